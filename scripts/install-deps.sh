@@ -1,0 +1,18 @@
+#!/bin/sh
+# Installs the Debian 12 packages that building, testing and running Kestrix need.
+set -e
+PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
+  libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev \
+  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core \
+  libgtest-dev libgmock-dev googletest libbenchmark-dev \
+  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev \
+  xvfb xauth adwaita-icon-theme"
+missing=""
+for p in $PACKAGES; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"
+done
+[ -z "$missing" ] && exit 0
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+$SUDO apt-get update -q
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends $missing

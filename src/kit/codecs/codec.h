@@ -1,0 +1,46 @@
+#pragma once
+// One codec per file format, behind one interface, listed in one table (registry.cpp).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kit/kit_file.h"
+#include "kit/kit_types.h"
+
+class CPicture;
+
+class CCodec {
+public:
+    virtual ~CCodec() = default;
+    virtual int Format() const = 0;
+    virtual const char* Name() const = 0;
+    // True when the first bytes of a file look like this format.
+    virtual bool Recognise(const uint8_t* head, size_t size) const = 0;
+    // Decodes the frame picture.GetFrame() into picture (a fresh, empty picture whose frame,
+    // codec option and flags are set) and sets the frame count. On failure returns false and
+    // leaves a last-error text in picture; it never throws.
+    virtual bool Decode(CKitFile& file, CPicture& picture) const = 0;
+    virtual bool CanEncode() const { return false; }
+    // On failure returns false with a last-error text in picture.
+    virtual bool Encode(CKitFile& file, CPicture& picture) const;
+    // Several pictures in one file (multi-page TIFF, animated GIF).
+    virtual bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures,
+                              bool localColourTables, std::string& error) const;
+};
+
+// Every codec, in the order formats are recognised.
+const std::vector<const CCodec*>& AllCodecs();
+// The codec of a format id; nullptr for unknown ids.
+const CCodec* FindCodec(int format);
+
+const CCodec& BmpCodec();
+const CCodec& GifCodec();
+const CCodec& JpegCodec();
+const CCodec& PngCodec();
+const CCodec& IcoCodec();
+const CCodec& TiffCodec();
+const CCodec& TgaCodec();
+const CCodec& PcxCodec();
+const CCodec& WbmpCodec();
+const CCodec& MetafileCodec();

@@ -1,0 +1,68 @@
+#include "kit/kit_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+size_t CMemoryFile::Read(void* buffer, size_t size) {
+    if (m_position >= Size()) return 0;
+    const size_t n = std::min(size, static_cast<size_t>(Size() - m_position));
+    std::memcpy(buffer, m_data.data() + m_position, n);
+    m_position += static_cast<int64_t>(n);
+    return n;
+}
+
+size_t CMemoryFile::Write(const void* buffer, size_t size) {
+    const size_t end = static_cast<size_t>(m_position) + size;
+    if (end > m_data.size()) m_data.resize(end);
+    if (size > 0) std::memcpy(m_data.data() + m_position, buffer, size);
+    m_position = static_cast<int64_t>(end);
+    return size;
+}
+
+bool CMemoryFile::Seek(int64_t offset, int origin) {
+    int64_t base = 0;
+    if (origin == SEEK_CUR) base = m_position;
+    else if (origin == SEEK_END) base = Size();
+    const int64_t target = base + offset;
+    if (target < 0) return false;
+    m_position = target;
+    return true;
+}
+
+CDiskFile::~CDiskFile() { Close(); }
+
+bool CDiskFile::Open(const std::string& path, const char* mode) {
+    Close();
+    m_file = std::fopen(path.c_str(), mode);
+    return m_file != nullptr;
+}
+
+bool CDiskFile::Close() {
+    if (!m_file) return true;
+    const bool ok = std::fclose(m_file) == 0;
+    m_file = nullptr;
+    return ok;
+}
+
+size_t CDiskFile::Read(void* buffer, size_t size) { return m_file ? std::fread(buffer, 1, size, m_file) : 0; }
+
+size_t CDiskFile::Write(const void* buffer, size_t size) {
+    return m_file ? std::fwrite(buffer, 1, size, m_file) : 0;
+}
+
+bool CDiskFile::Seek(int64_t offset, int origin) {
+    return m_file && fseeko(m_file, static_cast<off_t>(offset), origin) == 0;
+}
+
+int64_t CDiskFile::Tell() const { return m_file ? static_cast<int64_t>(ftello(m_file)) : 0; }
+
+int64_t CDiskFile::Size() const {
+    if (!m_file) return 0;
+    const off_t here = ftello(m_file);
+    fseeko(m_file, 0, SEEK_END);
+    const off_t end = ftello(m_file);
+    fseeko(m_file, here, SEEK_SET);
+    return static_cast<int64_t>(end);
+}
+
+bool CDiskFile::Flush() { return m_file && std::fflush(m_file) == 0; }

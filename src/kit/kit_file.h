@@ -1,0 +1,71 @@
+#pragma once
+// Byte streams the codecs read from and write to: a file on disk or a block of memory.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class CKitFile {
+public:
+    virtual ~CKitFile() = default;
+    // Reads up to size bytes; returns how many were read.
+    virtual size_t Read(void* buffer, size_t size) = 0;
+    // Writes size bytes; returns how many were written.
+    virtual size_t Write(const void* buffer, size_t size) = 0;
+    // origin: SEEK_SET, SEEK_CUR or SEEK_END. Returns false when the position is invalid.
+    virtual bool Seek(int64_t offset, int origin) = 0;
+    virtual int64_t Tell() const = 0;
+    virtual int64_t Size() const = 0;
+    virtual bool Flush() { return true; }
+
+    bool Eof() const { return Tell() >= Size(); }
+    // Reads exactly size bytes or fails.
+    bool ReadExact(void* buffer, size_t size) { return Read(buffer, size) == size; }
+    bool WriteAll(const void* buffer, size_t size) { return Write(buffer, size) == size; }
+};
+
+// A growable block of memory with a position.
+class CMemoryFile final : public CKitFile {
+public:
+    CMemoryFile() = default;
+    // Reads from a copy of the given bytes.
+    CMemoryFile(const uint8_t* data, size_t size) : m_data(data, data + size) {}
+    explicit CMemoryFile(std::vector<uint8_t> data) : m_data(std::move(data)) {}
+
+    size_t Read(void* buffer, size_t size) override;
+    size_t Write(const void* buffer, size_t size) override;
+    bool Seek(int64_t offset, int origin) override;
+    int64_t Tell() const override { return m_position; }
+    int64_t Size() const override { return static_cast<int64_t>(m_data.size()); }
+
+    const std::vector<uint8_t>& Data() const { return m_data; }
+    std::vector<uint8_t> TakeData() { m_position = 0; return std::move(m_data); }
+
+private:
+    std::vector<uint8_t> m_data;
+    int64_t m_position = 0;
+};
+
+// A file on disk, opened with a C stdio mode ("rb", "wb", "w+b").
+class CDiskFile final : public CKitFile {
+public:
+    CDiskFile() = default;
+    ~CDiskFile() override;
+    CDiskFile(const CDiskFile&) = delete;
+    CDiskFile& operator=(const CDiskFile&) = delete;
+
+    bool Open(const std::string& path, const char* mode);
+    bool Close();  // false when flushing or closing failed
+    bool IsOpen() const { return m_file != nullptr; }
+
+    size_t Read(void* buffer, size_t size) override;
+    size_t Write(const void* buffer, size_t size) override;
+    bool Seek(int64_t offset, int origin) override;
+    int64_t Tell() const override;
+    int64_t Size() const override;
+    bool Flush() override;
+
+private:
+    std::FILE* m_file = nullptr;
+};

@@ -1,0 +1,57 @@
+#pragma once
+// Basic value types shared by the whole imaging kit.
+#include <cstdint>
+
+// Palette entry and pixel colour: blue, green, red, reserved (alpha).
+struct RGBQUAD {
+    uint8_t rgbBlue = 0;
+    uint8_t rgbGreen = 0;
+    uint8_t rgbRed = 0;
+    uint8_t rgbReserved = 0;
+    friend bool operator==(const RGBQUAD&, const RGBQUAD&) = default;
+};
+
+// 32-bit colour value: red in the low byte, then green, then blue; the top byte is not a colour.
+using COLORREF = uint32_t;
+
+constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) {
+    return static_cast<COLORREF>(r) | (static_cast<COLORREF>(g) << 8) | (static_cast<COLORREF>(b) << 16);
+}
+constexpr uint8_t GetRValue(COLORREF c) { return static_cast<uint8_t>(c & 0xFF); }
+constexpr uint8_t GetGValue(COLORREF c) { return static_cast<uint8_t>((c >> 8) & 0xFF); }
+constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>((c >> 16) & 0xFF); }
+
+// Converting a colour value gives reserved 0.
+constexpr RGBQUAD RGBtoRGBQUAD(COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0}; }
+constexpr COLORREF RGBQUADtoRGB(RGBQUAD q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
+
+struct KPoint {
+    long x = 0;
+    long y = 0;
+    friend bool operator==(const KPoint&, const KPoint&) = default;
+};
+
+// A box; which way rows count is said where it is used.
+struct KRect {
+    long left = 0;
+    long top = 0;
+    long right = 0;
+    long bottom = 0;
+    friend bool operator==(const KRect&, const KRect&) = default;
+};
+
+// Kit format ids.
+enum KitFormat : int {
+    FORMAT_UNKNOWN = 0,
+    FORMAT_BMP = 1,
+    FORMAT_GIF = 2,
+    FORMAT_JPG = 3,
+    FORMAT_PNG = 4,
+    FORMAT_ICO = 5,
+    FORMAT_TIF = 6,
+    FORMAT_TGA = 7,
+    FORMAT_PCX = 8,
+    FORMAT_WBMP = 9,
+    FORMAT_WMF = 10,
+};
+constexpr int kFormatCount = 11;

@@ -1,0 +1,389 @@
+#include "kit/picture.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace {
+
+uint32_t RoundBpp(uint32_t bpp) {
+    if (bpp <= 1) return 1;
+    if (bpp <= 4) return 4;
+    if (bpp <= 8) return 8;
+    return 24;
+}
+
+int ColourDistance(RGBQUAD a, RGBQUAD b) {
+    const int dr = int(a.rgbRed) - b.rgbRed;
+    const int dg = int(a.rgbGreen) - b.rgbGreen;
+    const int db = int(a.rgbBlue) - b.rgbBlue;
+    return dr * dr + dg * dg + db * db;
+}
+
+}  // namespace
+
+CPicture::CPicture(uint32_t width, uint32_t height, uint32_t bpp, int type) { Create(width, height, bpp, type); }
+
+CPicture::CPicture(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha) {
+    CopyFrom(src, copyPixels, copySelection, copyAlpha);
+}
+
+CPicture::CPicture(const CPicture& src) { CopyFrom(src, true, true, true); }
+
+CPicture::CPicture(const std::string& path, int typeHint) { Load(path, typeHint); }
+
+CPicture::CPicture(const uint8_t* data, size_t size, int typeHint) { Decode(data, size, typeHint); }
+
+CPicture& CPicture::operator=(const CPicture& src) {
+    if (this != &src) CopyFrom(src, true, true, true);
+    return *this;
+}
+
+bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, int type) {
+    const int keepType = type;
+    Destroy();
+    if (width == 0 || height == 0) {
+        SetLastError("Invalid picture size");
+        return false;
+    }
+    if (width > kMaxDimension || height > kMaxDimension || uint64_t{width} * height > kMaxPixels) {
+        SetLastError("Picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
+        return false;
+    }
+    m_bpp = RoundBpp(bpp);
+    m_eff_width = ((width * m_bpp + 31) / 32) * 4;
+    m_type = keepType;
+    try {
+        m_pixels.assign(size_t{m_eff_width} * height, 0);
+        m_palette.assign(m_bpp <= 8 ? (size_t{1} << m_bpp) : 0, RGBQUAD{});
+    } catch (const std::bad_alloc&) {
+        m_pixels.clear();
+        m_palette.clear();
+        SetLastError("Not enough memory for the picture");
+        m_bpp = m_eff_width = 0;
+        return false;
+    }
+    m_width = width;
+    m_height = height;
+    return true;
+}
+
+void CPicture::Destroy() {
+    m_width = m_height = m_bpp = m_eff_width = 0;
+    m_pixels.clear();
+    m_pixels.shrink_to_fit();
+    m_palette.clear();
+    m_alpha.clear();
+    m_alpha.shrink_to_fit();
+    m_selection.clear();
+    m_selection.shrink_to_fit();
+    m_selection_box = KRect{};
+    m_trans_index = -1;
+    m_trans_colour = RGBQUAD{};
+    m_alpha_max = 255;
+    m_alpha_palette_enabled = false;
+    m_num_frames = 0;
+    m_frame_delay = 0;
+    m_disposal = 0;
+}
+
+void CPicture::Copy(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha) {
+    if (this != &src) CopyFrom(src, copyPixels, copySelection, copyAlpha);
+}
+
+void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha) {
+    m_width = src.m_width;
+    m_height = src.m_height;
+    m_bpp = src.m_bpp;
+    m_eff_width = src.m_eff_width;
+    if (copyPixels) m_pixels = src.m_pixels;
+    else m_pixels.assign(src.m_pixels.size(), 0);
+    m_palette = src.m_palette;
+    if (copyAlpha) m_alpha = src.m_alpha;
+    else m_alpha.clear();
+    if (copySelection) {
+        m_selection = src.m_selection;
+        m_selection_box = src.m_selection_box;
+    } else {
+        m_selection.clear();
+        m_selection_box = KRect{};
+    }
+    m_trans_index = src.m_trans_index;
+    m_trans_colour = src.m_trans_colour;
+    m_bk_colour = src.m_bk_colour;
+    m_alpha_max = src.m_alpha_max;
+    m_alpha_palette_enabled = src.m_alpha_palette_enabled;
+    m_type = src.m_type;
+    m_jpeg_quality = src.m_jpeg_quality;
+    m_xdpi = src.m_xdpi;
+    m_ydpi = src.m_ydpi;
+    m_codec_option = src.m_codec_option;
+    m_num_frames = src.m_num_frames;
+    m_frame = src.m_frame;
+    m_frame_delay = src.m_frame_delay;
+    m_disposal = src.m_disposal;
+    m_loops = src.m_loops;
+    m_last_error = src.m_last_error;
+}
+
+void CPicture::Swap(CPicture& other) {
+    std::swap(m_width, other.m_width);
+    std::swap(m_height, other.m_height);
+    std::swap(m_bpp, other.m_bpp);
+    std::swap(m_eff_width, other.m_eff_width);
+    m_pixels.swap(other.m_pixels);
+    m_palette.swap(other.m_palette);
+    m_alpha.swap(other.m_alpha);
+    m_selection.swap(other.m_selection);
+    std::swap(m_selection_box, other.m_selection_box);
+    std::swap(m_trans_index, other.m_trans_index);
+    std::swap(m_trans_colour, other.m_trans_colour);
+    std::swap(m_bk_colour, other.m_bk_colour);
+    std::swap(m_alpha_max, other.m_alpha_max);
+    std::swap(m_alpha_palette_enabled, other.m_alpha_palette_enabled);
+    std::swap(m_type, other.m_type);
+    std::swap(m_jpeg_quality, other.m_jpeg_quality);
+    std::swap(m_xdpi, other.m_xdpi);
+    std::swap(m_ydpi, other.m_ydpi);
+    std::swap(m_codec_option, other.m_codec_option);
+    std::swap(m_num_frames, other.m_num_frames);
+    std::swap(m_frame, other.m_frame);
+    std::swap(m_frame_delay, other.m_frame_delay);
+    std::swap(m_disposal, other.m_disposal);
+    std::swap(m_loops, other.m_loops);
+    m_last_error.swap(other.m_last_error);
+}
+
+uint8_t* CPicture::GetBits(uint32_t y) {
+    return y < m_height ? m_pixels.data() + size_t{y} * m_eff_width : nullptr;
+}
+
+const uint8_t* CPicture::GetBits(uint32_t y) const {
+    return y < m_height ? m_pixels.data() + size_t{y} * m_eff_width : nullptr;
+}
+
+void CPicture::SetPalette(const RGBQUAD* palette, uint32_t count) {
+    if (!palette) return;
+    std::copy_n(palette, std::min<size_t>(count, m_palette.size()), m_palette.begin());
+}
+
+RGBQUAD CPicture::GetPaletteColor(uint8_t index) const {
+    return index < m_palette.size() ? m_palette[index] : RGBQUAD{};
+}
+
+void CPicture::SetPaletteColor(uint8_t index, RGBQUAD colour) {
+    if (index < m_palette.size()) m_palette[index] = colour;
+}
+
+void CPicture::SetGrayPalette() {
+    const size_t n = m_palette.size();
+    if (n < 2) return;
+    for (size_t i = 0; i < n; ++i) {
+        const auto v = static_cast<uint8_t>(i * 255 / (n - 1));
+        m_palette[i] = RGBQUAD{v, v, v, 0};
+    }
+}
+
+uint8_t CPicture::GetNearestIndex(RGBQUAD colour) const {
+    size_t best = 0;
+    int bestDistance = 1 << 30;
+    for (size_t i = 0; i < m_palette.size(); ++i) {
+        const int d = ColourDistance(colour, m_palette[i]);
+        if (d < bestDistance) {
+            bestDistance = d;
+            best = i;
+            if (d == 0) break;
+        }
+    }
+    return static_cast<uint8_t>(best);
+}
+
+uint8_t CPicture::GetPixelIndex(long x, long y) const {
+    if (!IsValid() || m_bpp > 8) return 0;
+    if (!IsInside(x, y)) x = y = 0;
+    const uint8_t* row = GetBits(static_cast<uint32_t>(y));
+    switch (m_bpp) {
+    case 8: return row[x];
+    case 4: return (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
+    default: return (row[x >> 3] >> (7 - (x & 7))) & 0x01;
+    }
+}
+
+void CPicture::SetPixelIndex(long x, long y, uint8_t index) {
+    if (!IsInside(x, y) || m_bpp > 8) return;
+    uint8_t* row = GetBits(static_cast<uint32_t>(y));
+    switch (m_bpp) {
+    case 8: row[x] = index; break;
+    case 4: {
+        const int shift = (x & 1) ? 0 : 4;
+        row[x >> 1] = static_cast<uint8_t>((row[x >> 1] & ~(0x0F << shift)) | ((index & 0x0F) << shift));
+        break;
+    }
+    default: {
+        const int shift = 7 - (x & 7);
+        row[x >> 3] = static_cast<uint8_t>((row[x >> 3] & ~(1 << shift)) | ((index & 1) << shift));
+    }
+    }
+}
+
+RGBQUAD CPicture::GetTransColor() const {
+    if (m_bpp <= 8 && m_trans_index >= 0 && static_cast<size_t>(m_trans_index) < m_palette.size())
+        return m_palette[static_cast<size_t>(m_trans_index)];
+    return m_trans_colour;
+}
+
+RGBQUAD CPicture::GetPixelColor(long x, long y, bool getAlpha) const {
+    if (!IsValid()) return RGBQUAD{};
+    if (!IsInside(x, y)) {
+        if (IsTransparent()) return GetTransColor();
+        x = y = 0;
+    }
+    RGBQUAD colour;
+    if (m_bpp > 8) {
+        const uint8_t* p = GetBits(static_cast<uint32_t>(y)) + x * 3;
+        colour = RGBQUAD{p[0], p[1], p[2], 0};
+    } else {
+        colour = m_palette[GetPixelIndex(x, y)];
+        if (!m_alpha_palette_enabled) colour.rgbReserved = 0;
+    }
+    if (getAlpha && AlphaIsValid()) colour.rgbReserved = m_alpha[size_t{static_cast<uint32_t>(y)} * m_width + x];
+    return colour;
+}
+
+void CPicture::SetPixelColor(long x, long y, RGBQUAD colour, bool setAlpha) {
+    if (!IsInside(x, y)) return;
+    if (m_bpp > 8) {
+        uint8_t* p = GetBits(static_cast<uint32_t>(y)) + x * 3;
+        p[0] = colour.rgbBlue;
+        p[1] = colour.rgbGreen;
+        p[2] = colour.rgbRed;
+    } else {
+        SetPixelIndex(x, y, GetNearestIndex(colour));
+    }
+    if (setAlpha) AlphaSet(x, y, colour.rgbReserved);
+}
+
+uint8_t* CPicture::AlphaGetPointer(uint32_t x, uint32_t y) {
+    return AlphaIsValid() && x < m_width && y < m_height ? m_alpha.data() + size_t{y} * m_width + x : nullptr;
+}
+
+const uint8_t* CPicture::AlphaGetPointer(uint32_t x, uint32_t y) const {
+    return AlphaIsValid() && x < m_width && y < m_height ? m_alpha.data() + size_t{y} * m_width + x : nullptr;
+}
+
+uint8_t CPicture::AlphaGet(long x, long y) const {
+    if (!AlphaIsValid() || !IsInside(x, y)) return 0;
+    return m_alpha[size_t{static_cast<uint32_t>(y)} * m_width + x];
+}
+
+void CPicture::AlphaSet(long x, long y, uint8_t level) {
+    if (AlphaIsValid() && IsInside(x, y)) m_alpha[size_t{static_cast<uint32_t>(y)} * m_width + x] = level;
+}
+
+bool CPicture::AlphaCreate() {
+    if (!IsValid()) return false;
+    if (!AlphaIsValid()) m_alpha.assign(size_t{m_width} * m_height, 255);
+    return true;
+}
+
+void CPicture::AlphaDelete() {
+    m_alpha.clear();
+    m_alpha.shrink_to_fit();
+}
+
+void CPicture::AlphaClear() {
+    std::fill(m_alpha.begin(), m_alpha.end(), uint8_t{0});
+}
+
+std::vector<uint8_t> CPicture::CopyToDib() const {
+    if (!IsValid()) return {};
+    const uint32_t colours = GetNumColors();
+    const size_t headerSize = 40;
+    std::vector<uint8_t> dib(headerSize + colours * 4 + m_pixels.size());
+    auto put32 = [&dib](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) dib[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    put32(0, 40);
+    put32(4, m_width);
+    put32(8, m_height);
+    dib[12] = 1;  // planes
+    dib[14] = static_cast<uint8_t>(m_bpp);
+    put32(20, static_cast<uint32_t>(m_pixels.size()));
+    put32(24, static_cast<uint32_t>(m_xdpi * 10000 / 254));
+    put32(28, static_cast<uint32_t>(m_ydpi * 10000 / 254));
+    put32(32, colours);
+    if (colours) std::memcpy(dib.data() + headerSize, m_palette.data(), colours * 4);
+    std::memcpy(dib.data() + headerSize + colours * 4, m_pixels.data(), m_pixels.size());
+    return dib;
+}
+
+bool CPicture::CreateFromDib(const uint8_t* dib, size_t size) {
+    auto get32 = [dib](size_t at) {
+        return uint32_t{dib[at]} | uint32_t{dib[at + 1]} << 8 | uint32_t{dib[at + 2]} << 16 |
+               uint32_t{dib[at + 3]} << 24;
+    };
+    if (!dib || size < 40 || get32(0) < 40 || get32(0) > size) {
+        SetLastError("Invalid bitmap block");
+        return false;
+    }
+    const uint32_t headerSize = get32(0);
+    const auto width = static_cast<int32_t>(get32(4));
+    const auto rawHeight = static_cast<int32_t>(get32(8));
+    const uint32_t bpp = dib[14] | (dib[15] << 8);
+    const uint32_t compression = get32(16);
+    const bool topDown = rawHeight < 0;
+    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) {
+        SetLastError("Invalid bitmap size");
+        return false;
+    }
+    const auto height = static_cast<uint32_t>(topDown ? -int64_t{rawHeight} : rawHeight);
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) {
+        SetLastError("Unsupported bitmap depth " + std::to_string(bpp));
+        return false;
+    }
+    // 32 bits may carry three colour masks after a 40-byte header.
+    const bool bitFields = compression == 3;
+    if (compression != 0 && !(bitFields && bpp == 32)) {
+        SetLastError("Compressed bitmap blocks are not supported");
+        return false;
+    }
+    uint32_t colours = bpp <= 8 ? get32(32) : 0;
+    if (bpp <= 8 && (colours == 0 || colours > (1u << bpp))) colours = 1u << bpp;
+    size_t offset = headerSize + colours * 4 + (bitFields && headerSize == 40 ? 12 : 0);
+    const size_t srcRow = ((size_t{static_cast<uint32_t>(width)} * bpp + 31) / 32) * 4;
+    if (offset > size || srcRow * height > size - offset) {
+        SetLastError("Bitmap block is truncated");
+        return false;
+    }
+    CPicture picture;
+    if (!picture.Create(static_cast<uint32_t>(width), height, bpp == 32 ? 24 : bpp)) {
+        SetLastError(picture.GetLastError());
+        return false;
+    }
+    if (colours) std::memcpy(picture.m_palette.data(), dib + headerSize, colours * 4);
+    bool anyAlpha = false;
+    if (bpp == 32) picture.m_alpha.assign(size_t{picture.m_width} * height, 0);
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* src = dib + offset + srcRow * (topDown ? height - 1 - y : y);
+        uint8_t* dst = picture.GetBits(y);
+        if (bpp != 32) {
+            std::memcpy(dst, src, std::min<size_t>(srcRow, picture.m_eff_width));
+            continue;
+        }
+        uint8_t* alpha = picture.m_alpha.data() + size_t{y} * picture.m_width;
+        for (int32_t x = 0; x < width; ++x) {
+            dst[x * 3] = src[x * 4];
+            dst[x * 3 + 1] = src[x * 4 + 1];
+            dst[x * 3 + 2] = src[x * 4 + 2];
+            alpha[x] = src[x * 4 + 3];
+            anyAlpha = anyAlpha || alpha[x] != 0;
+        }
+    }
+    if (!anyAlpha) picture.AlphaDelete();
+    const uint32_t xppm = get32(24), yppm = get32(28);
+    if (xppm) picture.m_xdpi = static_cast<long>((uint64_t{xppm} * 254 + 5000) / 10000);
+    if (yppm) picture.m_ydpi = static_cast<long>((uint64_t{yppm} * 254 + 5000) / 10000);
+    picture.m_type = FORMAT_BMP;
+    Swap(picture);
+    return true;
+}

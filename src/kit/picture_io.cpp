@@ -1,0 +1,166 @@
+// Reading and writing pictures through the codec table.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "kit/codecs/codec.h"
+#include "kit/picture.h"
+
+namespace {
+
+constexpr size_t kHeadSize = 64;
+
+// Decodes with one codec into a fresh picture that carries the caller's frame and options.
+bool DecodeWith(const CCodec& codec, CKitFile& file, const CPicture& request, CPicture& result) {
+    result.Destroy();
+    result.SetFrame(request.GetFrame());
+    result.SetCodecOption(request.GetCodecOption());
+    result.SetLastError("");
+    if (!file.Seek(0, SEEK_SET)) {
+        result.SetLastError("Cannot read the file");
+        return false;
+    }
+    if (!codec.Decode(file, result)) {
+        if (result.GetLastError()[0] == '\0') result.SetLastError(std::string("Invalid ") + codec.Name() + " file");
+        return false;
+    }
+    if (!result.IsValid()) {
+        result.SetLastError(std::string("Empty ") + codec.Name() + " picture");
+        return false;
+    }
+    result.SetType(codec.Format());
+    return true;
+}
+
+}  // namespace
+
+int CPicture::DetectFormat(const uint8_t* head, size_t size) {
+    for (const CCodec* codec : AllCodecs())
+        if (codec->Recognise(head, size)) return codec->Format();
+    return FORMAT_UNKNOWN;
+}
+
+bool CPicture::Decode(CKitFile& file, int typeHint) {
+    uint8_t head[kHeadSize] = {};
+    file.Seek(0, SEEK_SET);
+    const size_t headSize = file.Read(head, sizeof head);
+    if (headSize == 0) {
+        SetLastError("The file is empty");
+        return false;
+    }
+    CPicture result;
+    const CCodec* hinted = FindCodec(typeHint);
+    std::string hintedError;
+    if (hinted) {
+        if (DecodeWith(*hinted, file, *this, result)) {
+            Swap(result);
+            return true;
+        }
+        hintedError = result.GetLastError();
+    }
+    const CCodec* detected = FindCodec(DetectFormat(head, headSize));
+    if (detected && detected != hinted) {
+        if (DecodeWith(*detected, file, *this, result)) {
+            Swap(result);
+            return true;
+        }
+        SetLastError(result.GetLastError());
+        return false;
+    }
+    SetLastError(!hintedError.empty() ? hintedError : std::string("Unknown picture format"));
+    return false;
+}
+
+bool CPicture::Decode(const uint8_t* data, size_t size, int typeHint) {
+    if (!data || size == 0) {
+        SetLastError("No picture data");
+        return false;
+    }
+    CMemoryFile file(data, size);
+    return Decode(file, typeHint);
+}
+
+bool CPicture::Load(const std::string& path, int typeHint) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        SetLastError("Cannot open " + path + ": it is a folder");
+        return false;
+    }
+    CDiskFile file;
+    if (!file.Open(path, "rb")) {
+        SetLastError("Cannot open " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    return Decode(file, typeHint);
+}
+
+bool CPicture::Encode(CKitFile& file, int type) {
+    if (!IsValid()) {
+        SetLastError("There is no picture to write");
+        return false;
+    }
+    const CCodec* codec = FindCodec(type);
+    if (!codec || !codec->CanEncode()) {
+        SetLastError(codec ? std::string(codec->Name()) + " files cannot be written" : "Unknown format to write");
+        return false;
+    }
+    return codec->Encode(file, *this);
+}
+
+bool CPicture::Encode(std::vector<uint8_t>& buffer, int type) {
+    CMemoryFile file;
+    if (!Encode(file, type)) return false;
+    buffer = file.TakeData();
+    return true;
+}
+
+bool CPicture::Encode(CKitFile& file, const std::vector<CPicture*>& pictures, int type, bool localColourTables,
+                      std::string* error) {
+    std::string text;
+    bool ok = false;
+    const CCodec* codec = FindCodec(type);
+    if (pictures.empty()) text = "There are no pictures to write";
+    else if (!codec) text = "Unknown format to write";
+    else ok = codec->EncodeFrames(file, pictures, localColourTables, text);
+    if (!ok && error) *error = text;
+    return ok;
+}
+
+bool CPicture::Save(const std::string& path, int type) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(pattern.data());
+    if (fd < 0) {
+        SetLastError("Cannot write " + path + ": " + std::strerror(errno));
+        return false;
+    }
+    close(fd);
+    CDiskFile file;
+    bool ok = file.Open(pattern, "w+b");
+    if (!ok) SetLastError("Cannot write " + path + ": " + std::strerror(errno));
+    ok = ok && Encode(file, type);
+    if (ok && !file.Close()) {
+        SetLastError("Cannot write " + path + ": " + std::strerror(errno));
+        ok = false;
+    }
+    file.Close();
+    std::error_code ec;
+    if (ok) {
+        // Keep the permissions of the file being replaced.
+        if (fs::exists(target, ec)) fs::permissions(pattern, fs::status(target, ec).permissions(), ec);
+        else fs::permissions(pattern, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                          fs::perms::others_read, ec);
+        fs::rename(pattern, target, ec);
+        if (ec) {
+            SetLastError("Cannot write " + path + ": " + ec.message());
+            ok = false;
+        }
+    }
+    if (!ok) fs::remove(pattern, ec);
+    return ok;
+}

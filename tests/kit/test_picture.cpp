@@ -1,0 +1,150 @@
+#include <fstream>
+#include <thread>
+
+#include "kit/picture.h"
+#include "test_support.h"
+
+TEST(Picture, CreateRoundsDepthAndStartsBlack) {
+    const struct { uint32_t asked, got, colours; } cases[] = {
+        {0, 1, 2}, {1, 1, 2}, {2, 4, 16}, {4, 4, 16}, {5, 8, 256}, {8, 8, 256}, {16, 24, 0}, {32, 24, 0},
+    };
+    for (const auto& c : cases) {
+        CPicture picture(7, 3, c.asked);
+        ASSERT_TRUE(picture.IsValid());
+        EXPECT_EQ(picture.GetBpp(), c.got) << c.asked;
+        EXPECT_EQ(picture.GetNumColors(), c.colours);
+        EXPECT_EQ(picture.GetEffWidth() % 4, 0u);
+        EXPECT_EQ(picture.GetPixelColor(6, 2), (RGBQUAD{0, 0, 0, 0}));
+        for (uint32_t i = 0; i < picture.GetNumColors(); ++i) EXPECT_EQ(picture.GetPaletteColor(i), RGBQUAD{});
+    }
+}
+
+TEST(Picture, CreateRefusesEmptyAndHugeSizes) {
+    CPicture picture;
+    EXPECT_FALSE(picture.Create(0, 10, 24));
+    EXPECT_FALSE(picture.Create(200000, 200000, 24));
+    EXPECT_FALSE(picture.IsValid());
+    EXPECT_STRNE(picture.GetLastError(), "");
+}
+
+TEST(Picture, OutsideReadsTransparentColourElsePixelZero) {
+    CPicture picture(4, 4, 24);
+    picture.SetPixelColor(0, 0, RGB(10, 20, 30));
+    EXPECT_EQ(picture.GetPixelColor(-1, 2), (RGBQUAD{30, 20, 10, 0}));
+    EXPECT_EQ(picture.GetPixelColor(4, 4), (RGBQUAD{30, 20, 10, 0}));
+    picture.SetTransIndex(0);
+    picture.SetTransColor(RGBQUAD{1, 2, 3, 0});
+    EXPECT_EQ(picture.GetPixelColor(99, 0), (RGBQUAD{1, 2, 3, 0}));
+    // Writes outside are ignored.
+    picture.SetPixelColor(-1, 0, RGB(255, 255, 255));
+    EXPECT_EQ(picture.GetPixelColor(0, 0), (RGBQUAD{30, 20, 10, 0}));
+}
+
+TEST(Picture, PaletteWritesTakeNearestEntryFirstOnTies) {
+    CPicture picture(2, 1, 4);
+    picture.SetPaletteColor(3, RGBQUAD{0, 0, 100, 0});
+    picture.SetPaletteColor(5, RGBQUAD{0, 0, 120, 0});  // ties with 3 for red 110
+    picture.SetPixelColor(0, 0, RGB(110, 0, 0));
+    EXPECT_EQ(picture.GetPixelIndex(0, 0), 3);
+    picture.SetPixelColor(1, 0, RGB(119, 0, 0));
+    EXPECT_EQ(picture.GetPixelIndex(1, 0), 5);
+}
+
+TEST(Picture, AlphaWrittenOnlyWhenAsked) {
+    CPicture picture(2, 2, 24);
+    ASSERT_TRUE(picture.AlphaCreate());
+    picture.SetPixelColor(1, 1, RGBQUAD{1, 2, 3, 40}, false);
+    EXPECT_EQ(picture.GetPixelColor(1, 1).rgbReserved, 255);
+    picture.SetPixelColor(1, 1, RGBQUAD{1, 2, 3, 40}, true);
+    EXPECT_EQ(picture.GetPixelColor(1, 1).rgbReserved, 40);
+    EXPECT_EQ(picture.GetPixelColor(1, 1, false).rgbReserved, 0);
+}
+
+TEST(Picture, IndexPackingForEveryDepth) {
+    for (uint32_t bpp : {1u, 4u, 8u}) {
+        CPicture picture(13, 2, bpp);
+        const uint8_t top = static_cast<uint8_t>((1u << bpp) - 1);
+        for (long x = 0; x < 13; ++x) picture.SetPixelIndex(x, 1, static_cast<uint8_t>(x % (top + 1)));
+        for (long x = 0; x < 13; ++x) {
+            EXPECT_EQ(picture.GetPixelIndex(x, 1), x % (top + 1)) << bpp << " " << x;
+            EXPECT_EQ(picture.GetPixelIndex(x, 0), 0);
+        }
+    }
+}
+
+TEST(Picture, CopyWithoutPixelsKeepsShapeAndPalette) {
+    CPicture source(5, 4, 8);
+    source.SetPaletteColor(9, RGBQUAD{9, 9, 9, 0});
+    source.SetPixelIndex(2, 2, 9);
+    source.AlphaCreate();
+    const CPicture blank(source, false, false, false);
+    EXPECT_EQ(blank.GetWidth(), 5u);
+    EXPECT_EQ(blank.GetBpp(), 8u);
+    EXPECT_EQ(blank.GetPaletteColor(9), (RGBQUAD{9, 9, 9, 0}));
+    EXPECT_EQ(blank.GetPixelIndex(2, 2), 0);
+    EXPECT_FALSE(blank.AlphaIsValid());
+    const CPicture full(source);
+    EXPECT_EQ(full.GetPixelIndex(2, 2), 9);
+    EXPECT_TRUE(full.AlphaIsValid());
+}
+
+TEST(Picture, DibBlockRoundTrip) {
+    for (uint32_t bpp : {1u, 4u, 8u, 24u}) {
+        CPicture picture(11, 5, bpp);
+        for (uint32_t i = 0; i < picture.GetNumColors(); ++i)
+            picture.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{uint8_t(i), uint8_t(255 - i), 7, 0});
+        for (long y = 0; y < 5; ++y)
+            for (long x = 0; x < 11; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 20), uint8_t(y * 40), 7));
+        const std::vector<uint8_t> dib = picture.CopyToDib();
+        CPicture back;
+        ASSERT_TRUE(back.CreateFromDib(dib.data(), dib.size())) << back.GetLastError();
+        EXPECT_EQ(back.GetBpp(), bpp);
+        for (long y = 0; y < 5; ++y)
+            for (long x = 0; x < 11; ++x) EXPECT_EQ(back.GetPixelColor(x, y), picture.GetPixelColor(x, y));
+    }
+}
+
+TEST(Picture, DibBlockRefusesTruncatedData) {
+    CPicture picture(8, 8, 24);
+    std::vector<uint8_t> dib = picture.CopyToDib();
+    dib.resize(dib.size() - 1);
+    CPicture back(3, 3, 8);
+    EXPECT_FALSE(back.CreateFromDib(dib.data(), dib.size()));
+    EXPECT_EQ(back.GetWidth(), 3u);  // the old picture survives
+}
+
+TEST(Picture, UnreadableFileGivesEmptyPictureWithReason) {
+    CTempFolder folder;
+    const CPicture missing(folder / "missing.bmp", FORMAT_BMP);
+    EXPECT_FALSE(missing.IsValid());
+    EXPECT_NE(std::string(missing.GetLastError()).find("missing.bmp"), std::string::npos);
+    std::ofstream(folder / "junk.xyz") << "not a picture at all";
+    const CPicture junk(folder / "junk.xyz");
+    EXPECT_FALSE(junk.IsValid());
+    EXPECT_STRNE(junk.GetLastError(), "");
+}
+
+TEST(Picture, FailedSaveKeepsExistingFile) {
+    CTempFolder folder;
+    const std::string path = folder / "keep.wmf";
+    std::ofstream(path) << "precious";
+    CPicture picture(4, 4, 24);
+    EXPECT_FALSE(picture.Save(path, FORMAT_WMF));  // metafiles cannot be written
+    std::ifstream in(path);
+    std::string text;
+    in >> text;
+    EXPECT_EQ(text, "precious");
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
+}
+
+TEST(Picture, ProgressAndCancelAreSharedAcrossThreads) {
+    CPicture picture(2, 2, 24);
+    std::thread worker([&picture] {
+        while (picture.GetEscape() == 0) picture.SetProgress(50);
+    });
+    while (picture.GetProgress() != 50) std::this_thread::yield();
+    picture.SetEscape(1);
+    worker.join();
+    EXPECT_EQ(picture.GetEscape(), 1);
+}
