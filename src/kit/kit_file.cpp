@@ -1,7 +1,11 @@
 #include "kit/kit_file.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 size_t CMemoryFile::Read(void* buffer, size_t size) {
     if (m_position >= Size()) return 0;
@@ -66,3 +70,39 @@ int64_t CDiskFile::Size() const {
 }
 
 bool CDiskFile::Flush() { return m_file && std::fflush(m_file) == 0; }
+
+bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write,
+                         std::string& error) {
+    namespace fs = std::filesystem;
+    const fs::path target(path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    const int fd = mkstemp(temporary.data());
+    if (fd < 0) {
+        error = "Cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    CDiskFile file;
+    bool ok = file.Open(temporary, "w+b");
+    if (!ok) error = "Cannot write " + path + ": " + std::strerror(errno);
+    ok = ok && write(file);
+    if (ok && !file.Close()) {
+        error = "Cannot write " + path + ": " + std::strerror(errno);
+        ok = false;
+    }
+    file.Close();
+    std::error_code ec;
+    if (ok) {
+        if (fs::exists(target, ec)) fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
+        else fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                            fs::perms::others_read, ec);
+        fs::rename(temporary, target, ec);
+        if (ec) {
+            error = "Cannot write " + path + ": " + ec.message();
+            ok = false;
+        }
+    }
+    if (!ok) fs::remove(temporary, ec);
+    return ok;
+}

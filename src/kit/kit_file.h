@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -69,3 +70,9 @@ public:
 private:
     std::FILE* m_file = nullptr;
 };
+
+// Writes a file through a temporary file in the same folder that is renamed into place only when
+// write succeeded, so that a failed write leaves an existing file as it was; a replaced file keeps
+// its permissions. On failure error says why, or stays empty when write itself failed.
+bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write,
+                         std::string& error);

@@ -55,3 +55,21 @@ enum KitFormat : int {
     FORMAT_WMF = 10,
 };
 constexpr int kFormatCount = 11;
+
+// Colour spaces of Combine and Repair, in the order their dialogs list them.
+enum KitColourSpace : long {
+    SPACE_RGB = 0,
+    SPACE_HSL = 1,
+    SPACE_YUV = 2,
+    SPACE_YIQ = 3,
+    SPACE_XYZ = 4,
+};
+
+// A caller's 32-bit drawing surface: rows top-down, each pixel premultiplied ARGB held as
+// 0xAARRGGBB in a native uint32_t; stride counts pixels from one row to the next.
+struct KDisplayBuffer {
+    uint32_t* pixels = nullptr;
+    long width = 0;
+    long height = 0;
+    long stride = 0;
+};

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+#include "kit/codecs/dib.h"
+
 namespace {
 
 uint32_t RoundBpp(uint32_t bpp) {
@@ -78,6 +80,7 @@ void CPicture::Destroy() {
     m_selection.clear();
     m_selection.shrink_to_fit();
     m_selection_box = KRect{};
+    m_exact_values.reset();
     m_trans_index = -1;
     m_trans_colour = RGBQUAD{};
     m_alpha_max = 255;
@@ -108,6 +111,7 @@ void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection
         m_selection.clear();
         m_selection_box = KRect{};
     }
+    m_exact_values = copyPixels ? src.m_exact_values : nullptr;
     m_trans_index = src.m_trans_index;
     m_trans_colour = src.m_trans_colour;
     m_bk_colour = src.m_bk_colour;
@@ -136,6 +140,7 @@ void CPicture::Swap(CPicture& other) {
     m_alpha.swap(other.m_alpha);
     m_selection.swap(other.m_selection);
     std::swap(m_selection_box, other.m_selection_box);
+    m_exact_values.swap(other.m_exact_values);
     std::swap(m_trans_index, other.m_trans_index);
     std::swap(m_trans_colour, other.m_trans_colour);
     std::swap(m_bk_colour, other.m_bk_colour);
@@ -297,92 +302,25 @@ void CPicture::AlphaClear() {
 
 std::vector<uint8_t> CPicture::CopyToDib() const {
     if (!IsValid()) return {};
-    const uint32_t colours = GetNumColors();
-    const size_t headerSize = 40;
-    std::vector<uint8_t> dib(headerSize + colours * 4 + m_pixels.size());
-    auto put32 = [&dib](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) dib[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    put32(0, 40);
-    put32(4, m_width);
-    put32(8, m_height);
-    dib[12] = 1;  // planes
-    dib[14] = static_cast<uint8_t>(m_bpp);
-    put32(20, static_cast<uint32_t>(m_pixels.size()));
-    put32(24, static_cast<uint32_t>(m_xdpi * 10000 / 254));
-    put32(28, static_cast<uint32_t>(m_ydpi * 10000 / 254));
-    put32(32, colours);
-    if (colours) std::memcpy(dib.data() + headerSize, m_palette.data(), colours * 4);
-    std::memcpy(dib.data() + headerSize + colours * 4, m_pixels.data(), m_pixels.size());
-    return dib;
+    CMemoryFile block;
+    CByteWriter writer(block);
+    WriteDib(writer, *this, PlanDib(*this, DibKind::kBlock), DibKind::kBlock);
+    writer.Finish();
+    return block.TakeData();
 }
 
 bool CPicture::CreateFromDib(const uint8_t* dib, size_t size) {
-    auto get32 = [dib](size_t at) {
-        return uint32_t{dib[at]} | uint32_t{dib[at + 1]} << 8 | uint32_t{dib[at + 2]} << 16 |
-               uint32_t{dib[at + 3]} << 24;
-    };
-    if (!dib || size < 40 || get32(0) < 40 || get32(0) > size) {
+    if (!dib || size == 0) {
         SetLastError("Invalid bitmap block");
         return false;
     }
-    const uint32_t headerSize = get32(0);
-    const auto width = static_cast<int32_t>(get32(4));
-    const auto rawHeight = static_cast<int32_t>(get32(8));
-    const uint32_t bpp = dib[14] | (dib[15] << 8);
-    const uint32_t compression = get32(16);
-    const bool topDown = rawHeight < 0;
-    if (width <= 0 || rawHeight == 0 || rawHeight == INT32_MIN) {
-        SetLastError("Invalid bitmap size");
-        return false;
-    }
-    const auto height = static_cast<uint32_t>(topDown ? -int64_t{rawHeight} : rawHeight);
-    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 24 && bpp != 32) {
-        SetLastError("Unsupported bitmap depth " + std::to_string(bpp));
-        return false;
-    }
-    // 32 bits may carry three colour masks after a 40-byte header.
-    const bool bitFields = compression == 3;
-    if (compression != 0 && !(bitFields && bpp == 32)) {
-        SetLastError("Compressed bitmap blocks are not supported");
-        return false;
-    }
-    uint32_t colours = bpp <= 8 ? get32(32) : 0;
-    if (bpp <= 8 && (colours == 0 || colours > (1u << bpp))) colours = 1u << bpp;
-    size_t offset = headerSize + colours * 4 + (bitFields && headerSize == 40 ? 12 : 0);
-    const size_t srcRow = ((size_t{static_cast<uint32_t>(width)} * bpp + 31) / 32) * 4;
-    if (offset > size || srcRow * height > size - offset) {
-        SetLastError("Bitmap block is truncated");
-        return false;
-    }
+    CMemoryFile block(dib, size);
+    CByteReader reader(block);
     CPicture picture;
-    if (!picture.Create(static_cast<uint32_t>(width), height, bpp == 32 ? 24 : bpp)) {
+    if (!ReadDib(reader, -1, DibKind::kBlock, picture)) {
         SetLastError(picture.GetLastError());
         return false;
     }
-    if (colours) std::memcpy(picture.m_palette.data(), dib + headerSize, colours * 4);
-    bool anyAlpha = false;
-    if (bpp == 32) picture.m_alpha.assign(size_t{picture.m_width} * height, 0);
-    for (uint32_t y = 0; y < height; ++y) {
-        const uint8_t* src = dib + offset + srcRow * (topDown ? height - 1 - y : y);
-        uint8_t* dst = picture.GetBits(y);
-        if (bpp != 32) {
-            std::memcpy(dst, src, std::min<size_t>(srcRow, picture.m_eff_width));
-            continue;
-        }
-        uint8_t* alpha = picture.m_alpha.data() + size_t{y} * picture.m_width;
-        for (int32_t x = 0; x < width; ++x) {
-            dst[x * 3] = src[x * 4];
-            dst[x * 3 + 1] = src[x * 4 + 1];
-            dst[x * 3 + 2] = src[x * 4 + 2];
-            alpha[x] = src[x * 4 + 3];
-            anyAlpha = anyAlpha || alpha[x] != 0;
-        }
-    }
-    if (!anyAlpha) picture.AlphaDelete();
-    const uint32_t xppm = get32(24), yppm = get32(28);
-    if (xppm) picture.m_xdpi = static_cast<long>((uint64_t{xppm} * 254 + 5000) / 10000);
-    if (yppm) picture.m_ydpi = static_cast<long>((uint64_t{yppm} * 254 + 5000) / 10000);
     picture.m_type = FORMAT_BMP;
     Swap(picture);
     return true;

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -99,25 +100,33 @@ public:
     bool AlphaCreate();          // fully opaque plane
     void AlphaDelete();
     void AlphaClear();           // every value 0
-    bool AlphaSet(uint8_t level);
-    bool AlphaSet(const CPicture& from);  // from a grey picture of the same size
+    bool AlphaSet(uint8_t level);         // every value; makes the plane when there is none
+    bool AlphaSet(const CPicture& from);  // the grey levels of a picture of the same size
     bool AlphaInvert();
-    bool AlphaStrip();           // blends against the background colour and drops alpha
-    bool AlphaSplit(CPicture* dest) const;
+    // Blends the pixels over the background colour by their alpha (plane, or palette alpha when in
+    // use) scaled by the opacity level, then drops the alpha. Palette pictures with a plane become 24 bits.
+    bool AlphaStrip();
+    bool AlphaSplit(CPicture* dest) const;  // the plane as an 8-bit grey picture
+    // Opacity level: scales every alpha value when the picture is shown or stripped.
     uint8_t AlphaGetMax() const { return m_alpha_max; }
     void AlphaSetMax(uint8_t level) { m_alpha_max = level; }
+    // True when the picture has a palette whose reserved bytes carry alpha (any of them non-zero).
     bool AlphaPaletteIsValid() const;
     bool AlphaPaletteIsEnabled() const { return m_alpha_palette_enabled; }
     void AlphaPaletteEnable(bool enable) { m_alpha_palette_enabled = enable; }
 
     // ---- selection (selection.cpp); a mask plane like alpha, rows bottom-up
     bool SelectionIsValid() const { return !m_selection.empty(); }
-    bool SelectionCreate();
+    bool SelectionCreate();  // an empty selection
     bool SelectionDelete();
-    bool SelectionClear();
+    bool SelectionClear();   // empties the selection, making it when there is none
+    // Adds a closed polygon (at least 3 points, rows from the bottom): its outline and every pixel
+    // it encloses by the non-zero winding rule. Parts outside the picture are dropped.
     bool SelectionAddPolygon(const KPoint* points, long count);
+    // Without a selection every pixel of the picture counts as selected.
     bool SelectionIsInside(long x, long y) const;
-    // Box of the selection with rows counted from the bottom: left, top (highest row), right, bottom.
+    // Box of the selection with rows counted from the bottom: left, top (highest row), right, bottom,
+    // all inclusive; all 0 when the selection holds nothing.
     KRect SelectionGetBox() const { return m_selection_box; }
 
     // ---- file facts and encoder settings
@@ -153,7 +162,8 @@ public:
     void SetEscape(long value) { m_escape.store(value, std::memory_order_relaxed); }
 
     const char* GetLastError() const { return m_last_error.c_str(); }
-    void SetLastError(std::string text) { m_last_error = std::move(text); }
+    // Const so that operations which leave the picture alone can still say why they failed.
+    void SetLastError(std::string text) const { m_last_error = std::move(text); }
 
     // ---- files and memory (picture_io.cpp)
     bool Load(const std::string& path, int typeHint = FORMAT_UNKNOWN);
@@ -174,53 +184,81 @@ public:
     std::vector<uint8_t> CopyToDib() const;
     bool CreateFromDib(const uint8_t* dib, size_t size);
 
-    // ---- geometry (geometry.cpp); a destination, when given, receives the result instead
+    // ---- geometry (geometry.cpp); a destination, when given, receives the result instead.
+    // Pixels, alpha plane and selection move together; moving pixels keeps the depth and palette.
+    // Long operations raise the progress value and stop, returning false, at the cancel flag.
     bool Mirror();
     bool Flip();
-    bool RotateLeft(CPicture* dest = nullptr);
-    bool RotateRight(CPicture* dest = nullptr);
+    bool RotateLeft(CPicture* dest = nullptr);   // anticlockwise as seen on screen
+    bool RotateRight(CPicture* dest = nullptr);  // clockwise
+    // Positive angles in degrees turn clockwise. In single precision with t = -angle * pi / 180:
+    // the size spans the truncated turned corners (0, 0), (W cos t, W sin t), (-H sin t, H cos t),
+    // ((W - 1) cos t - H sin t, (W - 1) sin t + H cos t); pixel (x - minX, y - minY) takes source
+    // pixel (trunc(x cos t + y sin t - 0.5), trunc(y cos t - x sin t - 0.5)), or the outside colour
+    // (the transparent colour if set, else pixel (0, 0); alpha 0) where that is not in the picture.
     bool Rotate(float angle, CPicture* dest = nullptr);
-    // mode 1 nearest pixel, 2 bicubic, other bilinear.
+    // mode 1 nearest pixel (source x = trunc(x * W / newWidth), y likewise); 2 bicubic, other
+    // bilinear: these average every source pixel on reductions and make palette pictures 24-bit
+    // (grey ones stay 8-bit grey). Sizes below 1 are refused.
     bool Resample(long newWidth, long newHeight, int mode = 0, CPicture* dest = nullptr);
-    // Rows counted from the top; right and bottom inclusive.
+    // Rows counted from the top; right and bottom inclusive; clipped to the picture.
     bool Crop(long left, long top, long right, long bottom, CPicture* dest = nullptr);
 
-    // ---- colour (colour.cpp)
+    // ---- colour (colour.cpp). Maps of one colour to another change only the palette of palette
+    // pictures, and the transparent colour of 24-bit ones along with their pixels.
     bool Negative();
-    bool GrayScale();
-    bool IsGrayScale() const;
-    bool Threshold(uint8_t level);
-    bool Colorize(uint8_t hue, uint8_t saturation);
-    bool ShiftRGB(long red, long green, long blue);
+    bool GrayScale();          // to 8 bits with the grey ramp palette, by luminance
+    bool IsGrayScale() const;  // a palette picture whose palette is the grey ramp of its depth
+    bool Threshold(uint8_t level);  // grey levels above level become 255, the others 0 (8-bit grey)
+    bool Colorize(uint8_t hue, uint8_t saturation);  // each colour keeps its HSL lightness only
+    bool ShiftRGB(long red, long green, long blue);  // added to the channels, clamped
+    // Each channel v becomes 128 + (v - 128) * contrast / 100 + brightness, clamped.
     bool Light(long brightness, long contrast = 100);
-    bool Gamma(float gamma);
+    bool Gamma(float gamma);  // v = 255 * (v / 255)^(1 / gamma); gamma must be positive
+    // Adds to each channel a random value spread evenly over level levels around 0; palette
+    // pictures other than grey ones become 24-bit.
     bool Noise(long level);
-    bool HistogramStretch();
-    bool HistogramEqualize();
-    bool HistogramNormalize();
-    bool HistogramLog();
-    bool HistogramRoot();
-    // Fills the four tables of 256 counts (any may be null); returns the largest count.
+    bool HistogramStretch();    // the darkest channel level to 0, the lightest to 255, all alike
+    bool HistogramEqualize();   // each channel by its own cumulative counts
+    bool HistogramNormalize();  // each channel stretched, ignoring its extreme half per cent
+    bool HistogramLog();        // v = 255 * log(1 + v) / log(256)
+    bool HistogramRoot();       // v = 255 * sqrt(v / 255)
+    // Fills the four tables of 256 counts (any may be null; grey by luminance) and returns the
+    // largest count. Only colourSpace 0 (RGB) is counted; any other gives empty tables and 0.
     long Histogram(long* red, long* green, long* blue, long* grey, long colourSpace = 0) const;
-    float Mean() const;
+    float Mean() const;  // the average grey level
+    // Gives a palette picture hues from blue (170) for index 0 down to red for the last index,
+    // the span scaled by correction.
     bool HuePalette(float correction = 1.0f);
+    // Hue, saturation and lightness (0-255) travel in an RGBQUAD as red, green and blue.
     static RGBQUAD RGBtoHSL(RGBQUAD rgb);
     static RGBQUAD HSLtoRGB(RGBQUAD hsl);
 
-    // ---- depth (depth.cpp)
-    bool IncreaseBpp(uint32_t bits);
-    // palette null: the kit's standard palette for that depth.
+    // ---- depth (depth.cpp); the alpha plane, transparency and resolution are kept
+    bool IncreaseBpp(uint32_t bits);  // 4, 8 or 24; a picture already that deep is left alone
+    // To 1, 4 or 8 bits with the nearest palette colours. palette null: the picture's own colours
+    // when they fit, else the kit's standard palette for that depth. paletteSize 0: 2^bits entries.
     bool DecreaseBpp(uint32_t bits, bool errorDiffusion, const RGBQUAD* palette = nullptr,
                      uint32_t paletteSize = 0);
-    bool Dither(long method);  // 0 Floyd-Steinberg, 1 ordered
-    void SetStdPalette();
+    bool Dither(long method);  // to black and white, 1 bit: 0 Floyd-Steinberg, 1 ordered
+    void SetStdPalette();      // the standard palette of the picture's depth
+    // 1 bit black and white, 4 bits the 16 standard colours, 8 bits those 16, a 6 x 6 x 6 colour
+    // cube and 24 greys.
+    static std::vector<RGBQUAD> StandardPalette(uint32_t bits);
 
-    // ---- filters (filters.cpp)
+    // ---- filters (filters.cpp). Each channel on its own: 24-bit pictures three, grey ones one;
+    // other palette pictures become 24-bit. A window of size n (1-99) covers offsets -n/2 ...
+    // n - 1 - n/2 around each pixel; pixels past the edges repeat the edge pixels.
+    // Sum of kernel x window (kernel rows bottom-up), divided by divisor (0: not divided,
+    // truncated toward zero), plus offset, clamped to 0-255.
     bool Filter(const long* kernel, long size, long divisor, long offset);
     bool Median(long size);
-    bool Erode(long size);
-    bool Dilate(long size);
-    bool Contour();
+    bool Erode(long size);   // the window's minimum
+    bool Dilate(long size);  // the window's maximum
+    bool Contour();          // 255 less the spread (maximum - minimum) of the 3 x 3 window
+    // Edge-preserving smoothing in a KitColourSpace: iterations of nonlinear diffusion in which
+    // each value moves by radius (at most 0.25, the stable limit) times its four neighbours'
+    // differences, differences well above 16 levels counting as edges.
     bool Repair(float radius, long iterations, long colourSpace);
 
     // ---- channels and Fourier (channels.cpp, fft.cpp)
@@ -230,19 +268,53 @@ public:
     bool SplitYIQ(CPicture* y, CPicture* i, CPicture* q) const;
     bool SplitXYZ(CPicture* x, CPicture* y, CPicture* z) const;
     bool SplitCMYK(CPicture* c, CPicture* m, CPicture* y, CPicture* k) const;
-    // colourSpace: 0 RGB, 1 YUV, 2 HSL, 3 YIQ, 4 XYZ. alpha may be null.
+    // The splits give one 8-bit grey picture per channel. Combine reads the grey level of each
+    // channel picture (all the same size) in a KitColourSpace and makes this picture 24 bits;
+    // alpha, when given, becomes the alpha plane.
     bool Combine(const CPicture* c1, const CPicture* c2, const CPicture* c3, const CPicture* alpha,
                  long colourSpace);
+    // Two-dimensional Fourier transform of real + i * imaginary (either input may be null: zero).
+    // direction 1 forward, -1 inverse; null destinations replace the inputs. Sizes that are not
+    // powers of two need force. The results are 8-bit grey pictures: frequencies with zero at the
+    // centre and 128 meaning 0 on a signed logarithmic scale, pictures as plain grey levels; each
+    // keeps its exact values beside the pixels, so an inverse of an unchanged forward result gives
+    // the picture back. With magnitude: log-scaled magnitude and phase, for viewing only.
     bool FFT2(CPicture* srcReal, CPicture* srcImag, CPicture* dstReal, CPicture* dstImag,
               long direction = 1, bool force = true, bool magnitude = true);
 
-    // ---- text (text.cpp); x, y of the text box's top-left, rows counted from the top
+    // ---- text (text.cpp)
+    // One line of text whose box (as high as the font's cell, as wide as the text plus that height)
+    // has its bottom-left corner at column x, row y counted from the top. height follows the
+    // logical-font rule: negative the character height, positive the cell height, 0 a default.
+    // Anti-aliased glyphs are blended in (palette pictures take the nearest entry); pixels without
+    // ink stay as they are. setAlpha also makes the ink opaque in the alpha plane. There is no
+    // device context here: it must be null.
     bool DrawTextA(void* deviceContext, long x, long y, const std::string& text, COLORREF colour,
                    const std::string& face, long height, long weight, bool italic, bool underline,
                    bool setAlpha = false);
 
+    // ---- display (display.cpp): the picture composed over a 32-bit premultiplied buffer, with its
+    // transparent colour and its alpha (scaled by the opacity level) showing what lies beneath.
+    // Draws the source rectangle (picture pixels, rows from the top, right and bottom exclusive;
+    // null = the whole picture) scaled to cx x cy at x, y of the buffer (negative cx or cy: the
+    // source size). Only buffer pixels inside that rectangle are touched; each takes the source
+    // pixel under its centre.
+    bool Draw(KDisplayBuffer& target, long x, long y, long cx = -1, long cy = -1,
+              const KRect* source = nullptr) const;
+    // Covers the whole buffer with copies of the picture at natural size, one starting at origin.
+    bool Tile(KDisplayBuffer& target, long originX = 0, long originY = 0) const;
+
 private:
     void AllocatePlanes();
+    // Puts a result in place (geometry.cpp): size, depth, palette and pixels from storage, the
+    // given alpha and selection planes (empty: none), every other attribute kept. With a
+    // destination, the destination gets this picture's attributes and the result instead.
+    void StoreResult(CPicture& storage, std::vector<uint8_t> alpha, std::vector<uint8_t> selection,
+                     CPicture* dest = nullptr);
+    // Moves pixels, alpha and selection into a width x height result with a plane operation, then
+    // stores it (geometry.cpp).
+    template <class Move>
+    bool MoveAll(uint32_t width, uint32_t height, Move&& move, CPicture* dest);
     void CopyFrom(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha);
 
     uint32_t m_width = 0;
@@ -254,6 +326,9 @@ private:
     std::vector<uint8_t> m_alpha;
     std::vector<uint8_t> m_selection;
     KRect m_selection_box;
+    // Exact values behind an 8-bit Fourier result, one per pixel; trusted only where the pixel
+    // still shows the value (fft.cpp).
+    std::shared_ptr<const std::vector<float>> m_exact_values;
 
     long m_trans_index = -1;
     RGBQUAD m_trans_colour;
@@ -275,5 +350,5 @@ private:
 
     std::atomic<long> m_progress{0};
     std::atomic<long> m_escape{0};
-    std::string m_last_error;
+    mutable std::string m_last_error;
 };

@@ -1,10 +1,8 @@
 // Reading and writing pictures through the codec table.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 #include "kit/codecs/codec.h"
 #include "kit/picture.h"
@@ -130,37 +128,9 @@ bool CPicture::Encode(CKitFile& file, const std::vector<CPicture*>& pictures, in
 }
 
 bool CPicture::Save(const std::string& path, int type) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string pattern = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0) {
-        SetLastError("Cannot write " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    close(fd);
-    CDiskFile file;
-    bool ok = file.Open(pattern, "w+b");
-    if (!ok) SetLastError("Cannot write " + path + ": " + std::strerror(errno));
-    ok = ok && Encode(file, type);
-    if (ok && !file.Close()) {
-        SetLastError("Cannot write " + path + ": " + std::strerror(errno));
-        ok = false;
-    }
-    file.Close();
-    std::error_code ec;
-    if (ok) {
-        // Keep the permissions of the file being replaced.
-        if (fs::exists(target, ec)) fs::permissions(pattern, fs::status(target, ec).permissions(), ec);
-        else fs::permissions(pattern, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                          fs::perms::others_read, ec);
-        fs::rename(pattern, target, ec);
-        if (ec) {
-            SetLastError("Cannot write " + path + ": " + ec.message());
-            ok = false;
-        }
-    }
-    if (!ok) fs::remove(pattern, ec);
-    return ok;
+    std::string error;
+    if (WriteFileAtomically(path, [&](CKitFile& file) { return Encode(file, type); }, error)) return true;
+    // An empty text means Encode failed and has already said why.
+    if (!error.empty()) SetLastError(error);
+    return false;
 }

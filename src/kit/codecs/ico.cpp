@@ -1,18 +1,115 @@
-// Placeholder until the real codec lands: refuses every file.
+// Icon files (cursors too): a directory of images, each a bitmap with an AND mask or a PNG file.
+// Every image is a frame; the picture's frame chooses which one is read.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "kit/codecs/byte_io.h"
 #include "kit/codecs/codec.h"
+#include "kit/codecs/dib.h"
 #include "kit/picture.h"
 
 namespace {
+
+constexpr uint32_t kDirectoryHeaderSize = 6;
+constexpr uint32_t kEntrySize = 16;
+constexpr uint16_t kIconType = 1;
+constexpr uint16_t kCursorType = 2;
+constexpr uint32_t kLargestSide = 256;  // stored as 0 in the directory
+constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// The PNG codec reads an embedded image from a copy of its bytes.
+bool ReadPngImage(CByteReader& reader, int64_t offset, uint32_t size, CPicture& picture) {
+    const int64_t available = reader.Size() - offset;
+    const auto length = static_cast<size_t>(size > 0 && size < available ? size : available);
+    std::vector<uint8_t> bytes(length);
+    reader.Seek(offset);
+    reader.Bytes(bytes.data(), bytes.size());
+    CMemoryFile image(std::move(bytes));
+    const long frame = picture.GetFrame();
+    picture.SetFrame(0);
+    const bool ok = PngCodec().Decode(image, picture);
+    picture.SetFrame(frame);
+    return ok;
+}
+
 class CIcoCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_ICO; }
     const char* Name() const override { return "ICO"; }
-    bool Recognise(const uint8_t*, size_t) const override { return false; }
-    bool Decode(CKitFile&, CPicture& picture) const override {
-        picture.SetLastError("ICO reading is not built yet");
-        return false;
+
+    bool Recognise(const uint8_t* head, size_t size) const override {
+        if (size < kDirectoryHeaderSize + kEntrySize || GetLe16(head) != 0) return false;
+        const uint16_t type = GetLe16(head + 2);
+        const uint16_t count = GetLe16(head + 4);
+        const uint8_t* entry = head + kDirectoryHeaderSize;
+        return (type == kIconType || type == kCursorType) && count > 0 && GetLe32(entry + 8) > 0 &&
+               GetLe32(entry + 12) >= kDirectoryHeaderSize + kEntrySize * count;
+    }
+
+    bool Decode(CKitFile& file, CPicture& picture) const override {
+        CByteReader reader(file);
+        uint8_t header[kDirectoryHeaderSize];
+        reader.Bytes(header, sizeof header);
+        const uint16_t type = GetLe16(header + 2);
+        if (reader.IsShort() || GetLe16(header) != 0 || (type != kIconType && type != kCursorType))
+            return Fail(picture, "Not an icon file");
+        const uint16_t count = GetLe16(header + 4);
+        if (count == 0) return Fail(picture, "The icon file holds no images");
+        if (kDirectoryHeaderSize + int64_t{kEntrySize} * count > reader.Size())
+            return Fail(picture, "The icon directory is truncated");
+        const long frame = picture.GetFrame();
+        if (frame < 0 || frame >= count)
+            return Fail(picture, "The icon file holds " + std::to_string(count) + " images; there is no image " +
+                                     std::to_string(frame + 1));
+
+        uint8_t entry[kEntrySize];
+        reader.Seek(kDirectoryHeaderSize + int64_t{kEntrySize} * frame);
+        reader.Bytes(entry, sizeof entry);
+        const uint32_t size = GetLe32(entry + 8);
+        const int64_t offset = GetLe32(entry + 12);
+        if (offset >= reader.Size()) return Fail(picture, "The icon image lies outside the file");
+        uint8_t signature[sizeof kPngSignature];
+        reader.Seek(offset);
+        reader.Bytes(signature, sizeof signature);
+        bool ok;
+        if (std::memcmp(signature, kPngSignature, sizeof kPngSignature) == 0) {
+            ok = ReadPngImage(reader, offset, size, picture);
+        } else {
+            reader.Seek(offset);
+            ok = ReadDib(reader, -1, DibKind::kIcon, picture);
+        }
+        if (ok) picture.SetNumFrames(count);
+        return ok;
+    }
+
+    bool CanEncode() const override { return true; }
+
+    bool Encode(CKitFile& file, CPicture& picture) const override {
+        const uint32_t width = picture.GetWidth();
+        const uint32_t height = picture.GetHeight();
+        if (width > kLargestSide || height > kLargestSide)
+            return Fail(picture, "An icon can be at most 256 x 256 pixels; this picture is " + std::to_string(width) +
+                                     " x " + std::to_string(height));
+        const KDibLayout layout = PlanDib(picture, DibKind::kIcon);
+        CByteWriter writer(file);
+        writer.Le16(0);
+        writer.Le16(kIconType);
+        writer.Le16(1);
+        writer.Byte(static_cast<uint8_t>(width % kLargestSide));
+        writer.Byte(static_cast<uint8_t>(height % kLargestSide));
+        writer.Byte(static_cast<uint8_t>(layout.bpp < 8 ? 1u << layout.bpp : 0));  // colour count
+        writer.Byte(0);
+        writer.Le16(1);  // planes
+        writer.Le16(layout.bpp);
+        writer.Le32(layout.TotalSize());
+        writer.Le32(kDirectoryHeaderSize + kEntrySize);
+        WriteDib(writer, picture, layout, DibKind::kIcon);
+        return writer.Finish() || Fail(picture, kWriteFailedText);
     }
 };
+
 }  // namespace
 
 const CCodec& IcoCodec() {

@@ -1,18 +1,383 @@
-// Placeholder until the real codec lands: refuses every file.
+// JPEG through libjpeg-turbo. libjpeg reports errors by longjmp: each reader and writer keeps
+// everything that must survive a jump in its members and calls setjmp in one small function.
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <jpeglib.h>
+
 #include "kit/codecs/codec.h"
+#include "kit/codecs/codec_support.h"
 #include "kit/picture.h"
 
 namespace {
+
+constexpr int kDefaultQuality = 75;
+// Progressive files can hold any number of scans; past this many they only burn time.
+constexpr int kMaxScans = 1000;
+constexpr size_t kStreamBufferSize = 64 * 1024;
+constexpr int kRowsPerCall = 8;
+constexpr const char* kWriteFailed = "the data could not be written";
+
+// The luminance table that quality 50 scales (natural order), for estimating a file's quality.
+constexpr uint16_t kStandardLuminance[DCTSIZE2] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
+    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
+    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
+    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
+};
+
+struct KJpegError {
+    jpeg_error_mgr base;
+    jmp_buf jump;
+    char message[JMSG_LENGTH_MAX];
+};
+
+[[noreturn]] void JumpWithMessage(j_common_ptr info, const char* text) {
+    auto* error = reinterpret_cast<KJpegError*>(info->err);
+    std::snprintf(error->message, sizeof error->message, "%s", text);
+    std::longjmp(error->jump, 1);
+}
+
+[[noreturn]] void ErrorExit(j_common_ptr info) {
+    auto* error = reinterpret_cast<KJpegError*>(info->err);
+    (*info->err->format_message)(info, error->message);
+    std::longjmp(error->jump, 1);
+}
+
+// Warnings (corrupt but readable data) are not errors: the picture loads as far as it can.
+void IgnoreMessage(j_common_ptr) {}
+
+void InstallErrorHandler(KJpegError& error, j_common_ptr info) {
+    info->err = jpeg_std_error(&error.base);
+    error.base.error_exit = ErrorExit;
+    error.base.output_message = IgnoreMessage;
+    error.message[0] = '\0';
+}
+
+void LimitScans(j_common_ptr info) {
+    const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
+    if (decompress->input_scan_number > kMaxScans) JumpWithMessage(info, "too many progressive scans");
+}
+
+// ---- reading from a kit file
+
+struct KJpegSource {
+    jpeg_source_mgr base;
+    CKitFile* file;
+    JOCTET buffer[kStreamBufferSize];
+};
+
+void InitSource(j_decompress_ptr) {}
+
+boolean FillInputBuffer(j_decompress_ptr info) {
+    auto* source = reinterpret_cast<KJpegSource*>(info->src);
+    size_t count = source->file->Read(source->buffer, kStreamBufferSize);
+    if (count == 0) {
+        // A truncated file ends as if its end marker were there; libjpeg fills the missing rows.
+        source->buffer[0] = 0xFF;
+        source->buffer[1] = JPEG_EOI;
+        count = 2;
+    }
+    source->base.next_input_byte = source->buffer;
+    source->base.bytes_in_buffer = count;
+    return TRUE;
+}
+
+void SkipInputData(j_decompress_ptr info, long count) {
+    auto* source = reinterpret_cast<KJpegSource*>(info->src);
+    if (count <= 0) return;
+    while (static_cast<size_t>(count) > source->base.bytes_in_buffer) {
+        count -= static_cast<long>(source->base.bytes_in_buffer);
+        FillInputBuffer(info);
+    }
+    source->base.next_input_byte += count;
+    source->base.bytes_in_buffer -= static_cast<size_t>(count);
+}
+
+void TermSource(j_decompress_ptr) {}
+
+// ---- writing to a kit file
+
+struct KJpegDestination {
+    jpeg_destination_mgr base;
+    CKitFile* file;
+    JOCTET buffer[kStreamBufferSize];
+};
+
+void InitDestination(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<KJpegDestination*>(info->dest);
+    destination->base.next_output_byte = destination->buffer;
+    destination->base.free_in_buffer = kStreamBufferSize;
+}
+
+boolean EmptyOutputBuffer(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<KJpegDestination*>(info->dest);
+    if (!destination->file->WriteAll(destination->buffer, kStreamBufferSize))
+        JumpWithMessage(reinterpret_cast<j_common_ptr>(info), kWriteFailed);
+    InitDestination(info);
+    return TRUE;
+}
+
+void TermDestination(j_compress_ptr info) {
+    auto* destination = reinterpret_cast<KJpegDestination*>(info->dest);
+    const size_t count = kStreamBufferSize - destination->base.free_in_buffer;
+    if (!destination->file->WriteAll(destination->buffer, count) || !destination->file->Flush())
+        JumpWithMessage(reinterpret_cast<j_common_ptr>(info), kWriteFailed);
+}
+
+// ---- facts from the markers
+
+uint8_t EstimateQuality(const jpeg_decompress_struct& info) {
+    const JQUANT_TBL* table = info.quant_tbl_ptrs[0];
+    if (!table) return 0;
+    double scale = 0;
+    for (int i = 0; i < DCTSIZE2; ++i) scale += 100.0 * table->quantval[i] / kStandardLuminance[i];
+    scale /= DCTSIZE2;
+    // Inverse of the usual quality scaling: below 50 the scale is 5000 / q, above it 200 - 2q.
+    const double quality = scale <= 100.0 ? (200.0 - scale) / 2.0 : 5000.0 / scale;
+    return static_cast<uint8_t>(std::clamp(std::lround(quality), 1L, 100L));
+}
+
+// The orientation tag of the EXIF block (1-8), 1 when there is none.
+int ReadExifOrientation(const jpeg_decompress_struct& info) {
+    for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
+        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14) continue;
+        const JOCTET* data = marker->data;
+        if (std::memcmp(data, "Exif\0\0", 6) != 0) continue;
+        const JOCTET* tiff = data + 6;
+        const size_t size = marker->data_length - 6;
+        const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+        if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) continue;
+        auto read16 = [&](size_t at) -> uint32_t {
+            return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+        };
+        auto read32 = [&](size_t at) -> uint32_t { return little ? read16(at) | read16(at + 2) << 16 : read16(at) << 16 | read16(at + 2); };
+        const uint32_t directory = read32(4);
+        if (directory > size - 2) continue;
+        const uint32_t entries = read16(directory);
+        for (uint32_t i = 0; i < entries; ++i) {
+            const size_t entry = directory + 2 + size_t{i} * 12;
+            if (entry + 12 > size) break;
+            if (read16(entry) == 0x0112) {
+                const uint32_t value = read16(entry + 8);
+                return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
+            }
+        }
+    }
+    return 1;
+}
+
+long DensityToDpi(uint8_t unit, uint16_t density) {
+    if (unit == 2) return std::lround(density * kCentimetresPerInch);
+    return density;
+}
+
+class CJpegReader {
+public:
+    CJpegReader(CKitFile& file, CPicture& picture) : m_picture(picture) {
+        m_source.file = &file;
+        m_source.base.init_source = InitSource;
+        m_source.base.fill_input_buffer = FillInputBuffer;
+        m_source.base.skip_input_data = SkipInputData;
+        m_source.base.resync_to_restart = jpeg_resync_to_restart;
+        m_source.base.term_source = TermSource;
+        m_source.base.bytes_in_buffer = 0;
+        m_source.base.next_input_byte = nullptr;
+        m_progress.progress_monitor = LimitScans;
+    }
+    ~CJpegReader() { jpeg_destroy_decompress(&m_info); }
+    CJpegReader(const CJpegReader&) = delete;
+    CJpegReader& operator=(const CJpegReader&) = delete;
+
+    bool Read() {
+        InstallErrorHandler(m_error, reinterpret_cast<j_common_ptr>(&m_info));
+        if (setjmp(m_error.jump)) {
+            m_picture.Destroy();
+            m_picture.SetLastError(std::string("Cannot read the JPEG file: ") + m_error.message);
+            return false;
+        }
+        jpeg_create_decompress(&m_info);
+        m_info.src = &m_source.base;
+        m_info.progress = &m_progress;
+        return ReadPixels() && ApplyOrientation(m_picture, m_orientation);
+    }
+
+private:
+    bool ReadPixels() {
+        jpeg_save_markers(&m_info, JPEG_APP0 + 1, 0xFFFF);
+        if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK) {
+            m_picture.SetLastError("The JPEG file holds no picture");
+            return false;
+        }
+        const bool grey = m_info.jpeg_color_space == JCS_GRAYSCALE;
+        const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
+        m_info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
+        // Creating the picture first refuses oversized files before libjpeg allocates for them.
+        if (!m_picture.Create(m_info.image_width, m_info.image_height, grey ? 8 : 24, FORMAT_JPG)) return false;
+        if (grey) m_picture.SetGrayPalette();
+        if (m_info.saw_JFIF_marker && (m_info.density_unit == 1 || m_info.density_unit == 2) &&
+            m_info.X_density > 0 && m_info.Y_density > 0) {
+            m_picture.SetXDPI(DensityToDpi(m_info.density_unit, m_info.X_density));
+            m_picture.SetYDPI(DensityToDpi(m_info.density_unit, m_info.Y_density));
+        }
+        m_picture.SetJpegQuality(EstimateQuality(m_info));
+        m_picture.SetNumFrames(1);
+        m_orientation = ReadExifOrientation(m_info);
+
+        jpeg_start_decompress(&m_info);
+        if (cmyk) ReadCmykRows();
+        else ReadDirectRows();
+        return true;
+    }
+
+    // Rows land straight in the picture, bottom-up.
+    void ReadDirectRows() {
+        const uint32_t height = m_info.output_height;
+        JSAMPROW rows[kRowsPerCall];
+        while (m_info.output_scanline < height) {
+            const uint32_t first = m_info.output_scanline;
+            const uint32_t count = std::min<uint32_t>(kRowsPerCall, height - first);
+            for (uint32_t i = 0; i < count; ++i) rows[i] = m_picture.GetBits(height - 1 - first - i);
+            jpeg_read_scanlines(&m_info, rows, count);
+        }
+    }
+
+    void ReadCmykRows() {
+        const uint32_t width = m_info.output_width, height = m_info.output_height;
+        // Adobe writes the inks inverted (0 = full ink).
+        const bool inverted = m_info.saw_Adobe_marker;
+        m_row.resize(size_t{width} * 4);
+        JSAMPROW row = m_row.data();
+        while (m_info.output_scanline < height) {
+            uint8_t* out = m_picture.GetBits(height - 1 - m_info.output_scanline);
+            jpeg_read_scanlines(&m_info, &row, 1);
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint8_t* ink = &m_row[size_t{x} * 4];
+                const int k = inverted ? ink[3] : 255 - ink[3];
+                for (int c = 0; c < 3; ++c) {
+                    const int level = inverted ? ink[c] : 255 - ink[c];
+                    out[3 * x + 2 - c] = static_cast<uint8_t>(level * k / 255);
+                }
+            }
+        }
+    }
+
+    CPicture& m_picture;
+    jpeg_decompress_struct m_info{};
+    KJpegError m_error{};
+    KJpegSource m_source{};
+    jpeg_progress_mgr m_progress{};
+    std::vector<uint8_t> m_row;
+    int m_orientation = 1;
+};
+
+class CJpegWriter {
+public:
+    CJpegWriter(CKitFile& file, const CPicture& picture) : m_picture(picture) {
+        m_destination.file = &file;
+        m_destination.base.init_destination = InitDestination;
+        m_destination.base.empty_output_buffer = EmptyOutputBuffer;
+        m_destination.base.term_destination = TermDestination;
+    }
+    ~CJpegWriter() { jpeg_destroy_compress(&m_info); }
+    CJpegWriter(const CJpegWriter&) = delete;
+    CJpegWriter& operator=(const CJpegWriter&) = delete;
+
+    // On failure returns false with the reason in error.
+    bool Write(std::string& error) {
+        InstallErrorHandler(m_error, reinterpret_cast<j_common_ptr>(&m_info));
+        if (setjmp(m_error.jump)) {
+            error = std::string("Cannot write the JPEG file: ") + m_error.message;
+            return false;
+        }
+        jpeg_create_compress(&m_info);
+        m_info.dest = &m_destination.base;
+        WritePixels();
+        return true;
+    }
+
+private:
+    void WritePixels() {
+        const uint32_t width = m_picture.GetWidth(), height = m_picture.GetHeight();
+        const bool palette = m_picture.GetBpp() <= 8;
+        const bool grey = palette && HasOnlyGreys(m_picture);
+        m_info.image_width = width;
+        m_info.image_height = height;
+        m_info.input_components = grey ? 1 : 3;
+        m_info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
+        jpeg_set_defaults(&m_info);
+        const int quality = m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultQuality;
+        jpeg_set_quality(&m_info, quality, TRUE);
+        m_info.density_unit = 1;
+        m_info.X_density = static_cast<UINT16>(std::clamp<long>(m_picture.GetXDPI(), 1, 65535));
+        m_info.Y_density = static_cast<UINT16>(std::clamp<long>(m_picture.GetYDPI(), 1, 65535));
+        jpeg_start_compress(&m_info, TRUE);
+
+        const bool direct = !palette || (m_picture.GetBpp() == 8 && HasGreyRamp(m_picture));
+        if (!direct) {
+            m_row.resize(size_t{width} * 3);
+            m_indices.resize(width);
+        }
+        while (m_info.next_scanline < height) {
+            const uint32_t y = height - 1 - m_info.next_scanline;
+            JSAMPROW row = direct ? const_cast<JSAMPROW>(m_picture.GetBits(y)) : ConvertRow(y, grey);
+            jpeg_write_scanlines(&m_info, &row, 1);
+        }
+        jpeg_finish_compress(&m_info);
+    }
+
+    JSAMPROW ConvertRow(uint32_t y, bool grey) {
+        if (!grey) {
+            PaletteRowToBgr(m_picture, y, m_row.data(), m_indices.data());
+            return m_row.data();
+        }
+        const uint32_t width = m_picture.GetWidth();
+        UnpackIndices(m_picture.GetBits(y), m_picture.GetBpp(), width, m_indices.data());
+        const RGBQUAD* palette = m_picture.GetPalette();
+        for (uint32_t x = 0; x < width; ++x) m_row[x] = palette[m_indices[x]].rgbRed;
+        return m_row.data();
+    }
+
+    const CPicture& m_picture;
+    jpeg_compress_struct m_info{};
+    KJpegError m_error{};
+    KJpegDestination m_destination{};
+    std::vector<uint8_t> m_row;
+    std::vector<uint8_t> m_indices;
+};
+
 class CJpegCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_JPG; }
     const char* Name() const override { return "JPG"; }
-    bool Recognise(const uint8_t*, size_t) const override { return false; }
-    bool Decode(CKitFile&, CPicture& picture) const override {
-        picture.SetLastError("JPG reading is not built yet");
+    bool Recognise(const uint8_t* head, size_t size) const override {
+        return size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
+    }
+    bool Decode(CKitFile& file, CPicture& picture) const override {
+        return RunCodecStep(picture, [&] {
+            auto reader = std::make_unique<CJpegReader>(file, picture);
+            return reader->Read();
+        });
+    }
+    bool CanEncode() const override { return true; }
+    bool Encode(CKitFile& file, CPicture& picture) const override {
+        std::string error;
+        const bool written = RunCodecStep(error, [&] {
+            auto writer = std::make_unique<CJpegWriter>(file, picture);
+            return writer->Write(error);
+        });
+        if (written) return true;
+        picture.SetLastError(error);
         return false;
     }
 };
+
 }  // namespace
 
 const CCodec& JpegCodec() {

@@ -1,18 +1,352 @@
-// Placeholder until the real codec lands: refuses every file.
+// PNG through libpng. libpng reports errors by longjmp: each reader and writer keeps everything
+// that must survive a jump in its members and calls setjmp in one small function.
+#include <algorithm>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <png.h>
+
 #include "kit/codecs/codec.h"
+#include "kit/codecs/codec_support.h"
 #include "kit/picture.h"
 
 namespace {
+
+constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+struct KPngStream {
+    CKitFile* file = nullptr;
+    char message[256] = {};
+};
+
+void ErrorHandler(png_structp png, png_const_charp text) {
+    auto* stream = static_cast<KPngStream*>(png_get_error_ptr(png));
+    std::snprintf(stream->message, sizeof stream->message, "%s", text);
+    png_longjmp(png, 1);
+}
+
+void WarningHandler(png_structp, png_const_charp) {}
+
+void ReadData(png_structp png, png_bytep data, size_t size) {
+    auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
+    if (!stream->file->ReadExact(data, size)) png_error(png, "the file is truncated");
+}
+
+void WriteData(png_structp png, png_bytep data, size_t size) {
+    auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
+    if (!stream->file->WriteAll(data, size)) png_error(png, "the data could not be written");
+}
+
+void FlushData(png_structp png) {
+    auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
+    if (!stream->file->Flush()) png_error(png, "the data could not be written");
+}
+
+class CPngReader {
+public:
+    CPngReader(CKitFile& file, CPicture& picture) : m_picture(picture) { m_stream.file = &file; }
+    ~CPngReader() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
+    CPngReader(const CPngReader&) = delete;
+    CPngReader& operator=(const CPngReader&) = delete;
+
+    bool Read() {
+        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_stream, ErrorHandler, WarningHandler);
+        if (m_png) m_info = png_create_info_struct(m_png);
+        if (!m_png || !m_info) {
+            m_picture.SetLastError("Not enough memory to read the PNG file");
+            return false;
+        }
+        if (setjmp(png_jmpbuf(m_png))) {
+            m_picture.Destroy();
+            m_picture.SetLastError(std::string("Cannot read the PNG file: ") + m_stream.message);
+            return false;
+        }
+        png_set_read_fn(m_png, &m_stream, ReadData);
+        png_set_user_limits(m_png, kMaxDimension, kMaxDimension);
+        png_read_info(m_png, m_info);
+        return ReadPixels();
+    }
+
+private:
+    bool ReadPixels() {
+        png_uint_32 width = 0, height = 0;
+        int depth = 0, colourType = 0;
+        png_get_IHDR(m_png, m_info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+        const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0;
+        const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
+        const bool colour = (colourType & PNG_COLOR_MASK_COLOR) != 0;
+        uint32_t bpp = 24;
+        if (palette) bpp = depth == 2 ? 8 : static_cast<uint32_t>(depth);
+        else if (!colour) bpp = depth == 1 ? 1 : 8;
+
+        if (depth == 16) png_set_scale_16(m_png);
+        if (colour) png_set_bgr(m_png);
+        if (palette && depth == 2) png_set_packing(m_png);
+        if (!palette && !colour && depth > 1 && depth < 8) png_set_expand_gray_1_2_4_to_8(m_png);
+        const int passes = png_set_interlace_handling(m_png);
+        png_read_update_info(m_png, m_info);
+
+        if (!m_picture.Create(width, height, bpp, FORMAT_PNG)) return false;
+        m_picture.SetNumFrames(1);
+        if (palette) ReadPalette();
+        else if (!colour) m_picture.SetGrayPalette();
+        if (!alpha) ReadSingleTransparentColour(depth, colour);
+        ReadResolution();
+
+        if (alpha) {
+            m_picture.AlphaCreate();
+            ReadRowsWithAlpha(passes, colour ? 4 : 2);
+        } else {
+            m_rows.resize(height);
+            for (uint32_t y = 0; y < height; ++y) m_rows[y] = m_picture.GetBits(height - 1 - y);
+            png_read_image(m_png, m_rows.data());
+        }
+        return true;
+    }
+
+    void ReadPalette() {
+        png_colorp entries = nullptr;
+        int count = 0;
+        if (!png_get_PLTE(m_png, m_info, &entries, &count)) return;
+        for (int i = 0; i < count && i < static_cast<int>(m_picture.GetNumColors()); ++i)
+            m_picture.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{entries[i].blue, entries[i].green, entries[i].red, 0});
+
+        png_bytep alphas = nullptr;
+        int alphaCount = 0;
+        if (!png_get_tRNS(m_png, m_info, &alphas, &alphaCount, nullptr) || !alphas) return;
+        alphaCount = std::min(alphaCount, count);
+        int clear = -1, translucent = 0;
+        for (int i = 0; i < alphaCount; ++i) {
+            if (alphas[i] == 255) continue;
+            ++translucent;
+            if (alphas[i] == 0) clear = i;
+        }
+        // One fully transparent entry is a transparent index; anything more is an alpha palette.
+        if (translucent == 0) return;
+        if (translucent == 1 && clear >= 0) {
+            m_picture.SetTransIndex(clear);
+            return;
+        }
+        for (uint32_t i = 0; i < m_picture.GetNumColors(); ++i) {
+            RGBQUAD entry = m_picture.GetPaletteColor(static_cast<uint8_t>(i));
+            entry.rgbReserved = static_cast<int>(i) < alphaCount ? alphas[i] : 255;
+            m_picture.SetPaletteColor(static_cast<uint8_t>(i), entry);
+        }
+        m_picture.AlphaPaletteEnable(true);
+    }
+
+    void ReadSingleTransparentColour(int depth, bool colour) {
+        png_color_16p value = nullptr;
+        if (!png_get_tRNS(m_png, m_info, nullptr, nullptr, &value) || !value) return;
+        if (!colour) {
+            m_picture.SetTransIndex(depth == 1 ? (value->gray & 1) : ScaleSample(value->gray, depth));
+            return;
+        }
+        m_picture.SetTransIndex(0);
+        m_picture.SetTransColor(RGBQUAD{ScaleSample(value->blue, depth), ScaleSample(value->green, depth),
+                                        ScaleSample(value->red, depth), 0});
+    }
+
+    void ReadResolution() {
+        png_uint_32 x = 0, y = 0;
+        int unit = 0;
+        if (!png_get_pHYs(m_png, m_info, &x, &y, &unit) || unit != PNG_RESOLUTION_METER || !x || !y) return;
+        m_picture.SetXDPI(std::lround(x * kMetresPerInch));
+        m_picture.SetYDPI(std::lround(y * kMetresPerInch));
+    }
+
+    // Grey or colour samples followed by alpha: colour to the pixels, alpha to the alpha plane.
+    void ReadRowsWithAlpha(int passes, uint32_t channels) {
+        const uint32_t width = m_picture.GetWidth(), height = m_picture.GetHeight();
+        const size_t rowBytes = size_t{width} * channels;
+        if (passes == 1) {
+            m_buffer.resize(rowBytes);
+            for (uint32_t y = 0; y < height; ++y) {
+                png_read_row(m_png, m_buffer.data(), nullptr);
+                SplitAlpha(m_buffer.data(), height - 1 - y, channels);
+            }
+            return;
+        }
+        m_buffer.resize(rowBytes * height);
+        m_rows.resize(height);
+        for (uint32_t y = 0; y < height; ++y) m_rows[y] = m_buffer.data() + rowBytes * y;
+        png_read_image(m_png, m_rows.data());
+        for (uint32_t y = 0; y < height; ++y) SplitAlpha(m_rows[y], height - 1 - y, channels);
+    }
+
+    void SplitAlpha(const uint8_t* source, uint32_t y, uint32_t channels) {
+        uint8_t* pixels = m_picture.GetBits(y);
+        uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
+        const uint32_t colourBytes = channels - 1;
+        for (uint32_t x = 0; x < m_picture.GetWidth(); ++x, source += channels) {
+            std::memcpy(pixels + size_t{x} * colourBytes, source, colourBytes);
+            alpha[x] = source[colourBytes];
+        }
+    }
+
+    CPicture& m_picture;
+    KPngStream m_stream;
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+    std::vector<uint8_t> m_buffer;
+    std::vector<png_bytep> m_rows;
+};
+
+class CPngWriter {
+public:
+    CPngWriter(CKitFile& file, const CPicture& picture) : m_picture(picture) { m_stream.file = &file; }
+    ~CPngWriter() { png_destroy_write_struct(&m_png, &m_info); }
+    CPngWriter(const CPngWriter&) = delete;
+    CPngWriter& operator=(const CPngWriter&) = delete;
+
+    // On failure returns false with the reason in error.
+    bool Write(std::string& error) {
+        m_png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &m_stream, ErrorHandler, WarningHandler);
+        if (m_png) m_info = png_create_info_struct(m_png);
+        if (!m_png || !m_info) {
+            error = "Not enough memory to write the PNG file";
+            return false;
+        }
+        if (setjmp(png_jmpbuf(m_png))) {
+            error = std::string("Cannot write the PNG file: ") + m_stream.message;
+            return false;
+        }
+        png_set_write_fn(m_png, &m_stream, WriteData, FlushData);
+        WritePixels();
+        return true;
+    }
+
+private:
+    enum class KLayout { Palette, Grey, Colour, ColourAlpha };
+
+    KLayout ChooseLayout() const {
+        if (m_picture.AlphaIsValid()) return KLayout::ColourAlpha;
+        if (m_picture.GetBpp() > 8) return KLayout::Colour;
+        if (HasGreyRamp(m_picture) && !m_picture.AlphaPaletteIsEnabled()) return KLayout::Grey;
+        return KLayout::Palette;
+    }
+
+    void WritePixels() {
+        const uint32_t width = m_picture.GetWidth(), height = m_picture.GetHeight();
+        const KLayout layout = ChooseLayout();
+        static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB,
+                                               PNG_COLOR_TYPE_RGB_ALPHA};
+        const int depth = layout == KLayout::Palette || layout == KLayout::Grey ? static_cast<int>(m_picture.GetBpp()) : 8;
+        png_set_IHDR(m_png, m_info, width, height, depth, kColourTypes[static_cast<int>(layout)], PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        if (layout == KLayout::Palette) WritePalette();
+        WriteSingleTransparentColour(layout);
+        if (m_picture.GetXDPI() > 0 && m_picture.GetYDPI() > 0)
+            png_set_pHYs(m_png, m_info, static_cast<png_uint_32>(std::lround(m_picture.GetXDPI() / kMetresPerInch)),
+                         static_cast<png_uint_32>(std::lround(m_picture.GetYDPI() / kMetresPerInch)),
+                         PNG_RESOLUTION_METER);
+        png_write_info(m_png, m_info);
+        if (layout == KLayout::Colour || layout == KLayout::ColourAlpha) png_set_bgr(m_png);
+
+        if (layout == KLayout::ColourAlpha) {
+            m_row.resize(size_t{width} * 4);
+            if (m_picture.GetBpp() <= 8) m_bgr.resize(size_t{width} * 3), m_indices.resize(width);
+        }
+        for (uint32_t i = 0; i < height; ++i) {
+            const uint32_t y = height - 1 - i;
+            png_bytep row = layout == KLayout::ColourAlpha ? ColourAlphaRow(y) : const_cast<png_bytep>(m_picture.GetBits(y));
+            png_write_row(m_png, row);
+        }
+        png_write_end(m_png, nullptr);
+    }
+
+    void WritePalette() {
+        const uint32_t count = m_picture.GetNumColors();
+        const RGBQUAD* palette = m_picture.GetPalette();
+        png_color entries[256] = {};
+        png_byte alphas[256] = {};
+        int alphaCount = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            entries[i] = png_color{palette[i].rgbRed, palette[i].rgbGreen, palette[i].rgbBlue};
+            alphas[i] = m_picture.AlphaPaletteIsEnabled() ? palette[i].rgbReserved : 255;
+            if (m_picture.AlphaPaletteIsEnabled() && alphas[i] != 255) alphaCount = static_cast<int>(i) + 1;
+        }
+        png_set_PLTE(m_png, m_info, entries, static_cast<int>(count));
+        if (!m_picture.AlphaPaletteIsEnabled() && m_picture.IsTransparent() &&
+            m_picture.GetTransIndex() < static_cast<long>(count)) {
+            alphas[m_picture.GetTransIndex()] = 0;
+            alphaCount = static_cast<int>(m_picture.GetTransIndex()) + 1;
+        }
+        if (alphaCount) png_set_tRNS(m_png, m_info, alphas, alphaCount, nullptr);
+    }
+
+    void WriteSingleTransparentColour(KLayout layout) {
+        if (!m_picture.IsTransparent()) return;
+        png_color_16 value{};
+        if (layout == KLayout::Grey) {
+            if (m_picture.GetTransIndex() >= static_cast<long>(m_picture.GetNumColors())) return;
+            value.gray = static_cast<png_uint_16>(m_picture.GetTransIndex());
+        } else if (layout == KLayout::Colour) {
+            const RGBQUAD colour = m_picture.GetTransColor();
+            value.red = colour.rgbRed;
+            value.green = colour.rgbGreen;
+            value.blue = colour.rgbBlue;
+        } else {
+            return;
+        }
+        png_set_tRNS(m_png, m_info, nullptr, 0, &value);
+    }
+
+    png_bytep ColourAlphaRow(uint32_t y) {
+        const uint32_t width = m_picture.GetWidth();
+        const uint8_t* bgr = m_picture.GetBits(y);
+        if (m_picture.GetBpp() <= 8) {
+            PaletteRowToBgr(m_picture, y, m_bgr.data(), m_indices.data());
+            bgr = m_bgr.data();
+        }
+        const uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
+        for (uint32_t x = 0; x < width; ++x) {
+            std::memcpy(&m_row[size_t{x} * 4], bgr + size_t{x} * 3, 3);
+            m_row[size_t{x} * 4 + 3] = alpha[x];
+        }
+        return m_row.data();
+    }
+
+    const CPicture& m_picture;
+    KPngStream m_stream;
+    png_structp m_png = nullptr;
+    png_infop m_info = nullptr;
+    std::vector<uint8_t> m_row;
+    std::vector<uint8_t> m_bgr;
+    std::vector<uint8_t> m_indices;
+};
+
 class CPngCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_PNG; }
     const char* Name() const override { return "PNG"; }
-    bool Recognise(const uint8_t*, size_t) const override { return false; }
-    bool Decode(CKitFile&, CPicture& picture) const override {
-        picture.SetLastError("PNG reading is not built yet");
+    bool Recognise(const uint8_t* head, size_t size) const override {
+        return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
+    }
+    bool Decode(CKitFile& file, CPicture& picture) const override {
+        return RunCodecStep(picture, [&] {
+            CPngReader reader(file, picture);
+            return reader.Read();
+        });
+    }
+    bool CanEncode() const override { return true; }
+    bool Encode(CKitFile& file, CPicture& picture) const override {
+        std::string error;
+        const bool written = RunCodecStep(error, [&] {
+            CPngWriter writer(file, picture);
+            return writer.Write(error);
+        });
+        if (written) return true;
+        picture.SetLastError(error);
         return false;
     }
 };
+
 }  // namespace
 
 const CCodec& PngCodec() {

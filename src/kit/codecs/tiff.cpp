@@ -1,18 +1,621 @@
-// Placeholder until the real codec lands: refuses every file.
+// TIFF through libtiff, opened on the kit's files. Common layouts (bilevel, grey, palette, RGB,
+// with or without alpha, strips or tiles) are read sample by sample; everything else goes through
+// libtiff's RGBA conversion.
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <tiffio.h>
+
 #include "kit/codecs/codec.h"
+#include "kit/codecs/codec_support.h"
 #include "kit/picture.h"
 
 namespace {
+
+// The largest single buffer libtiff may allocate: a strip of 16-bit RGBA at the pixel limit.
+constexpr tmsize_t kLargestAllocation = static_cast<tmsize_t>(kMaxPixels) * 8;
+constexpr int kDefaultJpegQuality = 75;
+// More samples per pixel than any real picture has; refusing them keeps scanlines small.
+constexpr uint16_t kMaxSamples = 16;
+
+// ---- libtiff on a kit file, with its messages kept instead of printed
+
+struct KTiffStream {
+    CKitFile* file = nullptr;
+    std::string error;
+};
+
+int KeepError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, arguments);
+    static_cast<KTiffStream*>(user)->error = module && *module ? std::string(module) + ": " + text : text;
+    return 1;
+}
+
+int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
+    return static_cast<tmsize_t>(static_cast<KTiffStream*>(handle)->file->Read(buffer, static_cast<size_t>(size)));
+}
+
+tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
+    return static_cast<tmsize_t>(static_cast<KTiffStream*>(handle)->file->Write(buffer, static_cast<size_t>(size)));
+}
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int origin) {
+    CKitFile* file = static_cast<KTiffStream*>(handle)->file;
+    if (!file->Seek(static_cast<int64_t>(offset), origin)) return static_cast<toff_t>(-1);
+    return static_cast<toff_t>(file->Tell());
+}
+
+int CloseProc(thandle_t) { return 0; }
+
+toff_t SizeProc(thandle_t handle) { return static_cast<toff_t>(static_cast<KTiffStream*>(handle)->file->Size()); }
+
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+// An open TIFF on a kit file; closes on destruction.
+class CTiffHandle {
+public:
+    CTiffHandle(CKitFile& file, const char* mode) {
+        // Messages that bypass the per-file handlers would go to stderr.
+        static std::once_flag silenced;
+        std::call_once(silenced, [] {
+            TIFFSetErrorHandler(nullptr);
+            TIFFSetWarningHandler(nullptr);
+        });
+        m_stream.file = &file;
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLargestAllocation);
+        TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &m_stream);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, &m_stream);
+        m_tiff = TIFFClientOpenExt("picture", mode, &m_stream, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,
+                                   MapProc, UnmapProc, options);
+        TIFFOpenOptionsFree(options);
+    }
+    ~CTiffHandle() { Close(); }
+    CTiffHandle(const CTiffHandle&) = delete;
+    CTiffHandle& operator=(const CTiffHandle&) = delete;
+
+    TIFF* Get() const { return m_tiff; }
+    void Close() {
+        if (m_tiff) TIFFClose(m_tiff);
+        m_tiff = nullptr;
+    }
+    // The last message libtiff gave, or the fallback when it gave none.
+    std::string Error(const char* fallback) const { return m_stream.error.empty() ? fallback : m_stream.error; }
+
+private:
+    KTiffStream m_stream;
+    TIFF* m_tiff = nullptr;
+};
+
+// ---- reading one page
+
+enum class KTiffKind { Bilevel, Grey, Palette, Rgb };
+
+struct KTiffPage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint16_t bits = 1;
+    uint16_t samples = 1;
+    uint16_t photometric = PHOTOMETRIC_MINISBLACK;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t orientation = ORIENTATION_TOPLEFT;
+    bool alpha = false;
+    bool premultiplied = false;
+};
+
+class CTiffPageReader {
+public:
+    CTiffPageReader(const CTiffHandle& handle, CPicture& picture)
+        : m_handle(handle), m_tiff(handle.Get()), m_picture(picture) {}
+
+    // On failure returns false with a last-error text in the picture.
+    bool Read() {
+        if (!ReadLayout()) return false;
+        KTiffKind kind;
+        const bool ok = NativeKind(kind) ? ReadNative(kind) : ReadThroughRgba();
+        if (!ok) return false;
+        ReadResolution();
+        return true;
+    }
+
+private:
+    bool ReadLayout() {
+        if (!TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &m_page.width) ||
+            !TIFFGetField(m_tiff, TIFFTAG_IMAGELENGTH, &m_page.height) || !m_page.width || !m_page.height) {
+            m_picture.SetLastError("The TIFF page has no size");
+            return false;
+        }
+        TIFFGetFieldDefaulted(m_tiff, TIFFTAG_BITSPERSAMPLE, &m_page.bits);
+        TIFFGetFieldDefaulted(m_tiff, TIFFTAG_SAMPLESPERPIXEL, &m_page.samples);
+        if (m_page.samples == 0 || m_page.samples > kMaxSamples) {
+            m_picture.SetLastError("The TIFF page has " + std::to_string(m_page.samples) + " samples per pixel");
+            return false;
+        }
+        TIFFGetFieldDefaulted(m_tiff, TIFFTAG_PLANARCONFIG, &m_page.planar);
+        TIFFGetFieldDefaulted(m_tiff, TIFFTAG_COMPRESSION, &m_page.compression);
+        TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ORIENTATION, &m_page.orientation);
+        if (!TIFFGetField(m_tiff, TIFFTAG_PHOTOMETRIC, &m_page.photometric))
+            m_page.photometric = m_page.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
+        uint16_t extraCount = 0;
+        uint16_t* extraTypes = nullptr;
+        if (TIFFGetField(m_tiff, TIFFTAG_EXTRASAMPLES, &extraCount, &extraTypes) && extraCount > 0 && extraTypes) {
+            m_page.alpha = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA || extraTypes[0] == EXTRASAMPLE_UNASSALPHA;
+            m_page.premultiplied = extraTypes[0] == EXTRASAMPLE_ASSOCALPHA;
+        }
+        // Let libjpeg turn YCbCr into RGB so that JPEG pages read like plain RGB.
+        if (m_page.compression == COMPRESSION_JPEG && m_page.photometric == PHOTOMETRIC_YCBCR &&
+            TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB))
+            m_page.photometric = PHOTOMETRIC_RGB;
+        return true;
+    }
+
+    bool Fail(const char* fallback) {
+        m_picture.SetLastError("Cannot read the TIFF file: " + m_handle.Error(fallback));
+        return false;
+    }
+
+    // The layouts read sample by sample; the rest go through the RGBA conversion.
+    bool NativeKind(KTiffKind& kind) const {
+        const KTiffPage& p = m_page;
+        if (p.compression == COMPRESSION_OJPEG || (p.planar != PLANARCONFIG_CONTIG && p.samples > 1)) return false;
+        const bool sampleBytes = p.bits == 8 || p.bits == 16;
+        switch (p.photometric) {
+        case PHOTOMETRIC_MINISWHITE:
+        case PHOTOMETRIC_MINISBLACK:
+            if (p.bits == 1 && p.samples == 1) kind = KTiffKind::Bilevel;
+            else if ((p.samples == 1 && (p.bits == 2 || p.bits == 4 || sampleBytes)) || (p.samples >= 2 && sampleBytes))
+                kind = KTiffKind::Grey;
+            else return false;
+            return true;
+        case PHOTOMETRIC_PALETTE:
+            kind = KTiffKind::Palette;
+            return p.samples == 1 && (p.bits == 1 || p.bits == 2 || p.bits == 4 || p.bits == 8);
+        case PHOTOMETRIC_RGB:
+            kind = KTiffKind::Rgb;
+            return p.samples >= 3 && sampleBytes;
+        default: return false;
+        }
+    }
+
+    bool ReadNative(KTiffKind kind) {
+        const uint32_t bpp = kind == KTiffKind::Rgb ? 24 : kind == KTiffKind::Bilevel ? 1
+                           : kind == KTiffKind::Palette && m_page.bits < 8 ? (m_page.bits == 1 ? 1 : 4) : 8;
+        if (!m_picture.Create(m_page.width, m_page.height, bpp, FORMAT_TIF)) return false;
+        const bool withAlpha = m_page.alpha && m_page.samples >= (kind == KTiffKind::Rgb ? 4 : 2);
+        if (withAlpha) m_picture.AlphaCreate();
+        if (kind == KTiffKind::Palette && !ReadColourMap()) return false;
+        if (kind == KTiffKind::Bilevel || kind == KTiffKind::Grey) SetGreyPalette(kind);
+        m_kind = kind;
+        m_withAlpha = withAlpha;
+        m_indices.resize(m_page.width);
+        if (!ReadRows()) return Fail("the data is damaged");
+        return ApplyOrientation(m_picture, m_page.orientation);
+    }
+
+    bool ReadColourMap() {
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!TIFFGetField(m_tiff, TIFFTAG_COLORMAP, &red, &green, &blue) || !red || !green || !blue) {
+            m_picture.SetLastError("The TIFF palette page has no colour map");
+            return false;
+        }
+        const uint32_t count = 1u << m_page.bits;
+        // Some writers store 8-bit values in the 16-bit map.
+        bool eightBit = true;
+        for (uint32_t i = 0; i < count && eightBit; ++i) eightBit = red[i] < 256 && green[i] < 256 && blue[i] < 256;
+        const int shift = eightBit ? 0 : 8;
+        for (uint32_t i = 0; i < count; ++i)
+            m_picture.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{static_cast<uint8_t>(blue[i] >> shift),
+                                                                     static_cast<uint8_t>(green[i] >> shift),
+                                                                     static_cast<uint8_t>(red[i] >> shift), 0});
+        return true;
+    }
+
+    void SetGreyPalette(KTiffKind kind) {
+        m_picture.SetGrayPalette();
+        if (kind == KTiffKind::Bilevel && m_page.photometric == PHOTOMETRIC_MINISWHITE) {
+            m_picture.SetPaletteColor(0, RGBQUAD{255, 255, 255, 0});
+            m_picture.SetPaletteColor(1, RGBQUAD{0, 0, 0, 0});
+        }
+    }
+
+    // Rows top-down from strips or tiles, each handed to ConvertRow.
+    bool ReadRows() {
+        const tmsize_t scanline = TIFFScanlineSize(m_tiff);
+        const uint64_t expected = (uint64_t{m_page.width} * m_page.samples * m_page.bits + 7) / 8;
+        if (scanline <= 0 || static_cast<uint64_t>(scanline) < expected) return false;
+        m_scanline.resize(static_cast<size_t>(scanline));
+        if (TIFFIsTiled(m_tiff)) return ReadTiledRows(static_cast<size_t>(scanline));
+        for (uint32_t row = 0; row < m_page.height; ++row) {
+            if (TIFFReadScanline(m_tiff, m_scanline.data(), row, 0) < 0) return row > 0;  // keep what was read
+            ConvertRow(m_scanline.data(), row);
+        }
+        return true;
+    }
+
+    bool ReadTiledRows(size_t scanline) {
+        uint32_t tileWidth = 0, tileHeight = 0;
+        TIFFGetField(m_tiff, TIFFTAG_TILEWIDTH, &tileWidth);
+        TIFFGetField(m_tiff, TIFFTAG_TILELENGTH, &tileHeight);
+        const tmsize_t tileSize = TIFFTileSize(m_tiff);
+        const uint64_t pixelBits = uint64_t{m_page.samples} * m_page.bits;
+        if (!tileWidth || !tileHeight || tileSize <= 0 || (tileWidth * pixelBits) % 8) return false;
+        const size_t tileRowBytes = static_cast<size_t>(tileWidth * pixelBits / 8);
+        const uint32_t bandRows = std::min(tileHeight, m_page.height);
+        m_tile.resize(static_cast<size_t>(tileSize));
+        m_band.resize(scanline * bandRows);
+        for (uint32_t top = 0; top < m_page.height; top += tileHeight) {
+            const uint32_t rows = std::min(tileHeight, m_page.height - top);
+            for (uint32_t left = 0; left < m_page.width; left += tileWidth) {
+                if (TIFFReadTile(m_tiff, m_tile.data(), left, top, 0, 0) < 0) return top > 0;
+                const size_t offset = static_cast<size_t>(left * pixelBits / 8);
+                const size_t bytes = std::min(tileRowBytes, scanline - offset);
+                for (uint32_t r = 0; r < rows; ++r)
+                    std::memcpy(&m_band[scanline * r + offset], &m_tile[tileRowBytes * r], bytes);
+            }
+            for (uint32_t r = 0; r < rows; ++r) ConvertRow(&m_band[scanline * r], top + r);
+        }
+        return true;
+    }
+
+    void ConvertRow(const uint8_t* source, uint32_t row) {
+        const uint32_t y = m_page.height - 1 - row;
+        uint8_t* target = m_picture.GetBits(y);
+        const uint32_t width = m_page.width;
+        switch (m_kind) {
+        case KTiffKind::Bilevel: std::memcpy(target, source, (width + 7) / 8); return;
+        case KTiffKind::Palette:
+            if (m_page.bits == 2) {
+                UnpackIndices(source, 2, width, m_indices.data());
+                PackIndices(m_indices.data(), width, 4, target);
+            } else {
+                std::memcpy(target, source, (size_t{width} * m_page.bits + 7) / 8);
+            }
+            return;
+        case KTiffKind::Grey: ConvertSamples(source, target, y, 1); return;
+        case KTiffKind::Rgb: ConvertSamples(source, target, y, 3); return;
+        }
+    }
+
+    // Grey or RGB samples of 2, 4, 8 or 16 bits to 8-bit pixels, the first extra sample to alpha.
+    void ConvertSamples(const uint8_t* source, uint8_t* target, uint32_t y, uint32_t colours) {
+        const uint32_t width = m_page.width, samples = m_page.samples;
+        const bool invert = m_page.photometric == PHOTOMETRIC_MINISWHITE;
+        uint8_t* alpha = m_withAlpha ? m_picture.AlphaGetPointer(0, y) : nullptr;
+        if (m_page.bits == 8 && !alpha && !invert) {
+            // The common cases, kept to plain copies.
+            if (colours == 1) {
+                for (uint32_t x = 0; x < width; ++x) target[x] = source[size_t{x} * samples];
+                return;
+            }
+            for (uint32_t x = 0; x < width; ++x, source += samples, target += 3) {
+                target[0] = source[2];
+                target[1] = source[1];
+                target[2] = source[0];
+            }
+            return;
+        }
+        auto sample = [&](uint32_t x, uint32_t s) -> uint8_t {
+            const size_t index = size_t{x} * samples + s;
+            if (m_page.bits == 16) return ScaleSample(reinterpret_cast<const uint16_t*>(source)[index], 16);
+            if (m_page.bits == 8) return source[index];
+            return m_indices[x];
+        };
+        if (m_page.bits < 8) {
+            UnpackIndices(source, m_page.bits, width, m_indices.data());
+            for (uint32_t x = 0; x < width; ++x) m_indices[x] = ScaleSample(m_indices[x], m_page.bits);
+        }
+        for (uint32_t x = 0; x < width; ++x) {
+            const uint8_t a = alpha ? sample(x, colours) : 255;
+            for (uint32_t c = 0; c < colours; ++c) {
+                uint8_t level = sample(x, c);
+                if (invert) level = static_cast<uint8_t>(255 - level);
+                if (m_page.premultiplied && a) level = static_cast<uint8_t>(std::min(255, level * 255 / a));
+                target[size_t{x} * colours + colours - 1 - c] = level;  // RGB to BGR
+            }
+            if (alpha) alpha[x] = a;
+        }
+    }
+
+    bool ReadThroughRgba() {
+        char message[1024] = {};
+        if (!TIFFRGBAImageOK(m_tiff, message)) {
+            m_picture.SetLastError(std::string("Unsupported TIFF page: ") + message);
+            return false;
+        }
+        const uint32_t width = m_page.width, height = m_page.height;
+        if (!m_picture.Create(width, height, 24, FORMAT_TIF)) return false;
+        std::vector<uint32_t> raster(size_t{width} * height);
+        // Bottom-left origin gives the picture's own row order; stopping at errors is off so that
+        // damaged data still shows what can be read.
+        if (!TIFFReadRGBAImageOriented(m_tiff, width, height, raster.data(), ORIENTATION_BOTLEFT, 0))
+            return Fail("the data is damaged");
+        if (m_page.alpha) m_picture.AlphaCreate();
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint32_t* source = &raster[size_t{y} * width];
+            uint8_t* target = m_picture.GetBits(y);
+            uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
+            for (uint32_t x = 0; x < width; ++x) {
+                const uint32_t pixel = source[x];
+                const uint32_t a = TIFFGetA(pixel);
+                const uint32_t channels[3] = {TIFFGetB(pixel), TIFFGetG(pixel), TIFFGetR(pixel)};
+                for (int c = 0; c < 3; ++c)
+                    target[3 * x + c] = static_cast<uint8_t>(alpha && a ? std::min<uint32_t>(255, channels[c] * 255 / a)
+                                                                        : channels[c]);
+                if (alpha) alpha[x] = static_cast<uint8_t>(a);
+            }
+        }
+        return true;
+    }
+
+    void ReadResolution() {
+        float x = 0, y = 0;
+        uint16_t unit = RESUNIT_INCH;
+        TIFFGetFieldDefaulted(m_tiff, TIFFTAG_RESOLUTIONUNIT, &unit);
+        if (unit == RESUNIT_NONE || !TIFFGetField(m_tiff, TIFFTAG_XRESOLUTION, &x) ||
+            !TIFFGetField(m_tiff, TIFFTAG_YRESOLUTION, &y))
+            return;
+        const double scale = unit == RESUNIT_CENTIMETER ? kCentimetresPerInch : 1.0;
+        if (!(x > 0 && y > 0 && x * scale < 1e6 && y * scale < 1e6)) return;
+        m_picture.SetXDPI(std::lround(x * scale));
+        m_picture.SetYDPI(std::lround(y * scale));
+    }
+
+    const CTiffHandle& m_handle;
+    TIFF* m_tiff;
+    CPicture& m_picture;
+    KTiffPage m_page;
+    KTiffKind m_kind = KTiffKind::Rgb;
+    bool m_withAlpha = false;
+    std::vector<uint8_t> m_scanline;
+    std::vector<uint8_t> m_tile;
+    std::vector<uint8_t> m_band;
+    std::vector<uint8_t> m_indices;
+};
+
+// ---- writing one page
+
+enum class KTiffLayout { Bilevel, Grey, Palette, Rgb };
+
+class CTiffPageWriter {
+public:
+    CTiffPageWriter(TIFF* tiff, const CPicture& picture) : m_tiff(tiff), m_picture(picture) {}
+
+    bool Write(uint16_t page, uint16_t pageCount) {
+        ChooseLayout();
+        if (!WriteFields(page, pageCount)) return false;
+        const uint32_t width = m_picture.GetWidth(), height = m_picture.GetHeight();
+        m_row.resize(static_cast<size_t>(TIFFScanlineSize(m_tiff)));
+        m_indices.resize(width);
+        m_bgr.resize(size_t{width} * 3);
+        for (uint32_t row = 0; row < height; ++row) {
+            // The row is built in a scratch buffer: some encoders change the data they are given.
+            FillRow(height - 1 - row);
+            if (TIFFWriteScanline(m_tiff, m_row.data(), row, 0) < 0) return false;
+        }
+        return TIFFWriteDirectory(m_tiff) != 0;
+    }
+
+private:
+    void ChooseLayout() {
+        const RGBQUAD* palette = m_picture.GetPalette();
+        m_alpha = m_picture.AlphaIsValid() || (m_picture.GetBpp() <= 8 && m_picture.AlphaPaletteIsEnabled());
+        if (m_picture.GetBpp() > 8 || m_alpha) m_layout = KTiffLayout::Rgb;
+        else if (m_picture.GetBpp() == 1 && (palette[0] == RGBQUAD{} || palette[0] == RGBQUAD{255, 255, 255, 0}) &&
+                 palette[1] == (palette[0] == RGBQUAD{} ? RGBQUAD{255, 255, 255, 0} : RGBQUAD{}))
+            m_layout = KTiffLayout::Bilevel;
+        else if (HasGreyRamp(m_picture)) m_layout = KTiffLayout::Grey;
+        else m_layout = KTiffLayout::Palette;
+    }
+
+    uint16_t ChooseCompression() const {
+        const bool bilevel = m_layout == KTiffLayout::Bilevel;
+        const bool jpegable = !m_alpha && (m_layout == KTiffLayout::Rgb || (m_layout == KTiffLayout::Grey && m_picture.GetBpp() == 8));
+        const uint32_t option = m_picture.GetCodecOption();
+        uint16_t chosen = bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
+        switch (option) {
+        case COMPRESSION_NONE:
+        case COMPRESSION_LZW:
+        case COMPRESSION_PACKBITS:
+        case COMPRESSION_ADOBE_DEFLATE: chosen = static_cast<uint16_t>(option); break;
+        case COMPRESSION_DEFLATE: chosen = COMPRESSION_ADOBE_DEFLATE; break;
+        case COMPRESSION_CCITTRLE:
+        case COMPRESSION_CCITTFAX3:
+        case COMPRESSION_CCITTFAX4:
+            if (bilevel) chosen = static_cast<uint16_t>(option);
+            break;
+        case COMPRESSION_JPEG:
+            if (jpegable) chosen = COMPRESSION_JPEG;
+            break;
+        default: break;
+        }
+        return TIFFIsCODECConfigured(chosen) ? chosen : COMPRESSION_NONE;
+    }
+
+    bool WriteFields(uint16_t page, uint16_t pageCount) {
+        const bool rgb = m_layout == KTiffLayout::Rgb;
+        const uint16_t bits = rgb ? 8 : static_cast<uint16_t>(m_picture.GetBpp());
+        const uint16_t samples = rgb ? (m_alpha ? 4 : 3) : 1;
+        const uint16_t compression = ChooseCompression();
+        uint16_t photometric = rgb ? PHOTOMETRIC_RGB
+                             : m_layout == KTiffLayout::Palette ? PHOTOMETRIC_PALETTE
+                             : m_picture.GetPalette()[0] == RGBQUAD{} ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
+        // JPEG pages keep colour as YCbCr, which libjpeg converts to and from RGB.
+        if (compression == COMPRESSION_JPEG && rgb) photometric = PHOTOMETRIC_YCBCR;
+
+        bool ok = TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, m_picture.GetWidth()) &&
+                  TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, m_picture.GetHeight()) &&
+                  TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, bits) &&
+                  TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, samples) &&
+                  TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                  TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
+                  TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, compression) &&
+                  TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, photometric);
+        if (!ok) return false;
+        if (m_alpha) {
+            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+            TIFFSetField(m_tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+        }
+        if (compression == COMPRESSION_JPEG) {
+            const int quality = m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultJpegQuality;
+            TIFFSetField(m_tiff, TIFFTAG_JPEGQUALITY, quality);
+            if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+        }
+        if ((compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE) && bits == 8 &&
+            m_layout != KTiffLayout::Palette)
+            TIFFSetField(m_tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
+        if (m_layout == KTiffLayout::Palette) WriteColourMap();
+        if (m_picture.GetXDPI() > 0 && m_picture.GetYDPI() > 0) {
+            TIFFSetField(m_tiff, TIFFTAG_XRESOLUTION, static_cast<float>(m_picture.GetXDPI()));
+            TIFFSetField(m_tiff, TIFFTAG_YRESOLUTION, static_cast<float>(m_picture.GetYDPI()));
+            TIFFSetField(m_tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+        }
+        if (pageCount > 1) {
+            TIFFSetField(m_tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
+            TIFFSetField(m_tiff, TIFFTAG_PAGENUMBER, page, pageCount);
+        }
+        return TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(m_tiff, 0)) != 0;
+    }
+
+    void WriteColourMap() {
+        const uint32_t count = m_picture.GetNumColors();
+        std::vector<uint16_t> red(count), green(count), blue(count);
+        for (uint32_t i = 0; i < count; ++i) {
+            const RGBQUAD entry = m_picture.GetPaletteColor(static_cast<uint8_t>(i));
+            red[i] = static_cast<uint16_t>(entry.rgbRed * 257);
+            green[i] = static_cast<uint16_t>(entry.rgbGreen * 257);
+            blue[i] = static_cast<uint16_t>(entry.rgbBlue * 257);
+        }
+        TIFFSetField(m_tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
+    }
+
+    void FillRow(uint32_t y) {
+        const uint32_t width = m_picture.GetWidth();
+        if (m_layout != KTiffLayout::Rgb) {
+            std::memcpy(m_row.data(), m_picture.GetBits(y), std::min<size_t>(m_row.size(), m_picture.GetEffWidth()));
+            return;
+        }
+        const bool palette = m_picture.GetBpp() <= 8;
+        const uint8_t* bgr = m_picture.GetBits(y);
+        if (palette) {
+            PaletteRowToBgr(m_picture, y, m_bgr.data(), m_indices.data());
+            bgr = m_bgr.data();
+        }
+        const uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
+        const uint32_t samples = m_alpha ? 4 : 3;
+        for (uint32_t x = 0; x < width; ++x) {
+            uint8_t* out = &m_row[size_t{x} * samples];
+            out[0] = bgr[3 * x + 2];
+            out[1] = bgr[3 * x + 1];
+            out[2] = bgr[3 * x];
+            if (m_alpha) out[3] = alpha ? alpha[x] : m_picture.GetPaletteColor(m_indices[x]).rgbReserved;
+        }
+    }
+
+    TIFF* m_tiff;
+    const CPicture& m_picture;
+    KTiffLayout m_layout = KTiffLayout::Rgb;
+    bool m_alpha = false;
+    std::vector<uint8_t> m_row;
+    std::vector<uint8_t> m_indices;
+    std::vector<uint8_t> m_bgr;
+};
+
 class CTiffCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_TIF; }
     const char* Name() const override { return "TIF"; }
-    bool Recognise(const uint8_t*, size_t) const override { return false; }
-    bool Decode(CKitFile&, CPicture& picture) const override {
-        picture.SetLastError("TIF reading is not built yet");
+    bool Recognise(const uint8_t* head, size_t size) const override {
+        if (size < 4) return false;
+        return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
+               (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
+    }
+
+    bool Decode(CKitFile& file, CPicture& picture) const override {
+        const long frame = picture.GetFrame();
+        CTiffHandle handle(file, "rm");
+        TIFF* tiff = handle.Get();
+        if (!tiff) {
+            picture.SetLastError("Cannot read the TIFF file: " + handle.Error("not a TIFF file"));
+            return false;
+        }
+        const long pages = TIFFNumberOfDirectories(tiff);
+        if (frame < 0 || frame >= pages) {
+            picture.SetLastError("The TIFF file has no page " + std::to_string(frame + 1) + " (it has " +
+                                 std::to_string(pages) + ")");
+            return false;
+        }
+        if (!TIFFSetDirectory(tiff, static_cast<tdir_t>(frame))) {
+            picture.SetLastError("Cannot read the TIFF file: " + handle.Error("the page cannot be found"));
+            return false;
+        }
+        CTiffPageReader reader(handle, picture);
+        if (!RunCodecStep(picture, [&] { return reader.Read(); })) return false;
+        picture.SetNumFrames(pages);
+        return true;
+    }
+
+    bool CanEncode() const override { return true; }
+
+    bool Encode(CKitFile& file, CPicture& picture) const override {
+        std::string error;
+        const std::vector<CPicture*> pages{&picture};
+        if (RunCodecStep(error, [&] { return WritePages(file, pages, error); })) return true;
+        picture.SetLastError(error);
         return false;
     }
+
+    bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures, bool,
+                      std::string& error) const override {
+        return RunCodecStep(error, [&] { return WritePages(file, pictures, error); });
+    }
+
+private:
+    static bool WritePages(CKitFile& file, const std::vector<CPicture*>& pictures, std::string& error) {
+        if (pictures.size() > 0xFFFF) {
+            error = "Too many pages for one TIFF file";
+            return false;
+        }
+        for (const CPicture* picture : pictures) {
+            if (!picture || !picture->IsValid()) {
+                error = "There is no picture to write";
+                return false;
+            }
+        }
+        CTiffHandle handle(file, "w");
+        if (!handle.Get()) {
+            error = "Cannot write the TIFF file: " + handle.Error("the file cannot be opened");
+            return false;
+        }
+        const auto count = static_cast<uint16_t>(pictures.size());
+        for (uint16_t page = 0; page < count; ++page) {
+            CTiffPageWriter writer(handle.Get(), *pictures[page]);
+            if (!writer.Write(page, count)) {
+                error = "Cannot write the TIFF file: " + handle.Error("the data could not be written");
+                return false;
+            }
+        }
+        handle.Close();
+        if (!file.Flush()) {
+            error = "Cannot write the TIFF file: the data could not be written";
+            return false;
+        }
+        return true;
+    }
 };
+
 }  // namespace
 
 const CCodec& TiffCodec() {

@@ -1,0 +1,23 @@
+#pragma once
+// What every decoder harness does with the bytes: decode them with a format hint, then the last
+// frame when there are several, then write the picture back when it was read as that format.
+// Nothing may crash, hang or take unbounded memory.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kit/picture.h"
+
+inline int FuzzDecode(const uint8_t* data, size_t size, int format) {
+    CPicture picture;
+    // A picture another codec read (the hint failed) is written back by that codec's harness.
+    if (!picture.Decode(data, size, format) || picture.GetType() != format) return 0;
+    if (picture.GetNumFrames() > 1) {
+        CPicture last;
+        last.SetFrame(picture.GetNumFrames() - 1);
+        last.Decode(data, size, format);
+    }
+    std::vector<uint8_t> written;
+    picture.Encode(written, picture.GetType());
+    return 0;
+}

@@ -1,0 +1,11 @@
+// Decodes arbitrary bytes as PCX: nothing may crash, hang or take unbounded memory.
+#include <cstddef>
+#include <cstdint>
+
+#include "kit/picture.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CPicture picture;
+    picture.Decode(data, size, FORMAT_PCX);
+    return 0;
+}

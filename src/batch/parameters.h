@@ -1,0 +1,112 @@
+#pragma once
+// The parameters of batch operations: each is declared once (name, kind, range, default, help), and
+// parsing, validation, defaults and the help text all come from that declaration.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "document/settings.h"
+#include "kit/kit_types.h"
+
+class CPicture;
+
+enum class ParamKind {
+    Integer,  // a whole number within a range
+    Real,     // a decimal number within a range
+    Flag,     // --name or --no-name
+    Colour,   // #RRGGBB
+    Text,     // any text
+    Picture,  // a picture file, or --no-name for none
+    Choice,   // one of a few named values
+};
+
+// An option's value: Integer and Choice give long, Real double, Flag bool, Colour COLORREF,
+// Text std::string, Picture an optional path (none when switched off).
+using ParamValue = std::variant<long, double, bool, COLORREF, std::string, std::optional<std::string>>;
+
+// Where a value comes from when the option is not given: a fixed value, the settings record, or
+// the picture being worked on.
+struct SParamDefault {
+    std::function<ParamValue(const CSettings& settings, const CPicture& picture)> value;
+    // For the help text; empty when the default depends on nothing but the settings.
+    std::string description;
+};
+
+SParamDefault Fixed(ParamValue value);
+
+inline ParamValue ToParamValue(int value) { return long{value}; }
+inline ParamValue ToParamValue(COLORREF value) { return value; }
+inline ParamValue ToParamValue(bool value) { return value; }
+inline ParamValue ToParamValue(float value) { return double{value}; }
+inline ParamValue ToParamValue(const std::string& value) { return value; }
+
+// A member of the settings record; an int member read as a flag counts as on when non-zero.
+template <class Member>
+SParamDefault FromSetting(Member CSettings::*member) {
+    return {[member](const CSettings& settings, const CPicture&) { return ToParamValue(settings.*member); }, {}};
+}
+// A picture file setting together with the setting that says whether it is used.
+SParamDefault PictureSetting(int CSettings::*use, std::string CSettings::*path);
+// A picture file setting that is always used.
+SParamDefault PictureSetting(std::string CSettings::*path);
+SParamDefault FromSettings(std::function<ParamValue(const CSettings&)> value);
+SParamDefault FromPicture(std::string description, std::function<ParamValue(const CPicture&)> value);
+
+struct SChoice {
+    const char* name;
+    long value;
+};
+
+struct SParam {
+    std::string name;  // the option without its leading dashes
+    ParamKind kind;
+    SParamDefault fallback;
+    std::string help;
+    double min = 0, max = 0;       // Integer and Real
+    std::vector<SChoice> choices;  // Choice
+};
+
+SParam Integer(std::string name, long min, long max, SParamDefault fallback, std::string help);
+SParam Real(std::string name, double min, double max, SParamDefault fallback, std::string help);
+SParam Flag(std::string name, SParamDefault fallback, std::string help);
+SParam Colour(std::string name, SParamDefault fallback, std::string help);
+SParam Text(std::string name, SParamDefault fallback, std::string help);
+SParam Picture(std::string name, SParamDefault fallback, std::string help);
+SParam Choice(std::string name, std::vector<SChoice> choices, SParamDefault fallback, std::string help);
+
+// Reads an option's value from its text. Empty optional and an error text when it does not fit.
+std::optional<ParamValue> ParseParamValue(const SParam& param, const std::string& text, std::string& error);
+// The value written as an option would take it (a colour as #RRGGBB, a choice by its name).
+std::string FormatParamValue(const SParam& param, const ParamValue& value);
+// "integer 0..300", "#RRGGBB", "fade|random|jagged" and so on.
+std::string DescribeKind(const SParam& param);
+
+// The values one operation runs with: those given on the command line, the rest from the defaults.
+class CArguments {
+public:
+    CArguments(const std::vector<SParam>& params, const std::map<std::string, ParamValue>& given,
+               const CSettings& settings, const CPicture& picture);
+
+    bool Given(const std::string& name) const { return m_given.count(name) != 0; }
+    long Int(const std::string& name) const { return std::get<long>(Value(name)); }
+    double Number(const std::string& name) const { return std::get<double>(Value(name)); }
+    bool IsOn(const std::string& name) const { return std::get<bool>(Value(name)); }
+    COLORREF ColourOf(const std::string& name) const { return std::get<COLORREF>(Value(name)); }
+    const std::string& TextOf(const std::string& name) const { return std::get<std::string>(Value(name)); }
+    const std::optional<std::string>& PictureOf(const std::string& name) const {
+        return std::get<std::optional<std::string>>(Value(name));
+    }
+
+private:
+    const ParamValue& Value(const std::string& name) const;
+
+    std::map<std::string, ParamValue> m_values;
+    std::map<std::string, ParamValue> m_given;
+};
+
+// A default taken from the settings or the picture, converted to the kind of its parameter (an int
+// setting to a flag, a float setting to a real).
+ParamValue ResolveDefault(const SParam& param, const CSettings& settings, const CPicture& picture);

@@ -1,0 +1,75 @@
+#include "document/document.h"
+
+#include "document/app_state.h"
+#include "document/document_host.h"
+#include "document/naming.h"
+#include "document/text_format.h"
+
+namespace {
+constexpr const char* kSizePaneText = "(%dx%dx%d) %4.0f%%";
+constexpr const char* kTimePaneText = "Time (s): %.3f";
+}  // namespace
+
+CDemoDoc::CDemoDoc(CAppState& app, CDocumentHost& host) : m_app(app), m_host(host) {}
+
+CDemoDoc::~CDemoDoc() { m_runner.Shutdown(); }
+
+std::unique_ptr<CPicture> CDemoDoc::ExchangePicture(std::unique_ptr<CPicture> picture) {
+    std::swap(m_picture, picture);
+    return picture;
+}
+
+bool CDemoDoc::CanReadPicture() {
+    if (!m_picture) return false;
+    if (IsBusy()) {
+        m_host.ShowMessage(kBusyText);
+        return false;
+    }
+    return true;
+}
+
+void CDemoDoc::SetPathName(const std::string& path) {
+    m_path_name = path;
+    m_title = FileNamePart(path);
+}
+
+void CDemoDoc::SaveSnapshot() {
+    if (m_picture && m_history.Record(*m_picture)) m_saved = false;
+}
+
+void CDemoDoc::OnUndo() {
+    if (!m_picture || IsBusy() || !m_history.CanUndo()) return;
+    m_history.Undo(m_picture);
+    UpdateAllViews(HINT_REFIT);
+    UpdateStatusPanes();
+}
+
+void CDemoDoc::OnRedo() {
+    if (!m_picture || IsBusy() || !m_history.CanRedo()) return;
+    m_history.Redo(m_picture);
+    m_saved = false;
+    UpdateAllViews(HINT_REFIT);
+    UpdateStatusPanes();
+}
+
+void CDemoDoc::OnStretchMode() {
+    m_stretch = !m_stretch;
+    UpdateAllViews(HINT_REPAINT);
+}
+
+void CDemoDoc::MeasureTime(int stop) {
+    const auto now = std::chrono::steady_clock::now();
+    if (stop == 0) m_counter_start = now;
+    else m_elapsed = std::chrono::duration<float>(now - m_counter_start).count();
+}
+
+void CDemoDoc::UpdateStatusPanes() {
+    if (!m_picture) return;
+    m_host.SetStatusPane(STATUS_PANE_SIZE,
+                         FormatText(kSizePaneText, static_cast<int>(m_picture->GetWidth()),
+                                    static_cast<int>(m_picture->GetHeight()), static_cast<int>(m_picture->GetBpp()),
+                                    static_cast<double>(m_zoom * 100.0f)));
+    m_host.SetStatusPane(STATUS_PANE_TIME, FormatText(kTimePaneText, static_cast<double>(m_elapsed.load())));
+}
+
+void CDemoDoc::UpdateAllViews(int hint) { m_host.UpdateAllViews(*this, hint); }

@@ -1,0 +1,116 @@
+#pragma once
+// CDemoDoc: one open picture with its undo history, its name, its view state and the operation
+// that may be running on it. It meets the user interface only through CDocumentHost.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "document/history.h"
+#include "document/operation_runner.h"
+#include "kit/picture.h"
+
+class CAppState;
+class CDocumentHost;
+
+class CDemoDoc {
+public:
+    CDemoDoc(CAppState& app, CDocumentHost& host);
+    // Stops a running operation and waits for its threads before anything is freed.
+    ~CDemoDoc();
+    CDemoDoc(const CDemoDoc&) = delete;
+    CDemoDoc& operator=(const CDemoDoc&) = delete;
+
+    CAppState& App() { return m_app; }
+    CDocumentHost& Host() { return m_host; }
+
+    // ---- the picture; none until a load or a command gives it one
+    CPicture* GetPicture() { return m_picture.get(); }
+    const CPicture* GetPicture() const { return m_picture.get(); }
+    bool HasPicture() const { return m_picture != nullptr; }
+    // The old picture is deleted.
+    void SetPicture(std::unique_ptr<CPicture> picture) { m_picture = std::move(picture); }
+    // Puts picture in place and hands back the old one.
+    std::unique_ptr<CPicture> ExchangePicture(std::unique_ptr<CPicture> picture);
+
+    // ---- name and modified state
+    const std::string& GetTitle() const { return m_title; }
+    void SetTitle(const std::string& title) { m_title = title; }
+    const std::string& GetPathName() const { return m_path_name; }
+    // Records the file the document belongs to and titles the document with the file's name.
+    void SetPathName(const std::string& path);
+    bool IsModified() const { return m_modified; }
+    void SetModifiedFlag(bool modified) { m_modified = modified; }
+    // The picture has been saved since the last recorded change.
+    bool IsSaved() const { return m_saved; }
+
+    // ---- files (document_io.cpp)
+    bool OnNewDocument();
+    // Reads the file; a file with several frames offers one more document per further frame.
+    bool OnOpenDocument(const std::string& path);
+    // Writes the picture in the format the name's extension gives.
+    bool OnSaveDocument(const std::string& path);
+    // Save (path given) and Save As (path empty): asks for a name where needed, then writes.
+    bool DoSave(const std::string& path, bool replace);
+    void OnDuplicate();
+
+    // ---- thumbnail and icon files (document_export.cpp); the document itself does not change
+    void OnCreateThumbnail();
+    // Save as an Icon: asks for a name and an icon size and writes a square copy.
+    bool DoSaveIcon();
+
+    // ---- history
+    // Records an undo step; call it just before the picture changes.
+    void SaveSnapshot();
+    void OnUndo();
+    void OnRedo();
+    const CUndoHistory& History() const { return m_history; }
+
+    // ---- view state
+    bool GetStretch() const { return m_stretch; }
+    void SetStretch(bool stretch) { m_stretch = stretch; }
+    void OnStretchMode();
+    float GetZoom() const { return m_zoom; }
+    void SetZoom(float zoom) { m_zoom = zoom; }
+
+    // ---- timing and status
+    // 0 starts the operation timer, 1 stops it and keeps the seconds in between.
+    void MeasureTime(int stop);
+    // Size, depth and zoom in the size pane, the last timed span in the time pane.
+    void UpdateStatusPanes();
+    void UpdateAllViews(int hint);
+
+    // ---- filter operations on the worker thread
+    // Busy from the start of an operation until its worker has finished.
+    bool IsBusy() const { return m_runner.IsBusy(); }
+    bool StartOperation(int command, const COpParams& params = {}) { return m_runner.Start(command, params); }
+
+    // Shown when a command that reads the picture meets a running operation.
+    static constexpr const char* kBusyText =
+        "An operation is still running on this picture; try again when it has finished.";
+
+private:
+    // There is a picture and no operation is changing it; the user is told when one is.
+    bool CanReadPicture();
+    // Makes copy the picture for the length of one save, then puts the document's own picture back.
+    bool SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path);
+
+    CAppState& m_app;
+    CDocumentHost& m_host;
+
+    std::unique_ptr<CPicture> m_picture;
+    CUndoHistory m_history;
+    std::atomic<bool> m_saved{false};
+
+    std::string m_title;
+    std::string m_path_name;
+    bool m_modified = false;
+
+    bool m_stretch = false;
+    float m_zoom = 1.0f;
+
+    std::chrono::steady_clock::time_point m_counter_start;
+    std::atomic<float> m_elapsed{0.0f};
+
+    COperationRunner m_runner{*this};
+};

@@ -1,0 +1,59 @@
+// Thumbnail and icon files: a reduced copy of the picture is written; the document does not change.
+#include <cstdint>
+
+#include "document/app_state.h"
+#include "document/document.h"
+#include "document/document_host.h"
+#include "document/file_prompt.h"
+#include "document/naming.h"
+#include "document/reduced_pictures.h"
+
+bool CDemoDoc::SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path) {
+    std::unique_ptr<CPicture> own = ExchangePicture(std::move(copy));
+    const bool saved = OnSaveDocument(path);
+    m_picture = std::move(own);
+    return saved;
+}
+
+void CDemoDoc::OnCreateThumbnail() {
+    if (!CanReadPicture()) return;
+    CSettings& settings = m_app.m_settings;
+    std::string name = ThumbnailFileName(m_path_name);
+    int format = m_picture->GetType();
+    int quality = m_picture->GetJpegQuality();
+    if (quality == 0) quality = settings.m_jpeg_quality;
+    if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, true)) return;
+    if (settings.m_thumbnail_height <= 0 || settings.m_thumbnail_width <= 0) return;
+
+    auto copy = std::make_unique<CPicture>(*m_picture, true, true, true);
+    // A size the kit refuses leaves the copy at the picture's size, and it is written as it is.
+    ReduceToThumbnail(*copy, static_cast<uint32_t>(settings.m_thumbnail_width),
+                      static_cast<uint32_t>(settings.m_thumbnail_height), settings.m_thumbnail_aspect != 0);
+    copy->SetJpegQuality(static_cast<uint8_t>(quality));
+
+    m_host.SetWaitCursor(true);
+    SaveCopy(std::move(copy), name);
+    m_host.SetWaitCursor(false);
+    UpdateAllViews(HINT_REPAINT);
+}
+
+bool CDemoDoc::DoSaveIcon() {
+    if (!CanReadPicture()) return false;
+    std::string name = m_path_name;
+    if (name.empty()) name = UntitledFileName(m_title, m_picture->GetType());
+    name = IconFileName(name);
+    int quality = m_picture->GetJpegQuality();
+    if (quality == 0) quality = m_app.m_settings.m_jpeg_quality;
+    int iconIndex = 0;
+    if (!PromptIconFile(m_app, m_host, name, iconIndex)) return false;
+    m_picture->SetJpegQuality(static_cast<uint8_t>(quality));
+    m_app.m_settings.m_jpeg_quality = quality;
+
+    m_host.SetWaitCursor(true);
+    auto copy = std::make_unique<CPicture>(*m_picture, true, true, true);
+    ReduceToIcon(*copy, IconSide(iconIndex));
+    // Nothing is deleted on failure: the copy is written to a temporary file first.
+    const bool saved = SaveCopy(std::move(copy), name);
+    m_host.SetWaitCursor(false);
+    return saved;
+}

@@ -1,0 +1,42 @@
+#pragma once
+// What a document needs from the user interface, and nothing more, so that every rule of the
+// document runs without a window. The editor implements it with its windows; tests record the calls.
+#include <string>
+
+class CDemoDoc;
+struct CFileDialogState;
+struct CIconDialogState;
+
+// Update hints: a plain repaint, or the picture was replaced or resized and views refit.
+inline constexpr int HINT_REPAINT = 0;
+inline constexpr int HINT_REFIT = 1025;
+
+// Messages from a running operation to the document's first view.
+inline constexpr int WM_IMAGE_REFRESH = 1025;   // the operation is over: refit, redraw, show the status
+inline constexpr int WM_IMAGE_PROGRESS = 1026;  // percent done
+
+// Status bar panes a document writes.
+inline constexpr int STATUS_PANE_TIME = 2;
+inline constexpr int STATUS_PANE_SIZE = 3;
+
+class CDocumentHost {
+public:
+    virtual ~CDocumentHost() = default;
+
+    virtual void UpdateAllViews(CDemoDoc& doc, int hint) = 0;
+    virtual void SetStatusPane(int pane, const std::string& text) = 0;
+    // A message with an OK button.
+    virtual void ShowMessage(const std::string& text) = 0;
+    // A question with OK and Cancel; true for OK.
+    virtual bool AskOkCancel(const std::string& text) = 0;
+    // Modal file dialogs: the state comes filled in and goes back with what the user chose,
+    // its values changed as the user typed them even when the dialog is cancelled. True for OK.
+    virtual bool RunFileDialog(CFileDialogState& state) = 0;
+    virtual bool RunIconDialog(CIconDialogState& state) = 0;
+    // A new, untitled, visible picture document, owned by the interface; nullptr when none can be made.
+    virtual CDemoDoc* NewDocument() = 0;
+    // Called on an operation's progress thread. It must only queue the message for the document's
+    // first view and return at once; the interface drops messages of a document that is gone.
+    virtual void PostViewMessage(CDemoDoc& doc, int message, int value) = 0;
+    virtual void SetWaitCursor(bool /*waiting*/) {}
+};

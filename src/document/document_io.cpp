@@ -1,0 +1,107 @@
+// Loading, saving and duplicating a document's picture.
+#include <cstdint>
+
+#include "document/app_state.h"
+#include "document/document.h"
+#include "document/document_host.h"
+#include "document/file_prompt.h"
+#include "document/format_table.h"
+#include "document/jpeg_size_limit.h"
+#include "document/naming.h"
+#include "document/text_format.h"
+
+namespace {
+constexpr const char* kReadAllFramesText = "File with %d images. Read all?";
+constexpr const char* kFrameTitle = "%s (%d)";
+constexpr const char* kDuplicateTitle = "Copy %d of %s";
+}  // namespace
+
+bool CDemoDoc::OnNewDocument() {
+    m_picture.reset();
+    return true;
+}
+
+bool CDemoDoc::OnOpenDocument(const std::string& path) {
+    const int format = OpenFormatOfPath(path);
+    if (format < 0) return false;
+    MeasureTime(0);
+    auto picture = std::make_unique<CPicture>(path, format);
+    MeasureTime(1);
+    if (!picture->IsValid()) {
+        m_host.ShowMessage(picture->GetLastError());
+        m_picture.reset();
+        return false;
+    }
+    m_picture = std::move(picture);
+    UpdateAllViews(HINT_REFIT);
+
+    const long frames = m_picture->GetNumFrames();
+    if (frames > 1 && m_host.AskOkCancel(FormatText(kReadAllFramesText, static_cast<int>(frames)))) {
+        const std::string fileName = FileNamePart(path);
+        for (long frame = 1; frame < frames; ++frame) {
+            CDemoDoc* doc = m_host.NewDocument();
+            if (!doc) continue;
+            auto framePicture = std::make_unique<CPicture>();
+            framePicture->SetFrame(frame);
+            framePicture->Load(path, format);
+            doc->SetPicture(std::move(framePicture));
+            doc->SetTitle(FormatText(kFrameTitle, fileName.c_str(), static_cast<int>(frame + 1)));
+            doc->UpdateAllViews(HINT_REFIT);
+        }
+    }
+    return true;
+}
+
+bool CDemoDoc::OnSaveDocument(const std::string& path) {
+    const int format = SaveFormatOfPath(path);
+    if (format < 0 || !m_picture) return false;
+    const CSettings& settings = m_app.m_settings;
+    MeasureTime(0);
+    bool saved;
+    if (settings.m_save_max && format == FORMAT_JPG) {
+        // The limit is in KB, computed in 32 bits as it always was.
+        const auto limit = static_cast<int32_t>(static_cast<uint32_t>(settings.m_save_bytes) * 1024u);
+        saved = SaveJpegWithinLimit(*m_picture, path, limit);
+    } else {
+        saved = m_picture->Save(path, format);
+    }
+    MeasureTime(1);
+    UpdateStatusPanes();
+    if (!saved) m_host.ShowMessage(m_picture->GetLastError());
+    return saved;
+}
+
+bool CDemoDoc::DoSave(const std::string& path, bool replace) {
+    if (!CanReadPicture()) return false;
+    std::string name = path;
+    const bool wasModified = m_modified;
+    if (name.empty() || !IsSavableFormat(m_picture->GetType())) {
+        name = m_path_name;
+        if (replace && name.empty()) name = UntitledFileName(m_title, m_picture->GetType());
+        int quality = m_picture->GetJpegQuality();
+        if (quality == 0) quality = m_app.m_settings.m_jpeg_quality;
+        int format = m_picture->GetType();
+        if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, false)) return false;
+        m_picture->SetJpegQuality(static_cast<uint8_t>(quality));
+        m_app.m_settings.m_jpeg_quality = quality;
+    }
+    // A failed save leaves no file behind (pictures are written to a temporary file first), and a file
+    // that was there before stays as it was.
+    m_host.SetWaitCursor(true);
+    const bool saved = OnSaveDocument(name);
+    m_host.SetWaitCursor(false);
+    if (!saved) return false;
+    if (replace) SetPathName(name);
+    else m_modified = wasModified;
+    m_saved = true;
+    return true;
+}
+
+void CDemoDoc::OnDuplicate() {
+    if (!CanReadPicture()) return;
+    CDemoDoc* doc = m_host.NewDocument();
+    if (!doc) return;
+    doc->SetPicture(std::make_unique<CPicture>(*m_picture, true, true, true));
+    doc->SetTitle(FormatText(kDuplicateTitle, m_app.UseImageNumber(), m_title.c_str()));
+    doc->UpdateAllViews(HINT_REFIT);
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The picture file dialogs' values and the rules that fill them from the settings record and write
+// them back. The dialogs themselves are the interface's; it shows a state and hands it back changed.
+#include <string>
+#include <utility>
+#include <vector>
+
+class CAppState;
+class CDocumentHost;
+
+// One entry of a file dialog's type list.
+struct CFileFilter {
+    std::string name;
+    std::string patterns;
+    int format;
+};
+
+struct CFileDialogState {
+    std::string m_title;
+    bool m_open = false;
+    bool m_thumbnail = false;
+    std::vector<CFileFilter> m_filters;
+    // Position of the chosen filter, counted from 1.
+    int m_filter_index = 1;
+    std::string m_default_extension;
+    std::string m_file_name;
+    int m_quality = 0;
+    int m_thumb_width = 0;
+    int m_thumb_height = 0;
+    int m_thumb_aspect = 0;
+    int m_max_kb = 0;
+    int m_max_on = 0;
+};
+
+struct CIconDialogState {
+    std::string m_title;
+    std::vector<CFileFilter> m_filters;
+    int m_filter_index = 1;
+    std::string m_default_extension;
+    std::string m_file_name;
+    // 0 to 4: 8, 16, 24, 32 or 64 pixels square.
+    int m_icon_index = 0;
+};
+
+// The rows of the format table that a dialog offers, and the position of a format among them
+// (1 when it is not offered).
+std::vector<CFileFilter> FileFilters(bool open);
+int FilterPosition(const std::vector<CFileFilter>& filters, int format);
+
+// Runs the picture file dialog. format and quality are in and out (either may be null); the settings'
+// size limit (and thumbnail size) are offered and written back whether the user confirms or not.
+bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName, bool open, int* format,
+                     int* quality, bool thumbnail);
+// Runs the icon file dialog; the icon size choice is remembered whether the user confirms or not.
+bool PromptIconFile(CAppState& app, CDocumentHost& host, std::string& fileName, int& iconIndex);
+
+// The file name box after the type list changed to typeText ("GIF files" turns "a.b.jpg" into "a.GIF").
+std::string FileNameForType(const std::string& fileName, const std::string& typeText);

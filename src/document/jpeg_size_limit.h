@@ -1,0 +1,28 @@
+#pragma once
+// Saving a JPEG file no larger than a limit: the file is written at falling qualities, each attempt
+// measured on disk, until one fits.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+class CPicture;
+
+struct CJpegAttempt {
+    int quality;
+    int64_t size;
+};
+
+// The quality search. attempt(q) writes the file at quality q and gives its size, or nothing when the
+// write failed (which ends the search). Returns false when an attempt failed. The qualities tried:
+// 100, 80, 60, 40, 20 until one fits, then halving between the last two, then one step down when the
+// last attempt is still too large, and the best fitting quality again should that step not fit.
+// When even quality 20 is too large, that file stays.
+bool SearchJpegQuality(int64_t limit, const std::function<std::optional<int64_t>(int)>& attempt);
+
+// Writes picture as a JPEG file at path within limitBytes. The attempts are made on a scratch file
+// beside path, which replaces path only at the end: a failed search leaves the old file as it was.
+// The picture keeps the quality of the last attempt; attempts, when given, lists them in order.
+bool SaveJpegWithinLimit(CPicture& picture, const std::string& path, int32_t limitBytes,
+                         std::vector<CJpegAttempt>* attempts = nullptr);

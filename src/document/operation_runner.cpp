@@ -1,0 +1,76 @@
+#include "document/operation_runner.h"
+
+#include "document/document.h"
+#include "document/document_host.h"
+#include "document/filter_commands.h"
+
+bool COperationRunner::Start(int command, const COpParams& params) {
+    CPicture* picture = m_doc.GetPicture();
+    if (!picture || IsBusy() || m_closing) return false;
+    // The previous run's threads have ended or are about to.
+    JoinThreads();
+    m_op_command = command;
+    m_op_params = params;
+    // Cleared here rather than on the worker, so that a close that follows at once is never undone.
+    picture->SetProgress(0);
+    picture->SetEscape(0);
+    m_worker_done = false;
+    m_op_thread = true;
+    m_worker = std::thread(&COperationRunner::OperationThread, this);
+    return true;
+}
+
+void COperationRunner::Shutdown() {
+    {
+        std::lock_guard lock(m_picture_guard);
+        m_closing = true;
+    }
+    m_wake.notify_all();
+    if (IsBusy())
+        if (CPicture* picture = m_doc.GetPicture()) picture->SetEscape(1);
+    JoinThreads();
+}
+
+void COperationRunner::JoinThreads() {
+    if (m_worker.joinable()) m_worker.join();
+    if (m_watcher.joinable()) m_watcher.join();
+}
+
+void COperationRunner::OperationThread() {
+    CPicture& picture = *m_doc.GetPicture();
+    m_doc.SaveSnapshot();
+    m_watcher = std::thread(&COperationRunner::ProgressWatcher, this);
+    m_doc.MeasureTime(0);
+    RunFilterCommand(picture, m_op_command, m_op_params);
+    m_doc.MeasureTime(1);
+    {
+        std::lock_guard lock(m_picture_guard);
+        picture.SetProgress(100);
+        m_worker_done = true;
+    }
+    m_op_thread = false;
+}
+
+long COperationRunner::ReadProgress() {
+    std::lock_guard lock(m_picture_guard);
+    return m_worker_done ? 100 : m_doc.GetPicture()->GetProgress();
+}
+
+void COperationRunner::ProgressWatcher() {
+    CDocumentHost& host = m_doc.Host();
+    for (;;) {
+        const long progress = ReadProgress();
+        if (progress >= 100) break;
+        if (!Pause(kPollInterval)) break;
+        host.PostViewMessage(m_doc, WM_IMAGE_PROGRESS, static_cast<int>(progress));
+    }
+    // A closing document has no views left to tell.
+    if (m_closing) return;
+    host.PostViewMessage(m_doc, WM_IMAGE_PROGRESS, 100);
+    if (Pause(kFinalPause)) host.PostViewMessage(m_doc, WM_IMAGE_REFRESH, 0);
+}
+
+bool COperationRunner::Pause(std::chrono::milliseconds duration) {
+    std::unique_lock lock(m_picture_guard);
+    return !m_wake.wait_for(lock, duration, [this] { return m_closing.load(); });
+}

@@ -1,0 +1,113 @@
+#include "document/picture_commands.h"
+
+#include "document/document.h"
+#include "document/document_host.h"
+
+namespace {
+
+constexpr uint8_t kOpaque = 255;
+constexpr float kHuePaletteCorrection = 1.0f;
+
+// The picture, when the command may change it, after recording the undo step.
+CPicture* BeginChange(CDemoDoc& doc) {
+    if (!doc.HasPicture() || doc.IsBusy()) return nullptr;
+    doc.SaveSnapshot();
+    return doc.GetPicture();
+}
+
+}  // namespace
+
+void SetOpacity(CDemoDoc& doc, std::optional<uint8_t> level) {
+    if (!doc.HasPicture() || doc.IsBusy()) return;
+    if (level) {
+        CPicture* picture = BeginChange(doc);
+        if (!picture->AlphaIsValid()) {
+            picture->AlphaCreate();
+            picture->AlphaSet(kOpaque);
+        }
+        picture->AlphaSetMax(*level);
+    }
+    doc.UpdateAllViews(HINT_REPAINT);
+}
+
+void RemoveAlpha(CDemoDoc& doc) {
+    if (CPicture* picture = BeginChange(doc)) {
+        picture->AlphaDelete();
+        picture->AlphaSetMax(kOpaque);
+        doc.UpdateAllViews(HINT_REPAINT);
+    }
+}
+
+void InvertAlpha(CDemoDoc& doc) {
+    if (CPicture* picture = BeginChange(doc)) {
+        picture->AlphaInvert();
+        doc.UpdateAllViews(HINT_REPAINT);
+    }
+}
+
+void ToggleAlphaPalette(CDemoDoc& doc) {
+    if (CPicture* picture = BeginChange(doc)) {
+        picture->AlphaPaletteEnable(!picture->AlphaPaletteIsEnabled());
+        doc.UpdateAllViews(HINT_REPAINT);
+    }
+}
+
+void StripAlpha(CDemoDoc& doc) {
+    if (CPicture* picture = BeginChange(doc)) {
+        picture->SetBkColor(RGBQUAD{255, 255, 255, 0});
+        picture->AlphaStrip();
+        doc.UpdateAllViews(HINT_REFIT);
+    }
+}
+
+void AlphaFromLightness(CDemoDoc& doc) {
+    if (CPicture* picture = BeginChange(doc)) {
+        CPicture grey(*picture, true, true, true);
+        grey.IncreaseBpp(8);
+        grey.Negative();
+        grey.GrayScale();
+        picture->AlphaSet(grey);
+        doc.UpdateAllViews(HINT_REPAINT);
+    }
+}
+
+void CropToSelection(CDemoDoc& doc) {
+    if (CPicture* picture = BeginChange(doc)) {
+        // The box counts rows from the bottom, Crop from the top.
+        const KRect box = picture->SelectionGetBox();
+        const long top = static_cast<long>(picture->GetHeight()) - 1;
+        picture->Crop(box.left, top - box.top, box.right, top - box.bottom);
+        doc.UpdateAllViews(HINT_REFIT);
+    }
+}
+
+void PseudoColours(CDemoDoc& doc) {
+    if (CPicture* picture = BeginChange(doc)) {
+        MakePseudoColours(*picture);
+        doc.UpdateAllViews(HINT_REFIT);
+    }
+}
+
+bool MakePseudoColours(CPicture& picture) {
+    if (!picture.IsGrayScale() && !picture.GrayScale()) return false;
+    return picture.HuePalette(kHuePaletteCorrection);
+}
+
+void RemoveTransparency(CDemoDoc& doc) {
+    if (CPicture* picture = BeginChange(doc)) {
+        picture->SetTransIndex(-1);
+        doc.UpdateAllViews(HINT_REPAINT);
+    }
+}
+
+void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpace) {
+    if (CPicture* picture = BeginChange(doc)) {
+        doc.Host().SetWaitCursor(true);
+        doc.MeasureTime(0);
+        picture->Repair(radius, iterations, colourSpace);
+        doc.MeasureTime(1);
+        doc.UpdateAllViews(HINT_REPAINT);
+        doc.UpdateStatusPanes();
+        doc.Host().SetWaitCursor(false);
+    }
+}

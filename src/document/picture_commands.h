@@ -1,0 +1,29 @@
+#pragma once
+// Commands that change a document's picture on the user-interface thread, each as one undo step:
+// the alpha channel commands, Crop, Pseudo Colors, Remove Transparency and Repair. Each does nothing
+// when the document has no picture or an operation runs on it.
+#include <cstdint>
+#include <optional>
+
+class CDemoDoc;
+class CPicture;
+
+// Opacity...: with a level (the dialog's OK) the picture gets an opaque alpha channel if it has none
+// and that opacity level; the views repaint after OK and Cancel alike.
+void SetOpacity(CDemoDoc& doc, std::optional<uint8_t> level);
+void RemoveAlpha(CDemoDoc& doc);
+void InvertAlpha(CDemoDoc& doc);
+void ToggleAlphaPalette(CDemoDoc& doc);
+// Blends the alpha into the pixels against white and drops it.
+void StripAlpha(CDemoDoc& doc);
+// Alpha from the picture's darkness: dark pixels opaque, light ones transparent.
+void AlphaFromLightness(CDemoDoc& doc);
+// Cuts the picture to its selection's box.
+void CropToSelection(CDemoDoc& doc);
+// A grey picture shown with a hue palette.
+void PseudoColours(CDemoDoc& doc);
+// The same on a picture alone; false with the kit's error when it failed.
+bool MakePseudoColours(CPicture& picture);
+void RemoveTransparency(CDemoDoc& doc);
+// colourSpace: KitColourSpace.
+void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpace);

@@ -1,0 +1,202 @@
+#include "document/settings.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <variant>
+
+#include "document/profile.h"
+
+namespace {
+
+using IntMember = int CSettings::*;
+using ColourMember = COLORREF CSettings::*;
+using BoolMember = bool CSettings::*;
+using TextMember = std::string CSettings::*;
+using FactorMember = float CSettings::*;
+
+// A path is a text whose empty value means "the default file below the program folder".
+struct PathMember {
+    TextMember member;
+};
+
+struct CSettingKey {
+    const char* name;
+    std::variant<IntMember, ColourMember, BoolMember, TextMember, PathMember, FactorMember> member;
+    int number;        // default of integers, colours, flags; the stored thousandths of a factor
+    const char* text;  // default of texts; the path below the program folder of paths
+};
+
+// Every key of the record with its default, in the order they are written to the profile.
+const CSettingKey kKeys[] = {
+    {"m_drop_shadow_thickness", &CSettings::m_drop_shadow_thickness, 2, nullptr},
+    {"m_drop_shadow_x", &CSettings::m_drop_shadow_x, 25, nullptr},
+    {"m_drop_shadow_y", &CSettings::m_drop_shadow_y, 25, nullptr},
+    {"m_drop_shadow_bimg", PathMember{&CSettings::m_drop_shadow_bimg}, 0, "/img/patterns/bg.jpg"},
+    {"m_drop_shadow_img", &CSettings::m_drop_shadow_img, 1, nullptr},
+    {"m_drop_shadow_bcol", &CSettings::m_drop_shadow_bcol, 0x000000, nullptr},
+    {"m_drop_shadow_bgcol", &CSettings::m_drop_shadow_bgcol, 0xFFFFFF, nullptr},
+    {"m_drop_shadow_border", &CSettings::m_drop_shadow_border, 1, nullptr},
+    {"m_frame_bimg", PathMember{&CSettings::m_frame_bimg}, 0, "/img/patterns/cragmoor.jpg"},
+    {"m_frame_thickness", &CSettings::m_frame_thickness, 10, nullptr},
+    {"m_frame_x", &CSettings::m_frame_x, 25, nullptr},
+    {"m_frame_y", &CSettings::m_frame_y, 25, nullptr},
+    {"m_frame_img", &CSettings::m_frame_img, 1, nullptr},
+    {"m_frame_bcol", &CSettings::m_frame_bcol, 0x000000, nullptr},
+    {"m_frame_bgcol", &CSettings::m_frame_bgcol, 0xFFFFFF, nullptr},
+    {"m_frame_rounded", &CSettings::m_frame_rounded, 0, nullptr},
+    {"m_3d_thickness", &CSettings::m_3d_thickness, 20, nullptr},
+    {"m_3d_bcol", &CSettings::m_3d_bcol, 0xC83232, nullptr},
+    {"m_3d_transparent", &CSettings::m_3d_transparent, 1, nullptr},
+    {"m_resize_factor", &CSettings::m_resize_factor, 750, nullptr},
+    {"m_resize_keep", &CSettings::m_resize_keep, 1, nullptr},
+    {"m_resize_scale", &CSettings::m_resize_scale, 1, nullptr},
+    {"m_box_opacity", &CSettings::m_box_opacity, 50, nullptr},
+    {"m_box_top", &CSettings::m_box_top, 20, nullptr},
+    {"m_box_bottom", &CSettings::m_box_bottom, 20, nullptr},
+    {"m_box_left", &CSettings::m_box_left, 20, nullptr},
+    {"m_box_right", &CSettings::m_box_right, 20, nullptr},
+    {"m_box_bcol", &CSettings::m_box_bcol, 0xC82828, nullptr},
+    {"m_box_bs", &CSettings::m_box_bs, 4, nullptr},
+    {"m_blurEdge_bs", &CSettings::m_blurEdge_bs, 25, nullptr},
+    {"m_blurEdge_bcol", &CSettings::m_blurEdge_bcol, 0xC89696, nullptr},
+    {"m_blurEdge_choice", &CSettings::m_blurEdge_choice, 0, nullptr},
+    {"m_blurEdge_bimg", PathMember{&CSettings::m_blurEdge_bimg}, 0, "/img/patterns/Cragmoor.jpg"},
+    {"m_blurEdge_img", &CSettings::m_blurEdge_img, 1, nullptr},
+    {"m_maskIt_bimg", PathMember{&CSettings::m_maskIt_bimg}, 0, "/img/mask/gradent right.jpg"},
+    {"m_maskIt_bimg2", PathMember{&CSettings::m_maskIt_bimg2}, 0, "/img/patterns/brick.jpg"},
+    {"m_maskIt_img", &CSettings::m_maskIt_img, 0, nullptr},
+    {"m_maskIt_bcol", &CSettings::m_maskIt_bcol, 0xC86464, nullptr},
+    {"m_frameText_txt", &CSettings::m_frameText_txt, 0, "Text"},
+    {"m_frameText_height", &CSettings::m_frameText_height, 12, nullptr},
+    {"m_frameText_pos", &CSettings::m_frameText_pos, 7, nullptr},
+    {"m_frameText_vert", &CSettings::m_frameText_vert, 20, nullptr},
+    {"m_frameText_horz", &CSettings::m_frameText_horz, 20, nullptr},
+    {"m_frameText_col", &CSettings::m_frameText_col, 0x000000, nullptr},
+    {"m_picture_bimg", PathMember{&CSettings::m_picture_bimg}, 0, "/img/frames/blue sky.jpg"},
+    {"m_texture_bimg", PathMember{&CSettings::m_texture_bimg}, 0, "/img/patterns/blue.jpg"},
+    {"m_texture_opacity", &CSettings::m_texture_opacity, 50, nullptr},
+    {"m_spin_bcol", &CSettings::m_spin_bcol, 0x642828, nullptr},
+    {"m_spin_copies", &CSettings::m_spin_copies, 3, nullptr},
+    {"m_spin_angle", &CSettings::m_spin_angle, 25, nullptr},
+    {"m_jpeg_quality", &CSettings::m_jpeg_quality, 95, nullptr},
+    {"m_bg_image", PathMember{&CSettings::m_bg_image}, 0, "/img/patterns/bg.jpg"},
+    {"m_bg_choice", &CSettings::m_bg_choice, 0, nullptr},
+    {"m_bg_grey", &CSettings::m_bg_grey, 1, nullptr},
+    {"m_icon_size", &CSettings::m_icon_size, 0, nullptr},
+    {"m_save_bytes", &CSettings::m_save_bytes, 350, nullptr},
+    {"m_save_max", &CSettings::m_save_max, 0, nullptr},
+    {"m_split_horz", &CSettings::m_split_horz, 2, nullptr},
+    {"m_split_vert", &CSettings::m_split_vert, 1, nullptr},
+    {"m_split_border", &CSettings::m_split_border, 0, nullptr},
+    {"m_split_bcol", &CSettings::m_split_bcol, 0x000000, nullptr},
+    {"m_split_gap", &CSettings::m_split_gap, 10, nullptr},
+    {"m_thumbnail_width", &CSettings::m_thumbnail_width, 50, nullptr},
+    {"m_thumbnail_height", &CSettings::m_thumbnail_height, 50, nullptr},
+    {"m_thumbnail_aspect", &CSettings::m_thumbnail_aspect, 1, nullptr},
+    {"m_mirror_horz", &CSettings::m_mirror_horz, 1, nullptr},
+    {"m_mirror_vert", &CSettings::m_mirror_vert, 1, nullptr},
+    {"m_colour_bcol", &CSettings::m_colour_bcol, 0x3232C8, nullptr},
+    {"m_colour_new_bcol", &CSettings::m_colour_new_bcol, 0xC83232, nullptr},
+    {"m_colour_tr", &CSettings::m_colour_tr, 50, nullptr},
+    {"m_colour_tg", &CSettings::m_colour_tg, 50, nullptr},
+    {"m_colour_tb", &CSettings::m_colour_tb, 50, nullptr},
+};
+
+// The factor is stored in thousandths, read through the single-precision constant 0.001.
+constexpr float kFactorUnit = 0.001f;
+
+float FactorFromStored(int stored) { return static_cast<float>(static_cast<uint32_t>(stored)) * kFactorUnit; }
+
+int FactorToStored(float factor) {
+    const float thousandths = std::trunc(factor * 1000.0f);
+    // Out of range values wrap like the stored unsigned number they came from.
+    if (!(std::fabs(thousandths) < 9.0e18f)) return 0;
+    return static_cast<int>(static_cast<uint32_t>(static_cast<int64_t>(thousandths)));
+}
+
+}  // namespace
+
+void CSettings::Read(const CProfile& profile, const std::string& programFolder) {
+    m_program_folder = programFolder;
+    for (const CSettingKey& key : kKeys) {
+        const char* section = kSettingsSection;
+        std::visit(
+            [&](auto member) {
+                using Member = decltype(member);
+                if constexpr (std::is_same_v<Member, IntMember>)
+                    this->*member = profile.GetInt(section, key.name, key.number);
+                else if constexpr (std::is_same_v<Member, ColourMember>)
+                    this->*member = static_cast<COLORREF>(profile.GetInt(section, key.name, key.number));
+                else if constexpr (std::is_same_v<Member, BoolMember>)
+                    this->*member = profile.GetInt(section, key.name, key.number) != 0;
+                else if constexpr (std::is_same_v<Member, FactorMember>)
+                    this->*member = FactorFromStored(profile.GetInt(section, key.name, key.number));
+                else if constexpr (std::is_same_v<Member, TextMember>)
+                    this->*member = profile.Get(section, key.name).value_or(key.text);
+                else {
+                    std::string path = profile.Get(section, key.name).value_or("");
+                    this->*member.member = path.empty() ? programFolder + key.text : path;
+                }
+            },
+            key.member);
+    }
+}
+
+void CSettings::Write(CProfile& profile) const {
+    for (const CSettingKey& key : kKeys) {
+        const char* section = kSettingsSection;
+        std::visit(
+            [&](auto member) {
+                using Member = decltype(member);
+                if constexpr (std::is_same_v<Member, IntMember>)
+                    profile.SetInt(section, key.name, this->*member);
+                else if constexpr (std::is_same_v<Member, ColourMember>)
+                    profile.SetInt(section, key.name, static_cast<int>(this->*member));
+                else if constexpr (std::is_same_v<Member, BoolMember>)
+                    profile.SetInt(section, key.name, this->*member ? 1 : 0);
+                else if constexpr (std::is_same_v<Member, FactorMember>)
+                    profile.SetInt(section, key.name, FactorToStored(this->*member));
+                else if constexpr (std::is_same_v<Member, TextMember>)
+                    profile.Set(section, key.name, this->*member);
+                else
+                    profile.Set(section, key.name, this->*member.member);
+            },
+            key.member);
+    }
+}
+
+std::string ProfilePath() {
+    if (const char* chosen = std::getenv("KESTRIX_PROFILE"); chosen && *chosen) return chosen;
+    std::string folder;
+    if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) folder = config;
+    else if (const char* home = std::getenv("HOME"); home && *home) folder = std::string(home) + "/.config";
+    else folder = ".";
+    return folder + "/kestrix/kestrix.ini";
+}
+
+std::string ProgramFolderOf(const std::string& programPath) {
+    const auto slash = programPath.find_last_of('/');
+    return slash == std::string::npos ? programPath : programPath.substr(0, slash);
+}
+
+std::string LoadSettings(CSettings& settings, const std::string& profilePath, const std::string& programFolder) {
+    CProfile profile;
+    std::string problem;
+    switch (profile.Load(profilePath)) {
+    case CProfile::LoadResult::Read:
+    case CProfile::LoadResult::Missing: break;
+    case CProfile::LoadResult::Unreadable: problem = "The settings file " + profilePath + " cannot be read"; break;
+    case CProfile::LoadResult::Damaged: problem = "The settings file " + profilePath + " is damaged"; break;
+    }
+    settings.Read(profile, programFolder);
+    return problem;
+}
+
+std::string SaveSettings(const CSettings& settings, const std::string& profilePath) {
+    // Other sections of the file (the recent-file list) stay; a damaged file is replaced.
+    CProfile profile;
+    profile.Load(profilePath);
+    settings.Write(profile);
+    return profile.Save(profilePath);
+}

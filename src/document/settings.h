@@ -1,0 +1,127 @@
+#pragma once
+// The settings record: every remembered tool parameter, one member per profile key, named as the key.
+// Tools seed their dialogs from it and write their values back; it reaches the profile only at exit.
+#include <string>
+
+#include "kit/kit_types.h"
+
+class CProfile;
+
+// The profile section that holds every key of the record.
+inline constexpr const char* kSettingsSection = "Vellumcraft";
+
+class CSettings {
+public:
+    // Takes every key from the profile; a missing key, or an empty path, gets its default.
+    // Paths are defaulted below programFolder.
+    void Read(const CProfile& profile, const std::string& programFolder);
+    // Writes every key into the profile's section, in the record's fixed order.
+    void Write(CProfile& profile) const;
+
+    // Where the program's own picture folders (img/patterns, img/frames, img/mask) live.
+    std::string m_program_folder;
+
+    int m_drop_shadow_thickness = 0;
+    int m_drop_shadow_x = 0;
+    int m_drop_shadow_y = 0;
+    std::string m_drop_shadow_bimg;
+    int m_drop_shadow_img = 0;
+    COLORREF m_drop_shadow_bcol = 0;
+    COLORREF m_drop_shadow_bgcol = 0;
+    int m_drop_shadow_border = 0;
+
+    std::string m_frame_bimg;
+    int m_frame_thickness = 0;
+    int m_frame_x = 0;
+    int m_frame_y = 0;
+    int m_frame_img = 0;
+    COLORREF m_frame_bcol = 0;
+    COLORREF m_frame_bgcol = 0;
+    int m_frame_rounded = 0;
+
+    int m_3d_thickness = 0;
+    COLORREF m_3d_bcol = 0;
+    int m_3d_transparent = 0;
+
+    float m_resize_factor = 0;
+    bool m_resize_keep = false;
+    bool m_resize_scale = false;
+
+    int m_box_opacity = 0;
+    int m_box_top = 0;
+    int m_box_bottom = 0;
+    int m_box_left = 0;
+    int m_box_right = 0;
+    int m_box_bs = 0;
+    COLORREF m_box_bcol = 0;
+
+    int m_blurEdge_bs = 0;
+    COLORREF m_blurEdge_bcol = 0;
+    int m_blurEdge_choice = 0;
+    std::string m_blurEdge_bimg;
+    int m_blurEdge_img = 0;
+
+    std::string m_maskIt_bimg;
+    std::string m_maskIt_bimg2;
+    int m_maskIt_img = 0;
+    COLORREF m_maskIt_bcol = 0;
+
+    std::string m_frameText_txt;
+    int m_frameText_height = 0;
+    int m_frameText_pos = 0;
+    int m_frameText_vert = 0;
+    int m_frameText_horz = 0;
+    COLORREF m_frameText_col = 0;
+
+    std::string m_picture_bimg;
+
+    int m_split_horz = 0;
+    int m_split_vert = 0;
+    bool m_split_border = false;
+    COLORREF m_split_bcol = 0;
+    int m_split_gap = 0;
+
+    int m_jpeg_quality = 0;
+
+    std::string m_bg_image;
+    int m_bg_choice = 0;
+    bool m_bg_grey = false;
+
+    int m_icon_size = 0;
+    int m_save_bytes = 0;
+    bool m_save_max = false;
+
+    int m_mirror_horz = 0;
+    int m_mirror_vert = 0;
+
+    int m_thumbnail_width = 0;
+    int m_thumbnail_height = 0;
+    int m_thumbnail_aspect = 0;
+
+    std::string m_texture_bimg;
+    int m_texture_opacity = 0;
+
+    COLORREF m_spin_bcol = 0;
+    int m_spin_copies = 0;
+    int m_spin_angle = 0;
+
+    COLORREF m_colour_bcol = 0;
+    COLORREF m_colour_new_bcol = 0;
+    int m_colour_tr = 0;
+    int m_colour_tg = 0;
+    int m_colour_tb = 0;
+};
+
+// The profile file: $KESTRIX_PROFILE when set, else kestrix/kestrix.ini in the user's configuration
+// folder ($XDG_CONFIG_HOME, or ~/.config).
+std::string ProfilePath();
+
+// The folder of a program file: the path cut at its last separator (a bare name stays whole).
+std::string ProgramFolderOf(const std::string& programPath);
+
+// Reads the record from the profile file. A missing, unreadable or damaged file gives the defaults
+// and is left as it is; the result says which it was (empty when the file was read).
+std::string LoadSettings(CSettings& settings, const std::string& profilePath, const std::string& programFolder);
+// Writes the record into the profile file atomically, keeping its other sections.
+// Returns an empty text on success, else what went wrong.
+std::string SaveSettings(const CSettings& settings, const std::string& profilePath);

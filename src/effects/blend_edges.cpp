@@ -1,0 +1,229 @@
+// Blend edges: the picture's outer band dissolves into a colour or a tiled picture.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "effects/frames.h"
+#include "effects/random.h"
+
+namespace {
+
+// The single-precision value of 1/32767 that scales a draw to the band.
+constexpr float kDrawScale = 1.0f / 32767.0f;
+
+class CEdgeBlender {
+public:
+    CEdgeBlender(const CPicture& source, CPicture& canvas, int64_t size, const CEffectBackground& background)
+        : m_source(source), m_canvas(canvas), m_w(m_source.Width()), m_h(m_source.Height()), m_s(size),
+          m_colour(background.Colour()), m_usePicture(background.UsesPicture()) {}
+
+    // The band x < s, x > W − s, y < s or y > H − s takes the tiled picture.
+    void FillBand(const CEffectBackground& background) {
+        const int64_t leftEnd = std::min(m_s, m_w), rightStart = std::max<int64_t>(m_w - m_s + 1, 0);
+        for (int64_t y = 0; y < m_h; ++y) {
+            const auto uy = static_cast<uint32_t>(y);
+            if (y < m_s || y > m_h - m_s) {
+                background.FillRun(m_canvas, 0, uy, static_cast<uint32_t>(m_w));
+                continue;
+            }
+            background.FillRun(m_canvas, 0, uy, static_cast<uint32_t>(leftEnd));
+            if (rightStart < m_w)
+                background.FillRun(m_canvas, static_cast<uint32_t>(rightStart), uy, static_cast<uint32_t>(m_w - rightStart));
+        }
+    }
+
+    void Fade();
+    void RandomPattern();
+    void Jagged();
+
+private:
+    // How far the band reaches at position v of an axis of the given length: it narrows to a
+    // point toward the other axis' edges.
+    int64_t Depth(int64_t v, int64_t length) const { return v < m_s ? v : (v > length - m_s ? length - v : m_s); }
+
+    double ScaledDraw() const {
+        return static_cast<double>(NextRandom()) * static_cast<double>(kDrawScale) * static_cast<double>(static_cast<float>(m_s));
+    }
+    // A depth for the jagged edge: within s div 3 of the one before unless that was 0.
+    int64_t DrawDepth() {
+        auto d = static_cast<int64_t>(ScaledDraw());
+        if (m_prev != 0)
+            while (std::abs(d - m_prev) > m_s / 3) d = static_cast<int64_t>(ScaledDraw());
+        m_prev = d;
+        return d;
+    }
+
+    RGBQUAD Background(uint32_t x, uint32_t y) const { return m_usePicture ? m_canvas.Get(x, y) : m_colour; }
+
+    // Fade tables of one weight w: p·w div s and (s − w)·b div s for every channel value.
+    const std::array<uint8_t, 512>& FadeTable(int64_t w) {
+        if (m_fade.empty()) m_fade.resize(static_cast<size_t>(std::min(m_s, std::max(m_w, m_h)) + 1));
+        auto& entry = m_fade[static_cast<size_t>(w)];
+        if (!entry) {
+            entry = std::make_unique<std::array<uint8_t, 512>>();
+            for (int64_t v = 0; v < 256; ++v) {
+                (*entry)[v] = static_cast<uint8_t>(v * w / m_s);
+                (*entry)[256 + v] = static_cast<uint8_t>((m_s - w) * v / m_s);
+            }
+        }
+        return *entry;
+    }
+    void FadeAt(int64_t x, int64_t y, int64_t w) {
+        if (!m_canvas.Contains(x, y)) return;
+        const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+        const auto& t = FadeTable(w);
+        const RGBQUAD p = m_source.Get(ux, uy), b = Background(ux, uy);
+        m_canvas.Set(ux, uy, RGBQUAD{static_cast<uint8_t>(t[p.rgbBlue] + t[256 + b.rgbBlue]),
+                                     static_cast<uint8_t>(t[p.rgbGreen] + t[256 + b.rgbGreen]),
+                                     static_cast<uint8_t>(t[p.rgbRed] + t[256 + b.rgbRed]), 0});
+    }
+
+    // A pixel of the random pattern: the picture when kept, else the colour (the tiled picture stays).
+    void Speckle(int64_t x, int64_t y, bool keep) {
+        if (!m_canvas.Contains(x, y)) return;
+        const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+        if (keep) m_canvas.Set(ux, uy, m_source.Get(ux, uy));
+        else if (!m_usePicture) m_canvas.Set(ux, uy, m_colour);
+    }
+
+    // Columns first to end - 1 of row y: the colour (unless the tiled picture stays) or the picture.
+    void ColourRun(int64_t y, int64_t first, int64_t end) {
+        first = std::max<int64_t>(first, 0);
+        end = std::min(end, m_w);
+        if (!m_usePicture && first < end && y >= 0 && y < m_h)
+            m_canvas.Fill(static_cast<uint32_t>(first), static_cast<uint32_t>(y), static_cast<uint32_t>(end - first), m_colour);
+    }
+    void RestoreRun(int64_t y, int64_t first, int64_t end) {
+        first = std::max<int64_t>(first, 0);
+        end = std::min(end, m_w);
+        if (first >= end || y < 0 || y >= m_h) return;
+        const auto ux = static_cast<uint32_t>(first), uy = static_cast<uint32_t>(y);
+        const auto count = static_cast<uint32_t>(end - first);
+        if (m_source.IsDirect()) {
+            m_canvas.WriteBgr(ux, uy, count, m_source.RowBgr(uy) + size_t{ux} * 3);
+            return;
+        }
+        for (uint32_t x = ux; x < ux + count; ++x) m_canvas.Set(x, uy, m_source.Get(x, uy));
+    }
+
+    const CPixelReader m_source;
+    CPixelWriter m_canvas;
+    const int64_t m_w, m_h, m_s;
+    const RGBQUAD m_colour;
+    const bool m_usePicture;
+    int64_t m_prev = 0;
+    std::vector<std::unique_ptr<std::array<uint8_t, 512>>> m_fade;
+};
+
+void CEdgeBlender::Fade() {
+    for (int64_t y = 0; y < m_h; ++y) {
+        // Past x = W both the pixel and its far twin fall outside.
+        const int64_t last = std::min(Depth(y, m_h), m_w);
+        for (int64_t x = 0; x <= last; ++x) {
+            FadeAt(x, y, x);
+            if (x >= 1) FadeAt(m_w - x, y, x);
+        }
+    }
+    // Column by column; every column is independent of the others, so the columns advance
+    // together one depth at a time, row by row in memory.
+    std::vector<int64_t> depth(static_cast<size_t>(m_w));
+    int64_t deepest = -1;
+    for (int64_t x = 0; x < m_w; ++x) {
+        depth[static_cast<size_t>(x)] = std::min(Depth(x, m_w), m_h);
+        deepest = std::max(deepest, depth[static_cast<size_t>(x)]);
+    }
+    for (int64_t y = 0; y <= deepest; ++y) {
+        for (int64_t x = 0; x < m_w; ++x)
+            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, y, y);
+        if (y == 0) continue;
+        for (int64_t x = 0; x < m_w; ++x)
+            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, m_h - y, y);
+    }
+}
+
+void CEdgeBlender::RandomPattern() {
+    // Draws for pixels that cannot land in the picture are skipped, not made.
+    const int64_t lastX = std::min(m_s - 1, m_w);
+    const auto skippedX = static_cast<uint64_t>(std::max<int64_t>(0, m_s - 1 - lastX)) * 2;
+    for (int64_t y = 0; y < m_h; ++y) {
+        for (int64_t x = 1; x <= lastX; ++x) {
+            Speckle(x, y, ScaledDraw() <= static_cast<double>(x));
+            Speckle(m_w - x, y, ScaledDraw() <= static_cast<double>(x));
+        }
+        SkipRandom(skippedX);
+    }
+    const int64_t lastY = std::min(m_s - 1, m_h);
+    const auto skippedY = static_cast<uint64_t>(std::max<int64_t>(0, m_s - 1 - lastY)) * 2;
+    for (int64_t x = 0; x < m_w; ++x) {
+        const bool inMiddle = m_s < x && x < m_w - m_s;
+        for (int64_t y = 1; y <= lastY; ++y) {
+            if (ScaledDraw() <= static_cast<double>(y)) {
+                if (inMiddle) Speckle(x, y, true);
+            } else {
+                Speckle(x, y, false);
+            }
+            if (ScaledDraw() <= static_cast<double>(y)) {
+                if (inMiddle) Speckle(x, m_h - y, true);
+            } else {
+                Speckle(x, m_h - y, false);
+            }
+        }
+        SkipRandom(skippedY);
+    }
+}
+
+void CEdgeBlender::Jagged() {
+    for (int64_t y = 0; y < m_h; ++y) {
+        const int64_t near = DrawDepth();
+        ColourRun(y, 1, near);
+        RestoreRun(y, near, m_s);
+        // Far pixels W − x for x in [1, far) and [far, s).
+        const int64_t far = DrawDepth();
+        ColourRun(y, m_w - far + 1, m_w);
+        RestoreRun(y, m_w - m_s + 1, m_w - far + 1);
+    }
+    // Depths are drawn column by column, then applied row by row; columns do not interact.
+    std::vector<int64_t> lower(static_cast<size_t>(m_w)), upper(static_cast<size_t>(m_w));
+    for (int64_t x = 0; x < m_w; ++x) {
+        lower[static_cast<size_t>(x)] = DrawDepth();
+        upper[static_cast<size_t>(x)] = DrawDepth();
+    }
+    auto applyRow = [this](int64_t band, int64_t y, const std::vector<int64_t>& depths) {
+        for (int64_t x = 0; x < m_w; ++x) {
+            const int64_t d = depths[static_cast<size_t>(x)];
+            if (band >= d) RestoreRun(y, x, x + 1);
+            else if (band >= 1) ColourRun(y, x, x + 1);
+        }
+    };
+    const int64_t rows = std::min(m_s, m_h + 1);
+    for (int64_t band = 0; band < rows; ++band) applyRow(band, band, lower);
+    for (int64_t band = 0; band < rows; ++band) applyRow(band, m_h - band, upper);
+}
+
+}  // namespace
+
+CEffectResult BlendEdges(const CPicture& source, std::unique_ptr<CPicture>& output, int /*unusedA*/, int /*unusedB*/,
+                         int borderSize, COLORREF backgroundColour, bool useBackgroundPicture,
+                         const std::string& backgroundPath, int style) {
+    if (borderSize <= 0) return CEffectResult::Done(1);
+    if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
+    if (style != BLEND_FADE && style != BLEND_RANDOM_PATTERN && style != BLEND_JAGGED)
+        return CEffectResult::Failed("Unknown edge style " + std::to_string(style));
+    CEffectBackground background;
+    if (CEffectResult read = background.Prepare(backgroundColour, useBackgroundPicture, backgroundPath); !read.Ok())
+        return read;
+
+    SeedRandomFromClock();
+    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
+    CEdgeBlender blender(source, *canvas, borderSize, background);
+    if (background.UsesPicture()) blender.FillBand(background);
+    background.Release();
+    switch (style) {
+    case BLEND_FADE: blender.Fade(); break;
+    case BLEND_RANDOM_PATTERN: blender.RandomPattern(); break;
+    default: blender.Jagged(); break;
+    }
+    output = std::move(canvas);
+    return CEffectResult::Done();
+}

@@ -1,0 +1,11 @@
+#pragma once
+// Recolouring by hue: every pixel whose hue lies within the tolerance of the hue of one colour
+// takes the hue of another, keeping its own saturation and lightness.
+#include <memory>
+
+#include "effects/effect.h"
+
+// Hues are the kit's (CPicture::RGBtoHSL), 0..255, compared as plain integers: a pixel changes when
+// |its hue − hue of from| < tolerance. The two further tolerances are carried but not used.
+CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& output, COLORREF from, COLORREF to,
+                           int tolerance, int unusedToleranceG, int unusedToleranceB);

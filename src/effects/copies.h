@@ -1,0 +1,31 @@
+#pragma once
+// Effects that make a derived picture from copies of the source: a texture mixed in, mirrored
+// copies, split segments and turned copies. Each keeps the contract of effect.h.
+#include <memory>
+#include <string>
+
+#include "effects/effect.h"
+
+// Mixes the tiled texture picture into the picture: opacity 0 keeps the picture, 100 gives the
+// texture. Channels are (texture · opacity + picture · (100 − opacity)) div 100, held to 0..255.
+CEffectResult BackgroundTexture(const CPicture& source, std::unique_ptr<CPicture>& output,
+                                const std::string& texturePath, int opacity);
+
+// Doubles the width (horizontal) and/or height (vertical): the picture stays at the top left, the
+// new right half is its left-right mirror image and the new lower half its upside-down one.
+CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& output, bool vertical, bool horizontal);
+
+// Cuts the picture into horizontalSegments side by side and verticalSegments stacked, spreads them
+// apart by gap pixels and, with border, draws lines in borderColour at the segment edges. Counts
+// below 1 count as 1. Columns or rows left over by an uneven cut stay with the last segment.
+CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& output, int horizontalSegments,
+                         int verticalSegments, bool border, COLORREF borderColour, int gap);
+
+// At most this many copies are turned: a count typed into the dialog is not limited, and every
+// copy costs a full rotation.
+constexpr int kMaxRotatedCopies = 360;
+
+// Averages copies turned by angle, 2·angle, ... degrees onto a square canvas as wide as the
+// picture's diagonal, all sharing the bottom-left corner; the first copy is averaged with colour.
+CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& output, int copies, int angle,
+                            COLORREF colour);

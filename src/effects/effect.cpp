@@ -1,0 +1,190 @@
+#include "effects/effect.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "effects/bgr_rows.h"
+
+namespace {
+
+bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; };
+               return lower(x) == lower(y);
+           });
+}
+
+}  // namespace
+
+// ---- pixel access
+
+CPixelReader::CPixelReader(const CPicture& picture)
+    : m_source(picture),
+      m_bits(const_cast<uint8_t*>(picture.GetBits(0))),
+      m_stride(picture.GetEffWidth()),
+      m_width(picture.GetWidth()),
+      m_height(picture.GetHeight()),
+      m_bpp(picture.GetBpp()),
+      m_palette(picture.GetPalette()) {}
+
+void CPixelReader::ReadBgr(uint32_t x, uint32_t y, uint32_t count, uint8_t* bgr) const {
+    if (m_bpp == 24) {
+        std::memcpy(bgr, RowBgr(y) + size_t{x} * 3, size_t{count} * 3);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i, bgr += 3) {
+        const RGBQUAD c = Get(x + i, y);
+        bgr[0] = c.rgbBlue;
+        bgr[1] = c.rgbGreen;
+        bgr[2] = c.rgbRed;
+    }
+}
+
+CPixelWriter::CPixelWriter(CPicture& picture) : CPixelReader(picture), m_picture(picture) {}
+
+uint8_t CPixelWriter::NearestIndex(RGBQUAD colour) {
+    if (!m_nearest) m_nearest = std::make_unique<CNearestColour>(m_palette, m_picture.GetNumColors());
+    return m_nearest->Find(colour.rgbRed, colour.rgbGreen, colour.rgbBlue);
+}
+
+void CPixelWriter::WriteBgr(uint32_t x, uint32_t y, uint32_t count, const uint8_t* bgr) {
+    if (m_bpp == 24) {
+        std::memcpy(RowBgr(y) + size_t{x} * 3, bgr, size_t{count} * 3);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i, bgr += 3) Set(x + i, y, RGBQUAD{bgr[0], bgr[1], bgr[2], 0});
+}
+
+void CPixelWriter::Fill(uint32_t x, uint32_t y, uint32_t count, RGBQUAD colour) {
+    if (m_bpp == 24) {
+        uint8_t* p = RowBgr(y) + size_t{x} * 3;
+        for (uint32_t i = 0; i < count; ++i, p += 3) {
+            p[0] = colour.rgbBlue;
+            p[1] = colour.rgbGreen;
+            p[2] = colour.rgbRed;
+        }
+        return;
+    }
+    const uint8_t index = NearestIndex(colour);
+    for (uint32_t i = 0; i < count; ++i) m_picture.SetPixelIndex(x + i, y, index);
+}
+
+void CPixelWriter::FillRect(int64_t left, int64_t bottom, int64_t right, int64_t top, RGBQUAD colour) {
+    left = std::max<int64_t>(left, 0);
+    bottom = std::max<int64_t>(bottom, 0);
+    right = std::min<int64_t>(right, Width());
+    top = std::min<int64_t>(top, Height());
+    if (left >= right) return;
+    for (int64_t y = bottom; y < top; ++y)
+        Fill(static_cast<uint32_t>(left), static_cast<uint32_t>(y), static_cast<uint32_t>(right - left), colour);
+}
+
+// ---- canvases
+
+CEffectResult CheckSource(const CPicture& source) {
+    return source.IsValid() ? CEffectResult::Done() : CEffectResult::Failed("There is no picture to work on");
+}
+
+CEffectResult MakeNewCanvas(const CPicture& source, int64_t width, int64_t height,
+                            std::unique_ptr<CPicture>& canvas) {
+    const std::string size = std::to_string(width) + " x " + std::to_string(height);
+    if (width <= 0 || height <= 0) return CEffectResult::Failed("The result would have no pixels (" + size + ")");
+    if (width > kMaxDimension || height > kMaxDimension ||
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPixels)
+        return CEffectResult::Failed("The result would be too large (" + size + ")");
+    auto picture = std::make_unique<CPicture>();
+    if (!picture->Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24, source.GetType()))
+        return CEffectResult::Failed(picture->GetLastError());
+    canvas = std::move(picture);
+    return CEffectResult::Done();
+}
+
+std::unique_ptr<CPicture> MakeCopyCanvas(const CPicture& source, bool withPixels) {
+    return std::make_unique<CPicture>(source, withPixels);
+}
+
+// ---- pictures read from files
+
+std::string FindPictureFile(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path wanted(path);
+    if (path.empty() || fs::exists(wanted, ec)) return path;
+    const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
+    const std::string name = wanted.filename().string();
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (SameNameIgnoringCase(it->path().filename().string(), name)) {
+            return wanted.has_parent_path() ? (folder / it->path().filename()).string()
+                                            : it->path().filename().string();
+        }
+    }
+    return path;
+}
+
+CEffectResult ReadEffectPicture(const std::string& path, CPicture& picture, int typeHint) {
+    if (path.empty()) return CEffectResult::Failed("No picture file was given");
+    if (!picture.Load(FindPictureFile(path), typeHint) || !picture.IsValid()) {
+        const std::string reason = picture.GetLastError();
+        picture.Destroy();
+        return CEffectResult::Failed("Cannot read the picture file " + path + (reason.empty() ? "" : ": " + reason));
+    }
+    return CEffectResult::Done();
+}
+
+CEffectResult CEffectBackground::Prepare(COLORREF colour, bool usePicture, const std::string& path) {
+    Release();
+    m_colour = RGBtoRGBQUAD(colour);
+    if (!usePicture) return CEffectResult::Done();
+    CEffectResult read = ReadEffectPicture(path, m_picture);
+    if (read.Ok()) m_tile = std::make_unique<CPixelReader>(m_picture);
+    return read;
+}
+
+void CEffectBackground::Fill(CPixelWriter& canvas) const {
+    for (uint32_t y = 0; y < canvas.Height(); ++y) FillRun(canvas, 0, y, canvas.Width());
+}
+
+void CEffectBackground::FillRun(CPixelWriter& canvas, uint32_t x, uint32_t y, uint32_t count) const {
+    if (!m_tile) {
+        canvas.Fill(x, y, count, m_colour);
+    } else if (canvas.IsDirect()) {
+        ReadTiledBgrRow(*m_tile, x, y, count, canvas.RowBgr(y) + size_t{x} * 3);
+    } else {
+        std::vector<uint8_t> tiled(size_t{count} * 3);
+        ReadTiledBgrRow(*m_tile, x, y, count, tiled.data());
+        canvas.WriteBgr(x, y, count, tiled.data());
+    }
+}
+
+void CEffectBackground::ReadBgr(uint32_t x, uint32_t y, uint32_t count, uint8_t* bgr) const {
+    if (m_tile) {
+        ReadTiledBgrRow(*m_tile, x, y, count, bgr);
+        return;
+    }
+    for (uint32_t i = 0; i < count; ++i, bgr += 3) {
+        bgr[0] = m_colour.rgbBlue;
+        bgr[1] = m_colour.rgbGreen;
+        bgr[2] = m_colour.rgbRed;
+    }
+}
+
+void CEffectBackground::Release() {
+    m_tile.reset();
+    m_picture.Destroy();
+}
+
+void PasteSource(CPixelWriter& canvas, const CPicture& source, int64_t left, int64_t bottom) {
+    const CPixelReader from(source);
+    const int64_t firstX = std::max<int64_t>(0, -left);
+    const int64_t endX = std::min<int64_t>(from.Width(), int64_t{canvas.Width()} - left);
+    if (firstX >= endX) return;
+    std::vector<uint8_t> scratch;
+    for (uint32_t y = 0; y < from.Height(); ++y) {
+        const int64_t canvasY = y + bottom;
+        if (canvasY < 0 || canvasY >= canvas.Height()) continue;
+        canvas.WriteBgr(static_cast<uint32_t>(firstX + left), static_cast<uint32_t>(canvasY),
+                        static_cast<uint32_t>(endX - firstX), ReadBgrRow(from, y, scratch) + firstX * 3);
+    }
+}

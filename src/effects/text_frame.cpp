@@ -1,0 +1,68 @@
+#include "effects/text_frame.h"
+
+#include <algorithm>
+
+#include "kit/text.h"
+
+namespace {
+
+// Longest face name a font request carries.
+constexpr size_t kMaxFaceLength = 31;
+
+long CharacterCount(const std::string& utf8) {
+    return static_cast<long>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+}
+
+// Half of a sum taken as an unsigned 32-bit number, as the original arithmetic does.
+int32_t UnsignedHalf(int64_t sum) { return static_cast<int32_t>(static_cast<uint32_t>(sum) / 2); }
+
+}  // namespace
+
+KPoint TextFramePosition(const STextFrame& frame, uint32_t pictureWidth, uint32_t pictureHeight) {
+    if (frame.position < 0 || frame.position > 8) return KPoint{};
+    const int64_t w = pictureWidth, h = pictureHeight, fontHeight = frame.height;
+    const int64_t textWidth = (fontHeight / 2) * CharacterCount(frame.text);
+    const int64_t dh = frame.edgeHorizontal, dv = frame.edgeVertical;
+    const int64_t column = frame.position % 3;
+    const int64_t x = column == 0 ? dh : column == 1 ? UnsignedHalf(w + textWidth) : w + textWidth - dh;
+    const int64_t row = frame.position / 3;
+    const int64_t y = row == 0   ? dv - fontHeight
+                      : row == 1 ? static_cast<int32_t>(static_cast<uint32_t>(UnsignedHalf(h + fontHeight)) +
+                                                        static_cast<uint32_t>(dv))
+                                 : h - dv;
+    return KPoint{static_cast<long>(x), static_cast<long>(y)};
+}
+
+CEffectResult DrawTextFrame(CPicture& picture, const STextFrame& frame) {
+    if (CEffectResult check = CheckSource(picture); !check.Ok()) return check;
+    if (frame.text.empty()) return CEffectResult::Done();
+    std::string face = frame.face.substr(0, kMaxFaceLength);
+    KTextExtent extent;
+    std::string error;
+    if (!MeasureTextExtent(frame.text, face, frame.height, frame.weight, frame.italic, extent, &error)) {
+        face.clear();  // the default font
+        if (!MeasureTextExtent(frame.text, face, frame.height, frame.weight, frame.italic, extent, &error))
+            return CEffectResult::Failed(error);
+    }
+    // White text on black, then every touched pixel in the full colour, without blending.
+    const long boxWidth = extent.width + extent.height, boxHeight = extent.height;
+    if (boxWidth <= 0 || boxHeight <= 0) return CEffectResult::Done();
+    CPicture box(static_cast<uint32_t>(boxWidth), static_cast<uint32_t>(boxHeight), 24);
+    if (!box.IsValid()) return CEffectResult::Failed(box.GetLastError());
+    if (!box.DrawTextA(nullptr, 0, boxHeight - 1, frame.text, RGB(255, 255, 255), face, frame.height, frame.weight,
+                       frame.italic, frame.underline))
+        return CEffectResult::Failed(box.GetLastError());
+
+    const KPoint place = TextFramePosition(frame, picture.GetWidth(), picture.GetHeight());
+    const RGBQUAD colour = RGBtoRGBQUAD(frame.colour);
+    CPixelWriter to(picture);
+    const int64_t pictureHeight = picture.GetHeight();
+    for (uint32_t boxRow = 0; boxRow < box.GetHeight(); ++boxRow) {
+        // Box rows are stored bottom-up too: the box's bottom row lands on row place.y from the top.
+        const int64_t rowFromTop = int64_t{place.y} - boxRow;
+        const uint8_t* pixels = box.GetBits(boxRow);
+        for (uint32_t bx = 0; bx < box.GetWidth(); ++bx)
+            if (pixels[bx * 3] != 0) to.SetClipped(int64_t{place.x} + bx, pictureHeight - 1 - rowFromTop, colour);
+    }
+    return CEffectResult::Done();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Row helpers shared by the library-backed codecs (JPEG, PNG, TIFF, GIF).
+#include <cstdint>
+#include <new>
+#include <string>
+
+#include "kit/picture.h"
+
+constexpr double kCentimetresPerInch = 2.54;
+constexpr double kMetresPerInch = 0.0254;
+
+// A sample of 1 to 16 bits scaled to 0-255, rounded.
+constexpr uint8_t ScaleSample(uint32_t value, uint32_t bits) {
+    const uint32_t top = (1u << bits) - 1;
+    return static_cast<uint8_t>(((value < top ? value : top) * 255 + top / 2) / top);
+}
+
+// True when the palette is the plain grey ramp of its depth (entry i = i * 255 / (n - 1)), so that
+// the stored indices are the grey levels scaled to the depth.
+bool HasGreyRamp(const CPicture& picture);
+
+// True when every palette entry is a grey (red = green = blue).
+bool HasOnlyGreys(const CPicture& picture);
+
+// Splits packed indices (1, 2, 4 or 8 bits, most significant bits first) into one byte each.
+void UnpackIndices(const uint8_t* packed, uint32_t bits, uint32_t count, uint8_t* out);
+
+// Packs one index per byte into a row of 1, 4 or 8 bits per pixel; higher bits are dropped.
+void PackIndices(const uint8_t* indices, uint32_t count, uint32_t bits, uint8_t* packed);
+
+// Row y of a palette picture as blue, green, red bytes; scratch holds width bytes.
+void PaletteRowToBgr(const CPicture& picture, uint32_t y, uint8_t* bgr, uint8_t* scratch);
+
+// Turns a picture stored with an EXIF/TIFF orientation (1-8) upright.
+bool ApplyOrientation(CPicture& picture, int orientation);
+
+// Runs a codec step so that running out of memory fails with a clear text instead of throwing
+// out of the kit; the text goes to the picture or to error.
+constexpr const char* kOutOfMemory = "Not enough memory for the picture";
+
+template <class Step>
+bool RunCodecStep(std::string& error, Step&& step) {
+    try {
+        return step();
+    } catch (const std::bad_alloc&) {
+        error = kOutOfMemory;
+        return false;
+    }
+}
+
+template <class Step>
+bool RunCodecStep(CPicture& picture, Step&& step) {
+    std::string error;
+    if (RunCodecStep(error, step)) return true;
+    if (!error.empty()) picture.SetLastError(error);
+    return false;
+}

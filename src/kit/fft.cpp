@@ -1,0 +1,290 @@
+// Two-dimensional discrete Fourier transform between pictures.
+//
+// The transform is unitary (1 / sqrt(width * height) each way). Results are 8-bit grey pictures
+// for viewing; their exact values ride along (m_exact_values) and are used again wherever a pixel
+// still shows its value, so forward and inverse give the picture back even though 8 bits cannot
+// hold a spectrum, and a spectrum edited by hand is read from its pixels where it was changed.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <limits>
+#include <memory>
+#include <new>
+#include <numbers>
+#include <vector>
+
+#include "kit/op_support.h"
+#include "kit/parallel.h"
+#include "kit/picture.h"
+
+namespace {
+
+using Complex = std::complex<double>;
+
+// Plain product: the standard one checks for infinities at great cost, and there are none here.
+inline Complex Times(Complex a, Complex b) {
+    return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+bool IsPowerOfTwo(size_t n) { return n != 0 && (n & (n - 1)) == 0; }
+
+size_t PowerOfTwoAtLeast(size_t n) {
+    size_t m = 1;
+    while (m < n) m <<= 1;
+    return m;
+}
+
+// Forward transform (kernel e^(-2 pi i jk / n)) of one length, unscaled: radix 2 for powers of
+// two, otherwise a chirp convolution done with a power-of-two transform, so any length is exact.
+class CFourier1D {
+public:
+    explicit CFourier1D(size_t n) : m_n(n), m_size(IsPowerOfTwo(n) ? n : PowerOfTwoAtLeast(2 * n - 1)) {
+        m_twiddles.resize(m_size / 2);
+        for (size_t k = 0; k < m_twiddles.size(); ++k)
+            m_twiddles[k] = std::polar(1.0, -2.0 * std::numbers::pi * double(k) / double(m_size));
+        if (m_size == m_n) return;
+        // w_k = e^(-i pi k^2 / n); k^2 is reduced modulo 2n to keep the angle exact.
+        m_chirp.resize(m_n);
+        for (size_t k = 0; k < m_n; ++k) {
+            const uint64_t k2 = (uint64_t{k} * k) % (2 * uint64_t{m_n});
+            m_chirp[k] = std::polar(1.0, -std::numbers::pi * double(k2) / double(m_n));
+        }
+        m_filter.assign(m_size, Complex{});
+        for (size_t k = 0; k < m_n; ++k) {
+            m_filter[k] = std::conj(m_chirp[k]);
+            if (k) m_filter[m_size - k] = m_filter[k];
+        }
+        Radix2(m_filter.data(), false);
+    }
+
+    size_t ScratchSize() const { return m_size == m_n ? 0 : m_size; }
+
+    // In place; inverse uses e^(+2 pi i jk / n), still unscaled.
+    void Transform(Complex* data, bool inverse, std::vector<Complex>& scratch) const {
+        if (inverse)
+            for (size_t k = 0; k < m_n; ++k) data[k] = std::conj(data[k]);
+        if (m_size == m_n) {
+            Radix2(data, false);
+        } else {
+            scratch.assign(m_size, Complex{});
+            for (size_t k = 0; k < m_n; ++k) scratch[k] = Times(data[k], m_chirp[k]);
+            Radix2(scratch.data(), false);
+            for (size_t k = 0; k < m_size; ++k) scratch[k] = Times(scratch[k], m_filter[k]);
+            Radix2(scratch.data(), true);
+            const double scale = 1.0 / double(m_size);
+            for (size_t k = 0; k < m_n; ++k) data[k] = Times(scratch[k], m_chirp[k]) * scale;
+        }
+        if (inverse)
+            for (size_t k = 0; k < m_n; ++k) data[k] = std::conj(data[k]);
+    }
+
+private:
+    // Iterative radix-2 transform of m_size values; inverse unscaled.
+    void Radix2(Complex* data, bool inverse) const {
+        const size_t n = m_size;
+        for (size_t i = 1, j = 0; i < n; ++i) {
+            size_t bit = n >> 1;
+            for (; j & bit; bit >>= 1) j ^= bit;
+            j ^= bit;
+            if (i < j) std::swap(data[i], data[j]);
+        }
+        for (size_t length = 2; length <= n; length <<= 1) {
+            const size_t half = length / 2, step = n / length;
+            for (size_t start = 0; start < n; start += length) {
+                for (size_t k = 0; k < half; ++k) {
+                    const Complex w = inverse ? std::conj(m_twiddles[k * step]) : m_twiddles[k * step];
+                    const Complex t = Times(data[start + k + half], w);
+                    data[start + k + half] = data[start + k] - t;
+                    data[start + k] += t;
+                }
+            }
+        }
+    }
+
+    size_t m_n;
+    size_t m_size;
+    std::vector<Complex> m_twiddles;
+    std::vector<Complex> m_chirp;
+    std::vector<Complex> m_filter;  // transform of the conjugate chirp, wrapped around
+};
+
+// How a picture of one domain shows its values in 8 bits.
+// Frequencies: 128 is zero and the steps away from it a signed logarithmic scale up to the
+// largest value a picture's spectrum can have. Pictures: the value itself, clamped.
+class CByteScale {
+public:
+    CByteScale(bool frequency, size_t pixels)
+        : m_frequency(frequency), m_log_range(std::log1p(255.0 * std::sqrt(double(pixels)))) {
+        for (int k = 0; k < kSteps; ++k) m_step_ends[size_t(k)] = StepValue(k + 0.5);
+        m_step_ends[kSteps] = std::numeric_limits<double>::infinity();
+    }
+
+    uint8_t Encode(double v) const {
+        if (!m_frequency) return static_cast<uint8_t>(std::clamp(std::floor(v + 0.5), 0.0, 255.0));
+        // The number of step ends at or below |v|, by a binary search without branches.
+        const double a = std::fabs(v);
+        size_t step = 0;
+        for (size_t half = m_step_ends.size() / 2; half > 0; half /= 2)
+            step = m_step_ends[step + half - 1] <= a ? step + half : step;
+        return static_cast<uint8_t>(v < 0 ? 128 - step : 128 + step);
+    }
+    double Decode(uint8_t b) const {
+        if (!m_frequency) return b;
+        const double magnitude = StepValue(std::abs(int(b) - 128));
+        return b < 128 ? -magnitude : magnitude;
+    }
+
+private:
+    static constexpr int kSteps = 127;
+    double StepValue(double step) const { return std::expm1(step * m_log_range / kSteps); }
+
+    bool m_frequency;
+    double m_log_range;
+    std::array<double, kSteps + 1> m_step_ends{};  // where each step gives way to the next
+};
+
+// Where the values of a picture's pixels sit in the transform's data: frequency pictures show
+// zero frequency at their centre pixel (width / 2, height / 2).
+class CPlaneLayout {
+public:
+    CPlaneLayout(uint32_t width, uint32_t height, bool centred)
+        : m_width(width), m_columns(Positions(width, centred)), m_rows(Positions(height, centred)) {}
+
+    uint32_t Width() const { return m_width; }
+    uint32_t Height() const { return uint32_t(m_rows.size()); }
+    size_t PixelOf(uint32_t x, uint32_t y) const { return size_t{m_rows[y]} * m_width + m_columns[x]; }
+
+private:
+    static std::vector<uint32_t> Positions(uint32_t n, bool centred) {
+        std::vector<uint32_t> positions(n);
+        for (uint32_t k = 0; k < n; ++k) positions[k] = centred ? (k + (n + 1) / 2) % n : k;
+        return positions;
+    }
+
+    uint32_t m_width;
+    std::vector<uint32_t> m_columns;
+    std::vector<uint32_t> m_rows;
+};
+
+// Reads a picture's values into one part (real or imaginary) of the data, taking its exact values
+// (when it has them) wherever they still give the pixel.
+void ReadPart(const CPicture& picture, const std::vector<float>* exact, const CPlaneLayout& layout,
+              const CByteScale& scale, bool imaginary, std::vector<Complex>& data) {
+    const uint32_t width = layout.Width();
+    if (exact && exact->size() != size_t{width} * layout.Height()) exact = nullptr;
+    CRowReader reader(picture);
+    std::vector<uint8_t> grey(width);
+    for (uint32_t y = 0; y < layout.Height(); ++y) {
+        reader.ReadGrey(y, grey.data());
+        for (uint32_t x = 0; x < width; ++x) {
+            const size_t at = size_t{y} * width + x;
+            double v = scale.Decode(grey[x]);
+            if (exact && scale.Encode((*exact)[at]) == grey[x]) v = (*exact)[at];
+            Complex& target = data[layout.PixelOf(x, y)];
+            if (imaginary) target.imag(v);
+            else target.real(v);
+        }
+    }
+}
+
+}  // namespace
+
+bool CPicture::FFT2(CPicture* srcReal, CPicture* srcImag, CPicture* dstReal, CPicture* dstImag, long direction,
+                    bool force, bool magnitude) {
+    const CPicture* first = srcReal && srcReal->IsValid() ? srcReal : srcImag;
+    if (!first || !first->IsValid() || (srcImag && !srcImag->IsValid()) || (srcReal && !srcReal->IsValid())) {
+        SetLastError("There is no picture to transform");
+        return false;
+    }
+    const uint32_t width = first->GetWidth(), height = first->GetHeight();
+    for (const CPicture* source : {srcReal, srcImag}) {
+        if (source && (source->GetWidth() != width || source->GetHeight() != height)) {
+            SetLastError("The real and imaginary pictures differ in size");
+            return false;
+        }
+    }
+    if (!force && (!IsPowerOfTwo(width) || !IsPowerOfTwo(height))) {
+        SetLastError("The picture's width and height are not powers of two");
+        return false;
+    }
+    const bool inverse = direction < 0;
+    const size_t pixels = size_t{width} * height;
+    const CByteScale inScale(inverse, pixels), outScale(!inverse, pixels);
+    CPicture results[2];
+    std::vector<Complex> data;
+    try {
+        const CPlaneLayout inLayout(width, height, inverse), outLayout(width, height, !inverse);
+        data.assign(pixels, Complex{});
+        if (srcReal) ReadPart(*srcReal, srcReal->m_exact_values.get(), inLayout, inScale, false, data);
+        if (srcImag) ReadPart(*srcImag, srcImag->m_exact_values.get(), inLayout, inScale, true, data);
+        SetProgress(10);
+
+        const CFourier1D rows(width), columns(height);
+        bool done = ParallelRows(height, [&](uint32_t begin, uint32_t end) {
+            std::vector<Complex> scratch(rows.ScratchSize());
+            for (uint32_t y = begin; y < end; ++y) rows.Transform(&data[size_t{y} * width], inverse, scratch);
+        }, this, {10, 50});
+        // Columns a few at a time, so that every row visited gives a whole cache line.
+        constexpr uint32_t kColumnsAtOnce = 8;
+        const uint32_t groups = (width + kColumnsAtOnce - 1) / kColumnsAtOnce;
+        done = done && ParallelRows(groups, [&](uint32_t begin, uint32_t end) {
+            std::vector<Complex> scratch(columns.ScratchSize()), block(size_t{kColumnsAtOnce} * height);
+            const double scale = 1.0 / std::sqrt(double(pixels));
+            for (uint32_t group = begin; group < end; ++group) {
+                const uint32_t first = group * kColumnsAtOnce, count = std::min(kColumnsAtOnce, width - first);
+                for (uint32_t y = 0; y < height; ++y)
+                    for (uint32_t i = 0; i < count; ++i) block[size_t{i} * height + y] = data[size_t{y} * width + first + i];
+                for (uint32_t i = 0; i < count; ++i) columns.Transform(&block[size_t{i} * height], inverse, scratch);
+                for (uint32_t y = 0; y < height; ++y)
+                    for (uint32_t i = 0; i < count; ++i)
+                        data[size_t{y} * width + first + i] = block[size_t{i} * height + y] * scale;
+            }
+        }, this, {50, 90});
+        if (!done) return Cancelled(*this);
+
+        double largest = 0;
+        if (magnitude)
+            for (const Complex& v : data) largest = std::max(largest, std::norm(v));
+        const double magnitudeRange = std::log1p(std::sqrt(largest));
+        std::vector<float> exact[2];
+        for (int part = 0; part < 2; ++part) {
+            if (!StartGreyResult(*first, results[part])) {
+                SetLastError(first->GetLastError());
+                return false;
+            }
+            if (!magnitude) exact[part].resize(pixels);
+        }
+        ParallelRows(height, [&](uint32_t begin, uint32_t end) {
+            for (uint32_t y = begin; y < end; ++y) {
+                uint8_t* realRow = results[0].GetBits(y);
+                uint8_t* imagRow = results[1].GetBits(y);
+                for (uint32_t x = 0; x < width; ++x) {
+                    const Complex v = data[outLayout.PixelOf(x, y)];
+                    if (magnitude) {
+                        const double m = magnitudeRange > 0 ? 255.0 * std::log1p(std::abs(v)) / magnitudeRange : 0.0;
+                        realRow[x] = static_cast<uint8_t>(std::lround(m));
+                        imagRow[x] = static_cast<uint8_t>(
+                            std::lround((std::arg(v) + std::numbers::pi) * 255.0 / (2 * std::numbers::pi)));
+                        continue;
+                    }
+                    const size_t at = size_t{y} * width + x;
+                    exact[0][at] = static_cast<float>(v.real());
+                    exact[1][at] = static_cast<float>(v.imag());
+                    realRow[x] = outScale.Encode(exact[0][at]);
+                    imagRow[x] = outScale.Encode(exact[1][at]);
+                }
+            }
+        });
+        for (int part = 0; part < 2; ++part)
+            if (!magnitude) results[part].m_exact_values = std::make_shared<const std::vector<float>>(std::move(exact[part]));
+    } catch (const std::bad_alloc&) {
+        SetLastError("Not enough memory for the Fourier transform");
+        return false;
+    }
+    CPicture* targets[2] = {dstReal ? dstReal : srcReal, dstImag ? dstImag : srcImag};
+    for (int part = 0; part < 2; ++part)
+        if (targets[part]) targets[part]->Swap(results[part]);
+    SetProgress(100);
+    return true;
+}

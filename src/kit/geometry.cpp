@@ -1,0 +1,531 @@
+// Geometry: mirror, flip, quarter turns, free rotation, resampling and cropping.
+//
+// Every operation works on planes: the pixels (24-bit colours, or one palette index per byte,
+// 1- and 4-bit rows being unpacked first), the alpha plane and the selection mask. Operations that
+// only move pixels keep the palette; interpolating ones raise palette pictures to 24 bits, except
+// grey pictures, which stay 8-bit grey.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <type_traits>
+
+#include "kit/codecs/codec_support.h"
+#include "kit/parallel.h"
+#include "kit/picture.h"
+#include "kit/sampling.h"
+
+namespace {
+
+// Rows bottom-up, `bytes` bytes per pixel (1 or 3).
+template <class Byte>
+struct KPlaneOf {
+    Byte* data = nullptr;
+    size_t stride = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bytes = 1;
+    Byte* Row(uint32_t y) const { return data + y * stride; }
+    operator KPlaneOf<const Byte>() const
+        requires(!std::is_const_v<Byte>)
+    {
+        return {data, stride, width, height, bytes};
+    }
+};
+using KPlane = KPlaneOf<uint8_t>;
+using KConstPlane = KPlaneOf<const uint8_t>;
+
+KPlane MaskPlane(std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
+    return {mask.data(), width, width, height, 1};
+}
+
+KConstPlane MaskPlane(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
+    return {mask.data(), width, width, height, 1};
+}
+
+// A picture's pixels as a plane; 1- and 4-bit indices are unpacked into buffer.
+KConstPlane PixelPlane(const CPicture& picture, std::vector<uint8_t>& buffer) {
+    const uint32_t width = picture.GetWidth(), height = picture.GetHeight(), bpp = picture.GetBpp();
+    if (bpp >= 8) return {picture.GetBits(0), picture.GetEffWidth(), width, height, bpp / 8};
+    buffer.resize(size_t{width} * height);
+    for (uint32_t y = 0; y < height; ++y) UnpackIndices(picture.GetBits(y), bpp, width, buffer.data() + size_t{y} * width);
+    return {buffer.data(), width, width, height, 1};
+}
+
+// Where a result's pixels are written: the picture itself, or an index buffer that Finish packs.
+class CPixelTarget {
+public:
+    explicit CPixelTarget(CPicture& picture) : m_picture(picture) {
+        const uint32_t width = picture.GetWidth(), height = picture.GetHeight(), bpp = picture.GetBpp();
+        if (bpp >= 8) {
+            m_plane = {picture.GetBits(0), picture.GetEffWidth(), width, height, bpp / 8};
+        } else {
+            m_buffer.resize(size_t{width} * height);
+            m_plane = {m_buffer.data(), width, width, height, 1};
+        }
+    }
+    const KPlane& Plane() const { return m_plane; }
+    void Finish() {
+        if (m_buffer.empty()) return;
+        for (uint32_t y = 0; y < m_plane.height; ++y)
+            PackIndices(m_plane.Row(y), m_plane.width, m_picture.GetBpp(), m_picture.GetBits(y));
+    }
+
+private:
+    CPicture& m_picture;
+    std::vector<uint8_t> m_buffer;
+    KPlane m_plane;
+};
+
+template <uint32_t N>
+inline void CopyPixel(uint8_t* to, const uint8_t* from) {
+    if constexpr (N == 1) {
+        *to = *from;
+    } else {
+        to[0] = from[0];
+        to[1] = from[1];
+        to[2] = from[2];
+    }
+}
+
+// Calls body<N>() with N the plane's bytes per pixel as a constant.
+template <class Body>
+void WithPixelSize(uint32_t bytes, Body&& body) {
+    if (bytes == 3) body.template operator()<3>();
+    else body.template operator()<1>();
+}
+
+bool MirrorPlane(const KPlane& plane, CPicture* progress) {
+    return ParallelRows(plane.height, [&](uint32_t begin, uint32_t end) {
+        WithPixelSize(plane.bytes, [&]<uint32_t N>() {
+            for (uint32_t y = begin; y < end; ++y) {
+                uint8_t* left = plane.Row(y);
+                uint8_t* right = left + size_t{plane.width - 1} * N;
+                for (; left < right; left += N, right -= N)
+                    for (uint32_t c = 0; c < N; ++c) std::swap(left[c], right[c]);
+            }
+        });
+    }, progress);
+}
+
+bool FlipPlane(const KPlane& plane, CPicture* progress) {
+    const size_t rowBytes = size_t{plane.width} * plane.bytes;
+    return ParallelRows(plane.height / 2, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t y = begin; y < end; ++y)
+            std::swap_ranges(plane.Row(y), plane.Row(y) + rowBytes, plane.Row(plane.height - 1 - y));
+    }, progress);
+}
+
+// Quarter turn as seen on screen (rows bottom-up): clockwise moves (x, y) to (y, W - 1 - x),
+// anticlockwise to (H - 1 - y, x). Destination rows are done in column blocks so that the source
+// rows read for one block stay in the cache.
+bool QuarterTurnPlane(const KConstPlane& src, const KPlane& dst, bool clockwise, CPicture* progress) {
+    constexpr uint32_t kBlock = 64;
+    return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
+        WithPixelSize(src.bytes, [&]<uint32_t N>() {
+            for (uint32_t x0 = 0; x0 < dst.width; x0 += kBlock) {
+                const uint32_t x1 = std::min(dst.width, x0 + kBlock);
+                for (uint32_t y = begin; y < end; ++y) {
+                    uint8_t* out = dst.Row(y);
+                    const uint32_t srcX = clockwise ? src.width - 1 - y : y;
+                    for (uint32_t x = x0; x < x1; ++x) {
+                        const uint32_t srcY = clockwise ? x : src.height - 1 - x;
+                        CopyPixel<N>(out + size_t{x} * N, src.Row(srcY) + size_t{srcX} * N);
+                    }
+                }
+            }
+        });
+    }, progress);
+}
+
+// dst(x, y) = src(columns[x], rows[y]).
+bool RemapPlane(const KConstPlane& src, const KPlane& dst, const std::vector<uint32_t>& columns,
+                const std::vector<uint32_t>& rows, CPicture* progress) {
+    return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
+        WithPixelSize(src.bytes, [&]<uint32_t N>() {
+            for (uint32_t y = begin; y < end; ++y) {
+                const uint8_t* in = src.Row(rows[y]);
+                uint8_t* out = dst.Row(y);
+                for (uint32_t x = 0; x < dst.width; ++x) CopyPixel<N>(out + size_t{x} * N, in + size_t{columns[x]} * N);
+            }
+        });
+    }, progress);
+}
+
+// Free rotation in single precision. Destination pixel (x, y) stands for the turned position
+// (x + minX, y + minY) and takes source pixel (trunc(X cos + Y sin - 0.5), trunc(Y cos - X sin - 0.5)),
+// or `outside` where that is not in the picture.
+struct KTurn {
+    float cosine = 1;
+    float sine = 0;
+    long minX = 0;
+    long minY = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+KTurn MakeTurn(float angle, uint32_t width, uint32_t height) {
+    const float theta = -angle * std::numbers::pi_v<float> / 180.0f;
+    KTurn turn;
+    turn.cosine = std::cos(theta);
+    turn.sine = std::sin(theta);
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float c = turn.cosine, s = turn.sine;
+    const long xs[4] = {0, static_cast<long>(w * c), static_cast<long>(-h * s),
+                        static_cast<long>((w - 1) * c - h * s)};
+    const long ys[4] = {0, static_cast<long>(w * s), static_cast<long>(h * c),
+                        static_cast<long>((w - 1) * s + h * c)};
+    turn.minX = *std::min_element(xs, xs + 4);
+    turn.minY = *std::min_element(ys, ys + 4);
+    turn.width = static_cast<uint32_t>(*std::max_element(xs, xs + 4) - turn.minX);
+    turn.height = static_cast<uint32_t>(*std::max_element(ys, ys + 4) - turn.minY);
+    return turn;
+}
+
+bool TurnPlane(const KConstPlane& src, const KPlane& dst, const KTurn& turn, const uint8_t* outside,
+               CPicture* progress) {
+    // The column terms are the same for every row: X cos and X sin, computed once.
+    std::vector<float> columnCos(dst.width), columnSin(dst.width);
+    for (uint32_t x = 0; x < dst.width; ++x) {
+        const float X = static_cast<float>(static_cast<long>(x) + turn.minX);
+        columnCos[x] = X * turn.cosine;
+        columnSin[x] = X * turn.sine;
+    }
+    return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
+        WithPixelSize(src.bytes, [&]<uint32_t N>() {
+            for (uint32_t y = begin; y < end; ++y) {
+                const float Y = static_cast<float>(static_cast<long>(y) + turn.minY);
+                const float rowSin = Y * turn.sine, rowCos = Y * turn.cosine;
+                uint8_t* out = dst.Row(y);
+                for (uint32_t x = 0; x < dst.width; ++x, out += N) {
+                    const auto sx = static_cast<long>(columnCos[x] + rowSin - 0.5f);
+                    const auto sy = static_cast<long>(rowCos - columnSin[x] - 0.5f);
+                    const bool inside = sx >= 0 && sy >= 0 && sx < static_cast<long>(src.width) &&
+                                        sy < static_cast<long>(src.height);
+                    CopyPixel<N>(out, inside ? src.Row(static_cast<uint32_t>(sy)) + size_t(sx) * N : outside);
+                }
+            }
+        });
+    }, progress);
+}
+
+// ---- interpolating resample
+
+enum class KKernel { Bilinear, Bicubic };
+
+double KernelWeight(KKernel kernel, double t) {
+    t = std::fabs(t);
+    if (kernel == KKernel::Bilinear) return t < 1 ? 1 - t : 0;
+    // Cubic convolution with a = -0.5.
+    if (t < 1) return (1.5 * t - 2.5) * t * t + 1;
+    if (t < 2) return ((-0.5 * t + 2.5) * t - 4) * t + 2;
+    return 0;
+}
+
+double KernelSupport(KKernel kernel) { return kernel == KKernel::Bilinear ? 1.0 : 2.0; }
+
+constexpr int kWeightBits = 14;
+
+// Fixed-point weights for one axis: output i reads `taps` source samples from first[i].
+// Reductions widen the kernel by the reduction factor, so every source sample contributes.
+struct KAxisWeights {
+    uint32_t taps = 0;
+    std::vector<uint32_t> first;
+    std::vector<int16_t> weights;  // taps per output
+};
+
+KAxisWeights MakeAxisWeights(uint32_t srcSize, uint32_t dstSize, KKernel kernel) {
+    const double scale = double(srcSize) / dstSize;
+    const double widen = std::max(1.0, scale);
+    const double support = KernelSupport(kernel) * widen;
+    KAxisWeights axis;
+    axis.taps = std::min<uint32_t>(srcSize, static_cast<uint32_t>(std::ceil(support * 2)) + 1);
+    axis.first.resize(dstSize);
+    axis.weights.assign(size_t{dstSize} * axis.taps, 0);
+    std::vector<double> window(axis.taps);
+    for (uint32_t i = 0; i < dstSize; ++i) {
+        const double centre = (i + 0.5) * scale;
+        // The window of taps samples around the centre, kept inside the source.
+        const long lowest = static_cast<long>(std::floor(centre - support));
+        const long first = std::clamp<long>(lowest, 0, long(srcSize - axis.taps));
+        std::fill(window.begin(), window.end(), 0.0);
+        double total = 0;
+        for (long j = lowest; j <= static_cast<long>(std::ceil(centre + support)); ++j) {
+            const double w = KernelWeight(kernel, (j + 0.5 - centre) / widen);
+            if (w == 0) continue;
+            // Samples past the edges repeat the edge sample.
+            const long at = std::clamp<long>(j, 0, long(srcSize) - 1) - first;
+            window[static_cast<size_t>(std::clamp<long>(at, 0, long(axis.taps) - 1))] += w;
+            total += w;
+        }
+        int sum = 0;
+        size_t largest = 0;
+        int16_t* weights = &axis.weights[size_t{i} * axis.taps];
+        for (size_t t = 0; t < axis.taps; ++t) {
+            weights[t] = static_cast<int16_t>(std::lround(window[t] / total * (1 << kWeightBits)));
+            sum += weights[t];
+            if (weights[t] > weights[largest]) largest = t;
+        }
+        weights[largest] = static_cast<int16_t>(weights[largest] + ((1 << kWeightBits) - sum));
+        axis.first[i] = static_cast<uint32_t>(first);
+    }
+    return axis;
+}
+
+// sum[n] += weight * in[n]. Fixed blocks and unaliased parameters let the compiler vectorise it.
+void AddWeighted(int32_t* __restrict sum, const uint8_t* __restrict in, int32_t weight, size_t count) {
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16)
+        for (size_t k = 0; k < 16; ++k) sum[n + k] += weight * in[n + k];
+    for (; n < count; ++n) sum[n] += weight * in[n];
+}
+
+// Separable resampling of a plane of 1 or 3 channels: for each output row, the source rows are
+// combined first (a contiguous, vectorisable pass), then the columns.
+bool ResamplePlane(const KConstPlane& src, const KPlane& dst, KKernel kernel, CPicture* progress) {
+    const KAxisWeights columns = MakeAxisWeights(src.width, dst.width, kernel);
+    const KAxisWeights rows = MakeAxisWeights(src.height, dst.height, kernel);
+    const uint32_t channels = src.bytes;
+    const size_t rowValues = size_t{src.width} * channels;
+    // The row pass keeps 7 fraction bits; the column pass adds kWeightBits more.
+    constexpr int kRowShift = kWeightBits - 7;
+    constexpr int kColumnShift = kWeightBits + 7;
+    return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
+        std::vector<int32_t> combined(rowValues);
+        for (uint32_t y = begin; y < end; ++y) {
+            int32_t* sum = combined.data();
+            std::fill(combined.begin(), combined.end(), 1 << (kRowShift - 1));
+            const int16_t* rowWeights = &rows.weights[size_t{y} * rows.taps];
+            for (uint32_t t = 0; t < rows.taps; ++t)
+                if (rowWeights[t] != 0) AddWeighted(sum, src.Row(rows.first[y] + t), rowWeights[t], rowValues);
+            for (size_t n = 0; n < rowValues; ++n) sum[n] >>= kRowShift;
+
+            uint8_t* out = dst.Row(y);
+            for (uint32_t x = 0; x < dst.width; ++x) {
+                const int16_t* w = &columns.weights[size_t{x} * columns.taps];
+                const int32_t* in = sum + size_t{columns.first[x]} * channels;
+                int32_t acc[3] = {1 << (kColumnShift - 1), 1 << (kColumnShift - 1), 1 << (kColumnShift - 1)};
+                for (uint32_t t = 0; t < columns.taps; ++t, in += channels)
+                    for (uint32_t c = 0; c < channels; ++c) acc[c] += w[t] * in[c];
+                for (uint32_t c = 0; c < channels; ++c)
+                    *out++ = static_cast<uint8_t>(std::clamp(acc[c] >> kColumnShift, 0, 255));
+            }
+        }
+    }, progress);
+}
+
+// Source index of each output index by the nearest-pixel rule: trunc(i * srcSize / dstSize).
+std::vector<uint32_t> NearestIndices(uint32_t srcSize, uint32_t dstSize) {
+    std::vector<uint32_t> indices(dstSize);
+    for (uint32_t i = 0; i < dstSize; ++i) indices[i] = static_cast<uint32_t>(uint64_t{i} * srcSize / dstSize);
+    return indices;
+}
+
+std::vector<uint32_t> CountingFrom(uint32_t first, uint32_t count) {
+    std::vector<uint32_t> indices(count);
+    for (uint32_t i = 0; i < count; ++i) indices[i] = first + i;
+    return indices;
+}
+
+// The box of the non-zero mask values, rows from the bottom: left, top (highest row), right, bottom.
+KRect MaskBox(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
+    KRect box{long(width), -1, -1, long(height)};
+    for (uint32_t y = 0; y < height; ++y) {
+        const uint8_t* row = mask.data() + size_t{y} * width;
+        for (uint32_t x = 0; x < width; ++x) {
+            if (!row[x]) continue;
+            box.left = std::min<long>(box.left, x);
+            box.right = std::max<long>(box.right, x);
+            box.bottom = std::min<long>(box.bottom, y);
+            box.top = std::max<long>(box.top, y);
+        }
+    }
+    return box.right < 0 ? KRect{} : box;
+}
+
+bool NoPicture(CPicture& picture) {
+    picture.SetLastError("No picture");
+    return false;
+}
+
+}  // namespace
+
+void CPicture::StoreResult(CPicture& storage, std::vector<uint8_t> alpha, std::vector<uint8_t> selection,
+                           CPicture* dest) {
+    if (dest && dest != this) {
+        dest->Copy(*this, false, false, false);
+        dest->StoreResult(storage, std::move(alpha), std::move(selection));
+        return;
+    }
+    // A palette picture that becomes 24 bits keeps its transparent colour.
+    if (m_bpp <= 8 && storage.m_bpp > 8 && m_trans_index >= 0 && size_t(m_trans_index) < m_palette.size())
+        m_trans_colour = m_palette[size_t(m_trans_index)];
+    m_width = storage.m_width;
+    m_height = storage.m_height;
+    m_bpp = storage.m_bpp;
+    m_eff_width = storage.m_eff_width;
+    m_pixels.swap(storage.m_pixels);
+    m_palette.swap(storage.m_palette);
+    m_alpha = std::move(alpha);
+    m_selection = std::move(selection);
+    m_selection_box = m_selection.empty() ? KRect{} : MaskBox(m_selection, m_width, m_height);
+}
+
+bool CPicture::Mirror() {
+    if (!IsValid()) return NoPicture(*this);
+    if (m_bpp < 8) {
+        // Packed indices do not swap in place; a remap moves them and the planes.
+        std::vector<uint32_t> columns = CountingFrom(0, m_width);
+        std::reverse(columns.begin(), columns.end());
+        const std::vector<uint32_t> rows = CountingFrom(0, m_height);
+        return MoveAll(m_width, m_height, [&](const KConstPlane& src, const KPlane& dst, const uint8_t*,
+                                              CPicture* progress) { return RemapPlane(src, dst, columns, rows, progress); },
+                       nullptr);
+    }
+    if (!MirrorPlane({m_pixels.data(), m_eff_width, m_width, m_height, m_bpp / 8}, this)) return Cancelled(*this);
+    if (AlphaIsValid()) MirrorPlane(MaskPlane(m_alpha, m_width, m_height), nullptr);
+    if (SelectionIsValid()) {
+        MirrorPlane(MaskPlane(m_selection, m_width, m_height), nullptr);
+        m_selection_box = MaskBox(m_selection, m_width, m_height);
+    }
+    return true;
+}
+
+bool CPicture::Flip() {
+    if (!IsValid()) return NoPicture(*this);
+    if (!FlipPlane({m_pixels.data(), m_eff_width, m_eff_width, m_height, 1}, this)) return Cancelled(*this);
+    if (AlphaIsValid()) FlipPlane(MaskPlane(m_alpha, m_width, m_height), nullptr);
+    if (SelectionIsValid()) {
+        FlipPlane(MaskPlane(m_selection, m_width, m_height), nullptr);
+        m_selection_box = MaskBox(m_selection, m_width, m_height);
+    }
+    return true;
+}
+
+template <class Move>
+bool CPicture::MoveAll(uint32_t width, uint32_t height, Move&& move, CPicture* dest) {
+    if (!IsValid()) return NoPicture(*this);
+    CPicture storage;
+    if (!storage.Create(width, height, m_bpp, m_type)) {
+        SetLastError(storage.GetLastError());
+        return false;
+    }
+    storage.SetPalette(GetPalette(), GetNumColors());
+    uint8_t outside[3] = {};
+    if (m_bpp > 8) {
+        const RGBQUAD colour = GetPixelColor(-1, -1, false);
+        outside[0] = colour.rgbBlue;
+        outside[1] = colour.rgbGreen;
+        outside[2] = colour.rgbRed;
+    } else {
+        outside[0] = IsTransparent() ? static_cast<uint8_t>(m_trans_index) : GetPixelIndex(0, 0);
+    }
+    std::vector<uint8_t> buffer;
+    CPixelTarget target(storage);
+    if (!move(PixelPlane(*this, buffer), target.Plane(), outside, this)) return Cancelled(*this);
+    target.Finish();
+    // Alpha and selection are 0 where nothing of the picture lands.
+    const uint8_t nothing[3] = {};
+    auto movePlane = [&](const std::vector<uint8_t>& plane) {
+        std::vector<uint8_t> moved;
+        if (plane.empty()) return moved;
+        moved.resize(size_t{width} * height);
+        move(MaskPlane(plane, m_width, m_height), MaskPlane(moved, width, height), nothing, nullptr);
+        return moved;
+    };
+    std::vector<uint8_t> alpha = movePlane(m_alpha), selection = movePlane(m_selection);
+    if (IsCancelled(*this)) return Cancelled(*this);
+    StoreResult(storage, std::move(alpha), std::move(selection), dest);
+    return true;
+}
+
+bool CPicture::RotateLeft(CPicture* dest) {
+    return MoveAll(m_height, m_width, [](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+        return QuarterTurnPlane(src, dst, false, progress);
+    }, dest);
+}
+
+bool CPicture::RotateRight(CPicture* dest) {
+    return MoveAll(m_height, m_width, [](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+        return QuarterTurnPlane(src, dst, true, progress);
+    }, dest);
+}
+
+bool CPicture::Rotate(float angle, CPicture* dest) {
+    if (!std::isfinite(angle)) {
+        SetLastError("Invalid angle");
+        return false;
+    }
+    const KTurn turn = MakeTurn(angle, m_width, m_height);
+    return MoveAll(turn.width, turn.height, [&turn](const KConstPlane& src, const KPlane& dst, const uint8_t* outside,
+                                                    CPicture* progress) {
+        return TurnPlane(src, dst, turn, outside, progress);
+    }, dest);
+}
+
+bool CPicture::Crop(long left, long top, long right, long bottom, CPicture* dest) {
+    if (!IsValid()) return NoPicture(*this);
+    left = std::max(left, 0L);
+    top = std::max(top, 0L);
+    right = std::min(right, long(m_width) - 1);
+    bottom = std::min(bottom, long(m_height) - 1);
+    if (left > right || top > bottom) {
+        SetLastError("The crop rectangle lies outside the picture");
+        return false;
+    }
+    const auto width = static_cast<uint32_t>(right - left + 1), height = static_cast<uint32_t>(bottom - top + 1);
+    // Rows are counted from the top here; the lowest kept row is bottom.
+    const std::vector<uint32_t> columns = CountingFrom(uint32_t(left), width);
+    const std::vector<uint32_t> rows = CountingFrom(m_height - 1 - uint32_t(bottom), height);
+    return MoveAll(width, height, [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+        return RemapPlane(src, dst, columns, rows, progress);
+    }, dest);
+}
+
+bool CPicture::Resample(long newWidth, long newHeight, int mode, CPicture* dest) {
+    if (!IsValid()) return NoPicture(*this);
+    if (newWidth <= 0 || newHeight <= 0 || newWidth > long(kMaxDimension) || newHeight > long(kMaxDimension)) {
+        SetLastError("Invalid size " + std::to_string(newWidth) + " x " + std::to_string(newHeight));
+        return false;
+    }
+    const auto width = static_cast<uint32_t>(newWidth), height = static_cast<uint32_t>(newHeight);
+    const std::vector<uint32_t> columns = NearestIndices(m_width, width);
+    const std::vector<uint32_t> rows = NearestIndices(m_height, height);
+    auto nearest = [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+        return RemapPlane(src, dst, columns, rows, progress);
+    };
+    if (mode == 1) return MoveAll(width, height, nearest, dest);
+
+    const KKernel kernel = mode == 2 ? KKernel::Bicubic : KKernel::Bilinear;
+    CPicture raised;
+    const CPicture* source = this;
+    if (!SamplesDirectly(*this)) {
+        raised.Copy(*this, true, false, false);
+        if (!raised.IncreaseBpp(24)) {
+            SetLastError(raised.GetLastError());
+            return false;
+        }
+        source = &raised;
+    }
+    CPicture storage;
+    std::vector<uint8_t> alpha, selection;
+    if (!storage.Create(width, height, source->GetBpp(), m_type)) {
+        SetLastError(storage.GetLastError());
+        return false;
+    }
+    storage.SetPalette(source->GetPalette(), source->GetNumColors());
+    const KPlane out{storage.GetBits(0), storage.GetEffWidth(), width, height, storage.GetBpp() / 8};
+    const KConstPlane in{source->GetBits(0), source->GetEffWidth(), m_width, m_height, source->GetBpp() / 8};
+    if (!ResamplePlane(in, out, kernel, this)) return Cancelled(*this);
+    if (AlphaIsValid()) {
+        alpha.resize(size_t{width} * height);
+        ResamplePlane(MaskPlane(m_alpha, m_width, m_height), MaskPlane(alpha, width, height), kernel, nullptr);
+    }
+    if (SelectionIsValid()) {
+        selection.resize(size_t{width} * height);
+        nearest(MaskPlane(m_selection, m_width, m_height), MaskPlane(selection, width, height), nullptr, nullptr);
+    }
+    if (IsCancelled(*this)) return Cancelled(*this);
+    StoreResult(storage, std::move(alpha), std::move(selection), dest);
+    return true;
+}

@@ -1,0 +1,69 @@
+#include "kit/parallel.h"
+
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "kit/picture.h"
+
+namespace {
+
+// Enough bands that progress moves smoothly and the cores finish close together, and bands small
+// enough that a cancel is seen soon even in slow operations.
+constexpr uint32_t kBandsPerThread = 32;
+constexpr uint32_t kMaxBandRows = 16;
+constexpr uint32_t kMinRowsForThreads = 64;
+
+unsigned WorkerCount(uint32_t rows) {
+    if (rows < kMinRowsForThreads) return 1;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min<unsigned>(cores, rows / (kMinRowsForThreads / 2));
+}
+
+}  // namespace
+
+bool IsCancelled(const CPicture& picture) { return picture.GetEscape() != 0; }
+
+bool Cancelled(CPicture& picture) {
+    picture.SetLastError("Cancelled");
+    return false;
+}
+
+bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress, KProgressSpan span) {
+    if (rows == 0) return !(progress && IsCancelled(*progress));
+    const unsigned workers = WorkerCount(rows);
+    const uint32_t band = std::clamp<uint32_t>(rows / (workers * kBandsPerThread), 1, kMaxBandRows);
+    std::atomic<uint32_t> nextRow{0};
+    std::atomic<uint32_t> rowsDone{0};
+    std::atomic<bool> cancelled{false};
+
+    auto work = [&] {
+        for (;;) {
+            const uint32_t begin = nextRow.fetch_add(band, std::memory_order_relaxed);
+            if (begin >= rows) return;
+            if (progress && IsCancelled(*progress)) {
+                cancelled.store(true, std::memory_order_relaxed);
+                return;
+            }
+            const uint32_t end = std::min(rows, begin + band);
+            body(begin, end);
+            const uint32_t done = rowsDone.fetch_add(end - begin, std::memory_order_relaxed) + (end - begin);
+            if (progress)
+                progress->SetProgress(span.from + static_cast<long>((span.to - span.from) * int64_t{done} / rows));
+        }
+    };
+
+    std::vector<std::thread> helpers;
+    for (unsigned i = 1; i < workers; ++i) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // fewer threads than hoped: the others share the rows
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) helper.join();
+    return !cancelled.load(std::memory_order_relaxed);
+}

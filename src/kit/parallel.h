@@ -1,0 +1,27 @@
+#pragma once
+// Spreads the rows of a picture operation over the machine's cores.
+#include <cstdint>
+#include <functional>
+
+class CPicture;
+
+// Part of a picture's progress (0-100) that one pass of an operation fills.
+struct KProgressSpan {
+    long from = 0;
+    long to = 100;
+};
+
+using RowBandFunction = std::function<void(uint32_t rowBegin, uint32_t rowEnd)>;
+
+// Calls body for bands of rows that together cover [0, rows), each row exactly once, on all
+// cores for large jobs. With a picture, its progress climbs through span as bands finish and no
+// band starts once its cancel flag is set. Returns false when cancelled (some rows left undone).
+// body must not throw.
+bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress = nullptr,
+                  KProgressSpan span = {});
+
+// True when the picture's cancel flag is set; also used between passes of an operation.
+bool IsCancelled(const CPicture& picture);
+
+// Leaves "Cancelled" as the picture's last error and returns false.
+bool Cancelled(CPicture& picture);

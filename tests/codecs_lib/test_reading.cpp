@@ -1,0 +1,228 @@
+// Reading the public test pictures: every valid kind loads, lossless copies agree, frames and
+// orientation come out right, damaged files are refused cleanly.
+#include <fstream>
+#include <iterator>
+
+#include "codec_test_support.h"
+
+namespace {
+
+struct KValidFile {
+    const char* name;
+    int format;
+    uint32_t width, height, bpp;
+    long frames;
+};
+
+TEST(ReadingFiles, EveryValidKindLoadsWithItsShape) {
+    REQUIRE_TESTDATA();
+    const KValidFile files[] = {
+        {"hopper.jpg", FORMAT_JPG, 128, 128, 24, 1},
+        {"hopper_gray.jpg", FORMAT_JPG, 128, 128, 8, 1},
+        {"flower.jpg", FORMAT_JPG, 480, 360, 24, 1},
+        {"flower2.jpg", FORMAT_JPG, 300, 225, 24, 1},
+        {"hopper.png", FORMAT_PNG, 128, 128, 24, 1},
+        {"hopper.gif", FORMAT_GIF, 128, 128, 8, 1},
+        {"chi.gif", FORMAT_GIF, 320, 240, 8, 31},
+        {"different_transparency.gif", FORMAT_GIF, 100, 100, 8, 2},
+        {"dispose_bgnd.gif", FORMAT_GIF, 100, 100, 1, 5},
+        {"dispose_none.gif", FORMAT_GIF, 100, 100, 1, 5},
+        {"dispose_prev.gif", FORMAT_GIF, 100, 100, 1, 5},
+        {"iss634.gif", FORMAT_GIF, 245, 245, 8, 42},
+        {"test.colors.gif", FORMAT_GIF, 807, 606, 4, 1},
+        {"transparent.gif", FORMAT_GIF, 200, 150, 8, 1},
+        {"hopper.tif", FORMAT_TIF, 128, 128, 24, 1},
+        {"hopper_lzw.tif", FORMAT_TIF, 128, 128, 24, 1},
+        {"hopper_jpg.tif", FORMAT_TIF, 128, 128, 24, 1},
+        {"hopper_g4.tif", FORMAT_TIF, 128, 128, 1, 1},
+        {"hopper_gray_4bpp.tif", FORMAT_TIF, 128, 128, 8, 1},
+        {"16bit.cropped.tif", FORMAT_TIF, 64, 64, 8, 1},
+        {"copyleft.tiff", FORMAT_TIF, 220, 220, 24, 1},
+        {"multipage.tiff", FORMAT_TIF, 10, 10, 1, 3},
+        {"multipage-mmap.tiff", FORMAT_TIF, 10, 10, 8, 3},
+        {"g4-multi.tiff", FORMAT_TIF, 3307, 4677, 1, 3},
+        {"tiff_adobe_deflate.tif", FORMAT_TIF, 278, 374, 24, 1},
+        {"tiff_strip_cmyk_jpeg.tif", FORMAT_TIF, 100, 100, 24, 1},
+        {"tiff_strip_planar_lzw.tiff", FORMAT_TIF, 278, 374, 24, 1},
+        {"tiff_strip_raw.tif", FORMAT_TIF, 278, 374, 24, 1},
+        {"tiff_strip_ycbcr_jpeg_2x2_sampling.tif", FORMAT_TIF, 480, 360, 24, 1},
+        {"tiff_tiled_raw.tif", FORMAT_TIF, 278, 374, 24, 1},
+    };
+    for (const KValidFile& file : files) {
+        // No hint: the content decides the format.
+        const CPicture picture = LoadValid(file.name);
+        ASSERT_TRUE(picture.IsValid()) << file.name << ": " << picture.GetLastError();
+        EXPECT_EQ(picture.GetType(), file.format) << file.name;
+        EXPECT_EQ(picture.GetWidth(), file.width) << file.name;
+        EXPECT_EQ(picture.GetHeight(), file.height) << file.name;
+        EXPECT_EQ(picture.GetBpp(), file.bpp) << file.name;
+        EXPECT_EQ(picture.GetNumFrames(), file.frames) << file.name;
+    }
+}
+
+TEST(ReadingFiles, LosslessCopiesDecodeToTheSamePixels) {
+    REQUIRE_TESTDATA();
+    const CPicture hopper = LoadValid("hopper.png");
+    ASSERT_TRUE(hopper.IsValid());
+    for (const char* name : {"hopper.tif", "hopper_lzw.tif", "hopper.bmp"})
+        EXPECT_TRUE(SameColours(hopper, LoadValid(name))) << name;
+    const CPicture strips = LoadValid("tiff_strip_raw.tif");
+    for (const char* name : {"tiff_tiled_raw.tif", "tiff_strip_planar_lzw.tiff", "tiff_adobe_deflate.tif"})
+        EXPECT_TRUE(SameColours(strips, LoadValid(name))) << name;
+}
+
+TEST(ReadingFiles, LossyAndReducedCopiesStayCloseToTheOriginal) {
+    REQUIRE_TESTDATA();
+    const CPicture hopper = LoadValid("hopper.png");
+    // A swapped channel or a flipped picture would be far off.
+    for (const char* name : {"hopper.jpg", "hopper_jpg.tif", "hopper.gif"})
+        EXPECT_LT(MeanDifference(hopper, LoadValid(name)), 6.0) << name;
+    CPicture grey = hopper;
+    ASSERT_TRUE(grey.GrayScale());
+    for (const char* name : {"hopper_gray.jpg", "hopper_gray_4bpp.tif"})
+        EXPECT_LT(MeanDifference(grey, LoadValid(name)), 10.0) << name;
+}
+
+TEST(ReadingFiles, JpegOrientationTagIsAppliedAtDecode) {
+    REQUIRE_TESTDATA();
+    const CPicture upright = LoadValid("hopper.jpg");
+    const CPicture tagged = LoadValid("hopper_orientation_6.jpg");
+    ASSERT_TRUE(tagged.IsValid()) << tagged.GetLastError();
+    EXPECT_LT(MeanDifference(upright, tagged), 6.0);
+    CPicture rotatedBack = tagged;
+    ASSERT_TRUE(rotatedBack.RotateLeft());
+    EXPECT_GT(MeanDifference(upright, rotatedBack), 20.0);
+}
+
+// Each EXIF orientation, written into a JPEG of four coloured quarters: which stored quarter
+// ends up in each corner (top-left, top-right, bottom-left, bottom-right), and the size.
+TEST(ReadingFiles, EveryJpegOrientationTurnsThePictureUpright) {
+    enum { TL, TR, BL, BR };
+    const RGBQUAD quarters[] = {{0, 0, 255, 0}, {0, 255, 0, 0}, {255, 0, 0, 0}, {255, 255, 255, 0}};
+    CPicture stored(32, 16, 24);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 32; ++x) stored.SetPixelColor(x, y, quarters[(y < 8 ? 2 : 0) + (x < 16 ? 0 : 1)]);
+    std::vector<uint8_t> jpeg;
+    ASSERT_TRUE(stored.Encode(jpeg, FORMAT_JPG));
+
+    const struct { uint8_t orientation; int corners[4]; } cases[] = {
+        {1, {TL, TR, BL, BR}}, {2, {TR, TL, BR, BL}}, {3, {BR, BL, TR, TL}}, {4, {BL, BR, TL, TR}},
+        {5, {TL, BL, TR, BR}}, {6, {BL, TL, BR, TR}}, {7, {BR, TR, BL, TL}}, {8, {TR, BR, TL, BL}},
+    };
+    for (const auto& c : cases) {
+        // APP1 right after the start marker: "Exif", a little-endian TIFF header, one entry.
+        const uint8_t exif[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
+                                1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, c.orientation, 0, 0, 0, 0, 0, 0, 0};
+        std::vector<uint8_t> tagged(jpeg.begin(), jpeg.begin() + 2);
+        tagged.insert(tagged.end(), std::begin(exif), std::end(exif));
+        tagged.insert(tagged.end(), jpeg.begin() + 2, jpeg.end());
+        CPicture upright;
+        ASSERT_TRUE(upright.Decode(tagged.data(), tagged.size(), FORMAT_JPG)) << upright.GetLastError();
+        const bool turned = c.orientation >= 5;
+        ASSERT_EQ(upright.GetWidth(), turned ? 16u : 32u) << int(c.orientation);
+        const long w = upright.GetWidth(), h = upright.GetHeight();
+        const KPoint centres[] = {{w / 4, h * 3 / 4}, {w * 3 / 4, h * 3 / 4}, {w / 4, h / 4}, {w * 3 / 4, h / 4}};
+        for (int corner = 0; corner < 4; ++corner) {
+            const RGBQUAD seen = upright.GetPixelColor(centres[corner].x, centres[corner].y);
+            const RGBQUAD wanted = quarters[c.corners[corner]];
+            EXPECT_NEAR(seen.rgbRed, wanted.rgbRed, 8) << int(c.orientation) << " corner " << corner;
+            EXPECT_NEAR(seen.rgbBlue, wanted.rgbBlue, 8) << int(c.orientation) << " corner " << corner;
+            EXPECT_NEAR(seen.rgbGreen, wanted.rgbGreen, 8) << int(c.orientation) << " corner " << corner;
+        }
+    }
+}
+
+TEST(ReadingFiles, FileFactsAreRead) {
+    REQUIRE_TESTDATA();
+    const CPicture flower = LoadValid("flower.jpg");
+    EXPECT_EQ(flower.GetXDPI(), 72);
+    EXPECT_GT(flower.GetJpegQuality(), 0);
+    const CPicture faxes = LoadValid("g4-multi.tiff");
+    EXPECT_EQ(faxes.GetXDPI(), 400);
+    // Pixels per centimetre: 28.34 is 72 per inch.
+    EXPECT_EQ(LoadValid("tiff_strip_raw.tif").GetYDPI(), 72);
+    const CPicture transparent = LoadValid("transparent.gif");
+    EXPECT_EQ(transparent.GetTransIndex(), 255);
+}
+
+TEST(ReadingFiles, SetFrameChoosesThePageOrFrameToRead) {
+    REQUIRE_TESTDATA();
+    // The third page of multipage.tiff is larger than the first two.
+    const CPicture third = LoadValid("multipage.tiff", 2);
+    ASSERT_TRUE(third.IsValid()) << third.GetLastError();
+    EXPECT_EQ(third.GetWidth(), 20u);
+    EXPECT_EQ(third.GetNumFrames(), 3);
+    EXPECT_TRUE(LoadValid("g4-multi.tiff", 2).IsValid());
+    const CPicture last = LoadValid("iss634.gif", 41);
+    ASSERT_TRUE(last.IsValid()) << last.GetLastError();
+    EXPECT_EQ(last.GetNumFrames(), 42);
+    EXPECT_FALSE(SameColours(LoadValid("iss634.gif", 0), last));
+
+    for (const char* name : {"multipage.tiff", "iss634.gif", "hopper.tif"}) {
+        const CPicture missing = LoadValid(name, 99);
+        EXPECT_FALSE(missing.IsValid()) << name;
+        EXPECT_STRNE(missing.GetLastError(), "") << name;
+    }
+}
+
+// The dispose_* animations draw a balloon into the top-left quarter in frame 1, then a red square
+// in the middle in frame 2; what frame 2 shows of the balloon depends on frame 1's disposal.
+TEST(ReadingFiles, GifFramesComposeByTheirDisposalRules) {
+    REQUIRE_TESTDATA();
+    const long balloon = 1, square = 2;
+    const RGBQUAD before = LoadValid("dispose_none.gif", 0).GetPixelColor(15, 85);
+    const RGBQUAD drawn = LoadValid("dispose_none.gif", balloon).GetPixelColor(15, 85);
+    ASSERT_FALSE(before == drawn);
+
+    const CPicture kept = LoadValid("dispose_none.gif", square);
+    EXPECT_EQ(kept.GetPixelColor(15, 85), drawn);
+    const CPicture restored = LoadValid("dispose_prev.gif", square);
+    EXPECT_EQ(restored.GetPixelColor(15, 85, false), before);
+    // Restoring to the background leaves the area transparent.
+    const CPicture cleared = LoadValid("dispose_bgnd.gif", square);
+    ASSERT_TRUE(cleared.AlphaIsValid());
+    EXPECT_EQ(cleared.AlphaGet(15, 85), 0);
+    EXPECT_EQ(cleared.AlphaGet(50, 50), 255);
+    EXPECT_EQ(kept.GetPixelColor(50, 50, false), cleared.GetPixelColor(50, 50, false));
+}
+
+TEST(ReadingFiles, DamagedFilesAreRefusedWithATextOrLoadSafely) {
+    REQUIRE_TESTDATA();
+    const struct { const char* name; bool refused; } files[] = {
+        {"broken.png", true},
+        {"broken_data_stream.png", true},
+        {"decompression_bomb.gif", true},
+        {"zero_width.gif", true},
+        {"libtiff_segfault.tif", true},
+        {"tiff_wrong_bits_per_sample.tiff", false},
+        {"tiff_wrong_bits_per_sample_2.tiff", false},
+    };
+    for (const auto& file : files) {
+        CPicture picture;
+        const bool loaded = picture.Load(TestPicture(std::string("bad/") + file.name));
+        if (loaded) {
+            EXPECT_FALSE(file.refused) << file.name;
+            EXPECT_TRUE(picture.IsValid()) << file.name;
+        } else {
+            EXPECT_STRNE(picture.GetLastError(), "") << file.name;
+            EXPECT_FALSE(picture.IsValid()) << file.name;
+        }
+    }
+}
+
+// Cutting a file short anywhere gives a clear refusal or what could be read, never a crash.
+TEST(ReadingFiles, TruncatedFilesNeverCrash) {
+    REQUIRE_TESTDATA();
+    for (const char* name : {"hopper.jpg", "hopper.png", "hopper.gif", "hopper_lzw.tif", "iss634.gif", "hopper_g4.tif"}) {
+        std::ifstream in(TestPicture(std::string("valid/") + name), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << name;
+        for (size_t size : {size_t{8}, size_t{40}, bytes.size() / 3, bytes.size() * 2 / 3, bytes.size() - 1}) {
+            CPicture picture;
+            if (picture.Decode(bytes.data(), size)) EXPECT_TRUE(picture.IsValid()) << name << " cut at " << size;
+            else EXPECT_STRNE(picture.GetLastError(), "") << name << " cut at " << size;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// Writing: each format keeps every depth it can hold, converts or refuses the rest, and honours
+// the picture's encoder settings.
+#include "codec_test_support.h"
+
+namespace {
+
+// Compression tag (259) of the first page of a TIFF file, read straight from the bytes.
+uint16_t TiffCompression(const std::vector<uint8_t>& bytes) {
+    const bool little = bytes.at(0) == 'I';
+    auto read = [&](size_t at, int size) {
+        uint32_t value = 0;
+        for (int i = 0; i < size; ++i)
+            value |= uint32_t{bytes.at(at + (little ? i : size - 1 - i))} << (8 * i);
+        return value;
+    };
+    const uint32_t directory = read(4, 4);
+    const uint32_t entries = read(directory, 2);
+    for (uint32_t i = 0; i < entries; ++i) {
+        const size_t entry = directory + 2 + i * 12;
+        if (read(entry, 2) == 259) return static_cast<uint16_t>(read(entry + 8, 2));
+    }
+    return 0;
+}
+
+struct KDepthCase {
+    int format;
+    uint32_t bpp;
+    bool grey;
+};
+
+TEST(WritingFiles, LosslessFormatsKeepEveryDepthExactly) {
+    const KDepthCase cases[] = {
+        {FORMAT_PNG, 1, false}, {FORMAT_PNG, 4, false}, {FORMAT_PNG, 8, false}, {FORMAT_PNG, 8, true},
+        {FORMAT_PNG, 1, true},  {FORMAT_PNG, 24, false}, {FORMAT_TIF, 1, false}, {FORMAT_TIF, 1, true},
+        {FORMAT_TIF, 4, false}, {FORMAT_TIF, 4, true},  {FORMAT_TIF, 8, false}, {FORMAT_TIF, 8, true},
+        {FORMAT_TIF, 24, false}, {FORMAT_GIF, 1, false}, {FORMAT_GIF, 4, false}, {FORMAT_GIF, 8, false},
+    };
+    for (const KDepthCase& c : cases) {
+        CPicture picture = MakePattern(37, 23, c.bpp, c.grey);
+        picture.SetTransIndex(c.bpp == 24 || c.format == FORMAT_TIF ? -1 : 1);
+        const CPicture back = RoundTrip(picture, c.format);
+        const std::string what = "format " + std::to_string(c.format) + " bpp " + std::to_string(c.bpp) + (c.grey ? " grey" : "");
+        // Grey of more than one bit reads back as 8-bit grey.
+        EXPECT_EQ(back.GetBpp(), c.grey && c.bpp == 4 ? 8u : c.bpp) << what;
+        EXPECT_TRUE(SameColours(picture, back)) << what;
+        EXPECT_EQ(back.GetTransIndex(), picture.GetTransIndex()) << what;
+    }
+}
+
+TEST(WritingFiles, PngAndTiffKeepAlpha) {
+    for (int format : {FORMAT_PNG, FORMAT_TIF}) {
+        for (uint32_t bpp : {8u, 24u}) {
+            CPicture picture = MakePattern(19, 11, bpp);
+            ASSERT_TRUE(picture.AlphaCreate());
+            for (uint32_t y = 0; y < 11; ++y)
+                for (uint32_t x = 0; x < 19; ++x) picture.AlphaSet(x, y, static_cast<uint8_t>(x * 13 + y));
+            const CPicture back = RoundTrip(picture, format);
+            EXPECT_TRUE(back.AlphaIsValid()) << format << " " << bpp;
+            EXPECT_TRUE(SameColours(picture, back)) << format << " " << bpp;
+        }
+    }
+}
+
+TEST(WritingFiles, PngKeepsPaletteAlphaAndTransparentColour) {
+    // Graded alphas, and two clear entries among opaque ones (not a single transparent index).
+    for (bool graded : {true, false}) {
+        CPicture palette = MakePattern(8, 8, 4);
+        for (uint8_t i = 0; i < 16; ++i) {
+            RGBQUAD entry = palette.GetPaletteColor(i);
+            entry.rgbReserved = graded ? static_cast<uint8_t>(i * 16) : i == 3 || i == 7 ? 0 : 255;
+            palette.SetPaletteColor(i, entry);
+        }
+        palette.AlphaPaletteEnable(true);
+        const CPicture back = RoundTrip(palette, FORMAT_PNG);
+        EXPECT_TRUE(back.AlphaPaletteIsEnabled()) << graded;
+        EXPECT_FALSE(back.IsTransparent()) << graded;
+        for (uint8_t i = 0; i < 16; ++i) EXPECT_EQ(back.GetPaletteColor(i), palette.GetPaletteColor(i)) << int(i);
+    }
+
+    CPicture colour = MakePattern(8, 8, 24);
+    colour.SetTransIndex(0);
+    colour.SetTransColor(RGBQUAD{1, 2, 3, 0});
+    const CPicture keyed = RoundTrip(colour, FORMAT_PNG);
+    EXPECT_TRUE(keyed.IsTransparent());
+    EXPECT_EQ(keyed.GetTransColor(), (RGBQUAD{1, 2, 3, 0}));
+}
+
+TEST(WritingFiles, ResolutionSurvivesJpegPngAndTiff) {
+    for (int format : {FORMAT_JPG, FORMAT_PNG, FORMAT_TIF}) {
+        CPicture picture = MakePattern(16, 16, 24);
+        picture.SetXDPI(300);
+        picture.SetYDPI(150);
+        const CPicture back = RoundTrip(picture, format);
+        EXPECT_EQ(back.GetXDPI(), 300) << format;
+        EXPECT_EQ(back.GetYDPI(), 150) << format;
+    }
+}
+
+TEST(WritingFiles, JpegHonoursQualityAndItsDefault) {
+    CPicture picture = MakePattern(64, 48, 24);
+    size_t previous = 0;
+    for (uint8_t quality : {20, 50, 75, 95}) {
+        picture.SetJpegQuality(quality);
+        std::vector<uint8_t> bytes;
+        const CPicture back = RoundTrip(picture, FORMAT_JPG, &bytes);
+        EXPECT_NEAR(back.GetJpegQuality(), quality, 2);
+        EXPECT_GT(bytes.size(), previous) << int(quality);
+        previous = bytes.size();
+        EXPECT_LT(MeanDifference(picture, back), quality >= 50 ? 3.0 : 6.0) << int(quality);
+    }
+    std::vector<uint8_t> unset, seventyFive;
+    picture.SetJpegQuality(0);
+    ASSERT_TRUE(picture.Encode(unset, FORMAT_JPG));
+    picture.SetJpegQuality(75);
+    ASSERT_TRUE(picture.Encode(seventyFive, FORMAT_JPG));
+    EXPECT_EQ(unset, seventyFive);
+}
+
+TEST(WritingFiles, JpegWritesGreyAsGreyAndExpandsPalettes) {
+    CPicture grey = MakePattern(32, 16, 8, true);
+    const CPicture greyBack = RoundTrip(grey, FORMAT_JPG);
+    EXPECT_EQ(greyBack.GetBpp(), 8u);
+    EXPECT_LT(MeanDifference(grey, greyBack), 4.0);
+
+    // Four bands of colours that share no grey level.
+    CPicture palette = MakePattern(32, 16, 4);
+    for (uint32_t y = 0; y < 16; ++y)
+        for (uint32_t x = 0; x < 32; ++x) palette.SetPixelIndex(x, y, static_cast<uint8_t>(x / 8 + 1));
+    const CPicture colourBack = RoundTrip(palette, FORMAT_JPG);
+    EXPECT_EQ(colourBack.GetBpp(), 24u);
+    EXPECT_LT(MeanDifference(palette, colourBack), 6.0);
+}
+
+TEST(WritingFiles, GifReducesColourPicturesToEightBits) {
+    CPicture picture = MakePattern(40, 30, 24);
+    const CPicture back = RoundTrip(picture, FORMAT_GIF);
+    EXPECT_EQ(back.GetBpp(), 8u);
+    EXPECT_LT(MeanDifference(picture, back), 30.0);
+    EXPECT_EQ(picture.GetBpp(), 24u);  // the caller's picture is untouched
+}
+
+TEST(WritingFiles, TiffHonoursTheCompressionOption) {
+    const struct { uint32_t bpp; uint32_t option; uint16_t written; bool exact; } cases[] = {
+        {1, 0, 4, true},     {24, 0, 5, true},    {1, 1, 1, true},       {24, 1, 1, true},
+        {1, 2, 2, true},     {1, 4, 4, true},     {8, 4, 5, true},       {24, 5, 5, true},
+        {8, 5, 5, true},     {24, 7, 7, false},   {8, 7, 5, true},       {24, 32773, 32773, true},
+        {4, 32773, 32773, true},
+    };
+    for (const auto& c : cases) {
+        CPicture picture = MakePattern(45, 33, c.bpp, c.bpp == 1);
+        picture.SetCodecOption(c.option);
+        std::vector<uint8_t> bytes;
+        const CPicture back = RoundTrip(picture, FORMAT_TIF, &bytes);
+        EXPECT_EQ(TiffCompression(bytes), c.written) << c.bpp << " bits, option " << c.option;
+        if (c.exact) EXPECT_TRUE(SameColours(picture, back)) << c.bpp << " bits, option " << c.option;
+        else EXPECT_LT(MeanDifference(picture, back), 4.0) << c.bpp << " bits, option " << c.option;
+    }
+}
+
+TEST(WritingFiles, BilevelGroup4PictureReadsBackIdentical) {
+    REQUIRE_TESTDATA();
+    CPicture fax = LoadValid("hopper_g4.tif");
+    ASSERT_EQ(fax.GetBpp(), 1u);
+    fax.SetCodecOption(4);
+    std::vector<uint8_t> bytes;
+    const CPicture back = RoundTrip(fax, FORMAT_TIF, &bytes);
+    EXPECT_EQ(TiffCompression(bytes), 4);
+    EXPECT_EQ(back.GetBpp(), 1u);
+    EXPECT_TRUE(SameColours(fax, back));
+}
+
+// A file that takes only so many bytes, like a full disk.
+class CShortFile final : public CKitFile {
+public:
+    explicit CShortFile(size_t room) : m_room(room) {}
+    size_t Read(void* buffer, size_t size) override { return m_file.Read(buffer, size); }
+    size_t Write(const void* buffer, size_t size) override {
+        const size_t taken = std::min(size, m_room > static_cast<size_t>(Tell()) ? m_room - static_cast<size_t>(Tell()) : 0);
+        return m_file.Write(buffer, taken);
+    }
+    bool Seek(int64_t offset, int origin) override { return m_file.Seek(offset, origin); }
+    int64_t Tell() const override { return m_file.Tell(); }
+    int64_t Size() const override { return m_file.Size(); }
+
+private:
+    CMemoryFile m_file;
+    size_t m_room;
+};
+
+TEST(WritingFiles, AFailingWriteIsReportedNotSwallowed) {
+    for (int format : {FORMAT_JPG, FORMAT_PNG, FORMAT_TIF, FORMAT_GIF}) {
+        CPicture picture = MakePattern(300, 200, 24);
+        picture.SetCodecOption(1);
+        CShortFile file(100);
+        EXPECT_FALSE(picture.Encode(file, format)) << format;
+        EXPECT_STRNE(picture.GetLastError(), "") << format;
+        EXPECT_TRUE(picture.IsValid());
+    }
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// Filter commands on the worker thread: the undo step, the progress messages, the busy state, and
+// closing a document while an operation runs.
+#include <chrono>
+#include <thread>
+
+#include "document/command_dispatch.h"
+#include "document/commands.h"
+#include "document/filter_commands.h"
+#include "test_host.h"
+
+namespace {
+
+class RunnerTest : public DocumentTest {
+protected:
+    void WaitUntilIdle(CDemoDoc& doc) {
+        while (doc.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    // The watcher's last message, at most a second after the worker.
+    void WaitForRefresh() {
+        for (int i = 0; i < 200; ++i) {
+            const auto posted = m_host.Posted();
+            if (!posted.empty() && posted.back().first == WM_IMAGE_REFRESH) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(RunnerTest, OperationRecordsAStepAndReportsToTheView) {
+    CDemoDoc& doc = Document(SolidPicture(6, 4, {10, 20, 30, 0}));
+    ASSERT_TRUE(RunDocumentCommand(doc, ID_NEGATIVE));
+    WaitUntilIdle(doc);
+    WaitForRefresh();
+    EXPECT_EQ(doc.GetPicture()->GetPixelColor(0, 0, false), (RGBQUAD{245, 235, 225, 0}));
+    EXPECT_EQ(doc.History().Level(), 1);
+    EXPECT_EQ(doc.GetPicture()->GetProgress(), 100);
+    // Progress while it ran (none when it was quick), then 100 and the refresh.
+    auto posted = m_host.Posted();
+    ASSERT_GE(posted.size(), 2u);
+    EXPECT_EQ(posted[posted.size() - 2], std::make_pair(WM_IMAGE_PROGRESS, 100));
+    EXPECT_EQ(posted.back(), std::make_pair(WM_IMAGE_REFRESH, 0));
+    posted.resize(posted.size() - 2);
+    for (const auto& [message, value] : posted) EXPECT_TRUE(message == WM_IMAGE_PROGRESS && value < 100);
+    doc.OnUndo();
+    EXPECT_EQ(doc.GetPicture()->GetPixelColor(0, 0, false), (RGBQUAD{10, 20, 30, 0}));
+}
+
+TEST_F(RunnerTest, ParametersReachTheKit) {
+    CDemoDoc& doc = Document(SolidPicture(201, 101));
+    CResizeChoice resize;
+    resize.scale_image = true;
+    resize.scale = 0.75f;
+    const COpParams params = ResizeParams(*doc.GetPicture(), resize);
+    EXPECT_EQ(params, (COpParams{150, 75, 1, 0}));
+    ASSERT_TRUE(doc.StartOperation(ID_RESIZE, params));
+    WaitUntilIdle(doc);
+    EXPECT_EQ(doc.GetPicture()->GetWidth(), 150u);
+    EXPECT_EQ(doc.GetPicture()->GetHeight(), 75u);
+
+    EXPECT_EQ(ThousandthsParams(12.345f)[0], 12345);
+    EXPECT_EQ(ThousandthsParams(-0.0004f)[0], 0);
+    EXPECT_EQ(ThousandthsParams(1.23f)[0], 1230);
+    resize.scale_image = false;
+    resize.width = 30;
+    resize.height = 20;
+    resize.method = 2;
+    EXPECT_EQ(ResizeParams(*doc.GetPicture(), resize), (COpParams{30, 20, 2, 0}));
+}
+
+TEST_F(RunnerTest, BusyDocumentDisablesWhatTheRulesSay) {
+    CDemoDoc& doc = Document(PhotoLikePicture(2000, 1500));
+    doc.SaveSnapshot();
+    doc.SaveSnapshot();
+    doc.OnUndo();
+    ASSERT_TRUE(RunDocumentCommand(doc, ID_MEDIAN));
+    ASSERT_TRUE(doc.IsBusy());
+    for (int id : {ID_FILE_SAVE_AS, ID_EDIT_UNDO, ID_EDIT_REDO, ID_MEDIAN, ID_ROTATE, ID_SPLIT_RGB, ID_COMBINE,
+                   ID_ALPHA_OPACITY, ID_EDIT_COPY})
+        EXPECT_FALSE(EvaluateCommand(doc, id).enabled) << id;
+    for (int id : {ID_FILE_SAVE, ID_VIEW_STRETCH, ID_ELLIPSE_TRANSFORM, ID_SOLID_FRAME, ID_DUPLICATE})
+        EXPECT_TRUE(EvaluateCommand(doc, id).enabled) << id;
+    EXPECT_FALSE(doc.StartOperation(ID_NEGATIVE));
+    // Commands that read the picture refuse while it changes.
+    doc.OnDuplicate();
+    EXPECT_TRUE(m_host.m_documents.empty());
+    EXPECT_FALSE(doc.DoSave("", true));
+    EXPECT_EQ(m_host.m_messages.size(), 2u);
+    WaitUntilIdle(doc);
+    EXPECT_TRUE(EvaluateCommand(doc, ID_EDIT_UNDO).enabled);
+    EXPECT_EQ(doc.History().Level(), 2);
+}
+
+TEST_F(RunnerTest, ClosingDuringAMedianStopsItAndWaitsForBothThreads) {
+    auto doc = std::make_unique<CDemoDoc>(m_app, m_host);
+    doc->SetPicture(PhotoLikePicture(6000, 4000));
+    const CPicture* picture = doc->GetPicture();
+    ASSERT_TRUE(doc->StartOperation(ID_MEDIAN));
+    // Close once the kit is inside the median.
+    while (doc->IsBusy() && picture->GetProgress() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(doc->IsBusy());
+    doc.reset();
+    // Both threads are gone with the document, and a closing document sends no final messages.
+    for (const auto& [message, value] : m_host.Posted()) EXPECT_NE(message, WM_IMAGE_REFRESH);
+}

@@ -1,0 +1,119 @@
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "effects/shapes.h"
+#include "fixtures.h"
+
+namespace {
+
+TEST(SquareToDisc, SendsPointsToTheSquareOfTheirRadius) {
+    struct Case {
+        float x, y, a, b;
+    };
+    for (const Case& c : {Case{0, 0, 0, 0}, Case{3, 0, 3, 0}, Case{0, -2, 0, -2}, Case{1, 1, 1.4142135f, 1.4142135f},
+                          Case{-25, -25, -35.355339f, -35.355339f}, Case{4, 3, 5, 3.75f}}) {
+        const SDiscPoint p = SquareToDisc(c.x, c.y);
+        EXPECT_FLOAT_EQ(p.a, c.a) << c.x << "," << c.y;
+        EXPECT_FLOAT_EQ(p.b, c.b) << c.x << "," << c.y;
+    }
+}
+
+TEST(Oval, KeepsTheCentreAndShowsTheOutsideColourBeyondTheEllipse) {
+    CPicture source = PatternPicture(100, 50);
+    source.SetPixelColor(0, 0, Bgr(255, 255, 255));
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(OvalShape(source, out).Ok());
+    ASSERT_EQ(out->GetWidth(), 100u);
+    EXPECT_EQ(At(*out, 50, 25), At(source, 50, 25));
+    // Corners look up points outside the picture: its bottom-left pixel.
+    for (auto [x, y] : {std::pair{0, 0}, {99, 0}, {0, 49}, {99, 49}}) EXPECT_EQ(At(*out, x, y), Bgr(255, 255, 255));
+    // Along the middle row the picture is stretched out to the edges.
+    EXPECT_EQ(At(*out, 0, 25), At(source, 0, 25));
+}
+
+TEST(Oval, OutsideIsTheTransparentColourWhenThereIsOne) {
+    CPicture source = PatternPicture(20, 20);
+    source.SetTransIndex(0);
+    source.SetTransColor(Bgr(1, 2, 3));
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(OvalShape(source, out).Ok());
+    EXPECT_EQ(At(*out, 0, 0), Bgr(1, 2, 3));
+}
+
+TEST(Circle, SquashesToTheSmallerSideAndSqueezesIntoTheCircle) {
+    const CPicture source = PatternPicture(200, 100);
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(CircleShape(source, out).Ok());
+    ASSERT_EQ(out->GetWidth(), 100u);
+    ASSERT_EQ(out->GetHeight(), 100u);
+    // The centre comes from the squash's centre: every second column.
+    EXPECT_EQ(At(*out, 50, 50), At(source, 100, 50));
+    EXPECT_EQ(At(*out, 0, 0), At(source, 0, 0));
+}
+
+TEST(Square, SquashesThePictureItselfKeepingEverySecondColumn) {
+    CPicture picture = PatternPicture(200, 100);
+    const CPicture before = picture;
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(SquareShape(picture, out).Ok());
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(picture.GetWidth(), 100u);
+    ASSERT_EQ(picture.GetHeight(), 100u);
+    for (long x : {0L, 1L, 37L, 99L}) EXPECT_EQ(At(picture, x, 10), At(before, 2 * x, 10));
+}
+
+TEST(Triangle, RowsNarrowTowardTheTopAndTheRestStaysBlack) {
+    const CPicture source = FilledPicture(100, 100, Bgr(9, 9, 9));
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(TriangleShape(source, out).Ok());
+    EXPECT_EQ(At(*out, 0, 0), kBlack);
+    for (long x = 1; x < 100; ++x) ASSERT_EQ(At(*out, x, 0), Bgr(9, 9, 9)) << x;
+    for (long x = 0; x < 100; ++x) ASSERT_EQ(At(*out, x, 99), kBlack) << x;
+    // Half way up, n = 25: columns 26 to 74.
+    EXPECT_EQ(At(*out, 25, 50), kBlack);
+    EXPECT_EQ(At(*out, 26, 50), Bgr(9, 9, 9));
+    EXPECT_EQ(At(*out, 74, 50), Bgr(9, 9, 9));
+    EXPECT_EQ(At(*out, 75, 50), kBlack);
+}
+
+TEST(Triangle, CompressesEachRowTowardTheCentre) {
+    const CPicture source = PatternPicture(100, 100);
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(TriangleShape(source, out).Ok());
+    // Row 50: n = 25, so canvas column 50 - k shows source column 50 - trunc(k · 50 / 25).
+    for (long k = 0; k < 25; ++k) {
+        EXPECT_EQ(At(*out, 50 - k, 50), At(source, 50 - 2 * k, 50)) << k;
+        EXPECT_EQ(At(*out, 50 + k, 50), At(source, 50 + 2 * k, 50)) << k;
+    }
+}
+
+TEST(Shapes, TinyAndPalettePicturesWork) {
+    for (uint32_t w : {1u, 2u, 3u})
+        for (uint32_t h : {1u, 2u}) {
+            CPicture picture = PatternPicture(w, h);
+            std::unique_ptr<CPicture> out;
+            EXPECT_TRUE(OvalShape(picture, out).Ok());
+            EXPECT_TRUE(CircleShape(picture, out).Ok());
+            EXPECT_TRUE(TriangleShape(picture, out).Ok());
+            EXPECT_TRUE(SquareShape(picture, out).Ok());
+        }
+    CPicture palette(8, 8, 8);
+    palette.SetPaletteColor(3, Bgr(0, 200, 0));
+    palette.SetPixelIndex(4, 4, 3);
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(OvalShape(palette, out).Ok());
+    EXPECT_EQ(out->GetBpp(), 8u);
+    EXPECT_EQ(out->GetPixelIndex(4, 4), 3);
+}
+
+TEST(Shapes, EmptyPictureFails) {
+    CPicture empty;
+    std::unique_ptr<CPicture> out;
+    EXPECT_FALSE(OvalShape(empty, out).Ok());
+    EXPECT_FALSE(CircleShape(empty, out).Ok());
+    EXPECT_FALSE(SquareShape(empty, out).Ok());
+    EXPECT_FALSE(TriangleShape(empty, out).Ok());
+}
+
+}  // namespace

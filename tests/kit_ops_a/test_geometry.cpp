@@ -1,0 +1,230 @@
+#include <cmath>
+
+#include "fixtures.h"
+#include "kit/picture.h"
+#include "test_support.h"
+
+namespace {
+
+constexpr uint32_t kDepths[] = {1, 4, 8, 24};
+
+// Expects picture(x, y) to carry the source tag at from(x, y).
+template <class From>
+void ExpectMoved(const CPicture& picture, uint32_t bpp, From from) {
+    for (long y = 0; y < long(picture.GetHeight()); ++y)
+        for (long x = 0; x < long(picture.GetWidth()); ++x) {
+            const auto [sx, sy] = from(x, y);
+            ASSERT_EQ(ValueAt(picture, x, y), TagAt(bpp, sx, sy)) << bpp << " bits at " << x << ", " << y;
+        }
+}
+
+std::pair<long, long> At(long x, long y) { return {x, y}; }
+
+}  // namespace
+
+TEST(Geometry, MovesKeepDepthAndPaletteAndPlacePixels) {
+    const uint32_t W = 11, H = 5;
+    for (uint32_t bpp : kDepths) {
+        const CPicture source = MakeTaggedPicture(W, H, bpp);
+        CPicture mirrored(source), flipped(source), left(source), right(source);
+        ASSERT_TRUE(mirrored.Mirror());
+        ASSERT_TRUE(flipped.Flip());
+        ASSERT_TRUE(left.RotateLeft());
+        ASSERT_TRUE(right.RotateRight());
+        ExpectMoved(mirrored, bpp, [&](long x, long y) { return At(W - 1 - x, y); });
+        ExpectMoved(flipped, bpp, [&](long x, long y) { return At(x, H - 1 - y); });
+        // Anticlockwise on screen: the top row becomes the left column, read from the bottom up.
+        ExpectMoved(left, bpp, [&](long x, long y) { return At(y, H - 1 - x); });
+        ExpectMoved(right, bpp, [&](long x, long y) { return At(W - 1 - y, x); });
+        for (const CPicture* result : {&mirrored, &flipped, &left, &right}) {
+            EXPECT_EQ(result->GetBpp(), bpp);
+            if (bpp <= 8) {
+                EXPECT_EQ(result->GetPaletteColor(1), source.GetPaletteColor(1));
+            }
+        }
+        EXPECT_EQ(left.GetWidth(), H);
+        EXPECT_EQ(left.GetHeight(), W);
+    }
+}
+
+TEST(Geometry, DestinationReceivesResultAndSourceStays) {
+    const CPicture source = MakeTaggedPicture(6, 3, 24);
+    CPicture picture(source), turned, rotated, cropped, resampled;
+    picture.SetXDPI(300);
+    ASSERT_TRUE(picture.RotateRight(&turned));
+    ASSERT_TRUE(picture.Rotate(30, &rotated));
+    ASSERT_TRUE(picture.Crop(1, 0, 2, 1, &cropped));
+    ASSERT_TRUE(picture.Resample(3, 2, 1, &resampled));
+    EXPECT_EQ(picture.GetWidth(), 6u);
+    ExpectMoved(picture, 24, At);
+    EXPECT_EQ(turned.GetWidth(), 3u);
+    EXPECT_EQ(turned.GetXDPI(), 300);
+    EXPECT_EQ(cropped.GetWidth(), 2u);
+    EXPECT_EQ(resampled.GetWidth(), 3u);
+    EXPECT_EQ(rotated.GetXDPI(), 300);
+}
+
+TEST(Geometry, AlphaAndSelectionTravelWithThePixels) {
+    CPicture picture = MakeTaggedPicture(5, 4, 8);
+    ASSERT_TRUE(picture.AlphaCreate());
+    picture.AlphaSet(0, 0, 7);
+    ASSERT_TRUE(picture.SelectionCreate());
+    const KPoint corner[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    ASSERT_TRUE(picture.SelectionAddPolygon(corner, 4));
+    ASSERT_TRUE(picture.SelectionIsInside(0, 0));
+    ASSERT_TRUE(picture.Mirror());
+    EXPECT_EQ(picture.AlphaGet(4, 0), 7);
+    EXPECT_TRUE(picture.SelectionIsInside(4, 0));
+    EXPECT_FALSE(picture.SelectionIsInside(0, 0));
+    EXPECT_EQ(picture.SelectionGetBox(), (KRect{3, 1, 4, 0}));
+    ASSERT_TRUE(picture.RotateLeft());  // (4, 0) goes to (H - 1 - 0, 4) = (3, 4)
+    EXPECT_EQ(picture.AlphaGet(3, 4), 7);
+    EXPECT_TRUE(picture.SelectionIsInside(3, 4));
+    ASSERT_TRUE(picture.Resample(8, 10, 2));
+    EXPECT_TRUE(picture.AlphaIsValid());
+    EXPECT_TRUE(picture.SelectionIsValid());
+    EXPECT_EQ(picture.AlphaGet(0, 0), 255);
+}
+
+TEST(Geometry, RotationFollowsTheTurnedCornersRule) {
+    // Angle 0: the picture moves one pixel right and up, repeating its first column and row.
+    const CPicture source = MakeTaggedPicture(7, 4, 24);
+    CPicture same(source);
+    ASSERT_TRUE(same.Rotate(0));
+    ASSERT_EQ(same.GetWidth(), 7u);
+    ASSERT_EQ(same.GetHeight(), 4u);
+    ExpectMoved(same, 24, [](long x, long y) { return At(std::max(x - 1, 0L), std::max(y - 1, 0L)); });
+
+    // 90 degrees turns clockwise on screen: 40 x 30 becomes 30 x 40.
+    CPicture quarter = MakeTaggedPicture(40, 30, 8);
+    ASSERT_TRUE(quarter.Rotate(90));
+    ASSERT_EQ(quarter.GetWidth(), 30u);
+    ASSERT_EQ(quarter.GetHeight(), 40u);
+    EXPECT_EQ(quarter.GetBpp(), 8u);
+    // Bottom row: the source's right column read upwards; left column: the source's bottom row.
+    EXPECT_EQ(quarter.GetPixelIndex(0, 0), TagAt(8, 39, 0));
+    EXPECT_EQ(quarter.GetPixelIndex(29, 0), TagAt(8, 39, 28));
+    EXPECT_EQ(quarter.GetPixelIndex(2, 39), TagAt(8, 0, 1));
+
+    // 180 degrees: the source's top-right pixel lands at the bottom-left.
+    CPicture half = MakeTaggedPicture(6, 5, 24);
+    ASSERT_TRUE(half.Rotate(180));
+    ASSERT_EQ(half.GetWidth(), 6u);
+    ASSERT_EQ(half.GetHeight(), 5u);
+    EXPECT_EQ(ValueAt(half, 0, 0), TagAt(24, 5, 4));
+}
+
+TEST(Geometry, RotationSizeAndOutsideColour) {
+    CPicture picture = MakeColourPicture(100, 50, [](long x, long y) {
+        return x == 0 && y == 0 ? RGBQUAD{9, 8, 7, 0} : RGBQUAD{200, 200, 200, 0};
+    });
+    CPicture turned;
+    ASSERT_TRUE(picture.Rotate(30, &turned));
+    // Corners (0, 0), (86, -50), (25, 43) and (110, -6) after truncation.
+    EXPECT_EQ(turned.GetWidth(), 110u);
+    EXPECT_EQ(turned.GetHeight(), 93u);
+    // Corners of the turned canvas lie outside the picture: pixel (0, 0)'s colour.
+    EXPECT_EQ(turned.GetPixelColor(0, 0), (RGBQUAD{9, 8, 7, 0}));
+    EXPECT_EQ(turned.GetPixelColor(long(turned.GetWidth()) - 1, long(turned.GetHeight()) - 1),
+              (RGBQUAD{9, 8, 7, 0}));
+    // With a transparent colour set, outside pixels take it.
+    picture.SetTransIndex(0);
+    picture.SetTransColor(RGBQUAD{1, 2, 3, 0});
+    ASSERT_TRUE(picture.Rotate(30));
+    EXPECT_EQ(picture.GetPixelColor(0, 0), (RGBQUAD{1, 2, 3, 0}));
+    EXPECT_EQ(picture.GetPixelColor(long(picture.GetWidth()) / 2, long(picture.GetHeight()) / 2),
+              (RGBQUAD{200, 200, 200, 0}));
+}
+
+TEST(Geometry, NearestResampleTakesTruncatedSourcePositions) {
+    const struct { uint32_t w, h, newW, newH; } cases[] = {{7, 5, 3, 2}, {3, 2, 7, 5}, {10, 3, 4, 9}};
+    for (uint32_t bpp : kDepths)
+        for (const auto& c : cases) {
+            CPicture picture = MakeTaggedPicture(c.w, c.h, bpp);
+            ASSERT_TRUE(picture.Resample(c.newW, c.newH, 1));
+            ASSERT_EQ(picture.GetWidth(), c.newW);
+            ASSERT_EQ(picture.GetHeight(), c.newH);
+            ASSERT_EQ(picture.GetBpp(), bpp);
+            ExpectMoved(picture, bpp, [&](long x, long y) { return At(x * c.w / c.newW, y * c.h / c.newH); });
+        }
+}
+
+TEST(Geometry, ResampleRefusesEmptySizesAndKeepsThePicture) {
+    CPicture picture = MakeTaggedPicture(4, 4, 24);
+    for (auto [w, h] : {std::pair{0L, 5L}, {5L, 0L}, {-3L, 4L}}) {
+        EXPECT_FALSE(picture.Resample(w, h, 1));
+        EXPECT_STRNE(picture.GetLastError(), "");
+    }
+    EXPECT_EQ(picture.GetWidth(), 4u);
+    ExpectMoved(picture, 24, At);
+}
+
+TEST(Geometry, InterpolatingResampleKeepsFlatAreasAndAveragesOnShrink) {
+    for (int mode : {0, 2}) {
+        for (auto [w, h] : {std::pair{37u, 23u}, {5u, 3u}, {1u, 1u}}) {
+            CPicture flat = MakeColourPicture(19, 11, [](long, long) { return RGBQUAD{10, 128, 250, 0}; });
+            ASSERT_TRUE(flat.Resample(w, h, mode));
+            for (long y = 0; y < long(h); ++y)
+                for (long x = 0; x < long(w); ++x)
+                    ASSERT_EQ(flat.GetPixelColor(x, y), (RGBQUAD{10, 128, 250, 0})) << mode << " " << w;
+        }
+        // A one-pixel checkerboard shrunk to a third is an even grey: every source pixel counts.
+        CPicture board = MakeColourPicture(96, 96, [](long x, long y) { return Grey((x + y) % 2 ? 255 : 0); });
+        ASSERT_TRUE(board.Resample(32, 32, mode));
+        for (long y = 4; y < 28; ++y)
+            for (long x = 4; x < 28; ++x) ASSERT_NEAR(board.GetPixelColor(x, y).rgbGreen, 127.5, 8) << mode;
+    }
+}
+
+TEST(Geometry, InterpolatingResampleRaisesColourPalettesButKeepsGreys) {
+    CPicture colours = MakeTaggedPicture(8, 8, 4);
+    ASSERT_TRUE(colours.Resample(4, 4, 0));
+    EXPECT_EQ(colours.GetBpp(), 24u);
+    const RGBQUAD colour = colours.GetPixelColor(1, 1);
+    EXPECT_NE(colour.rgbRed, colour.rgbGreen);
+
+    CPicture greys = MakeTaggedPicture(8, 8, 8);
+    greys.SetGrayPalette();
+    ASSERT_TRUE(greys.Resample(16, 16, 2));
+    EXPECT_EQ(greys.GetBpp(), 8u);
+    EXPECT_TRUE(greys.IsGrayScale());
+}
+
+TEST(Geometry, CropCountsRowsFromTheTopAndClips) {
+    for (uint32_t bpp : kDepths) {
+        CPicture picture = MakeTaggedPicture(9, 6, bpp);
+        // Rows 1-2 from the top are rows 4-3 from the bottom.
+        ASSERT_TRUE(picture.Crop(3, 1, 7, 2));
+        ASSERT_EQ(picture.GetWidth(), 5u);
+        ASSERT_EQ(picture.GetHeight(), 2u);
+        ExpectMoved(picture, bpp, [](long x, long y) { return At(x + 3, y + 3); });
+    }
+    CPicture picture = MakeTaggedPicture(9, 6, 24);
+    ASSERT_TRUE(picture.Crop(-5, -5, 100, 100));
+    EXPECT_EQ(picture.GetWidth(), 9u);
+    EXPECT_EQ(picture.GetHeight(), 6u);
+    EXPECT_FALSE(picture.Crop(20, 0, 30, 3));
+    EXPECT_FALSE(picture.Crop(4, 3, 2, 5));
+    EXPECT_EQ(picture.GetWidth(), 9u);
+}
+
+TEST(Geometry, CancelledOperationsLeaveThePicture) {
+    CPicture picture = MakeTaggedPicture(300, 200, 24);
+    picture.SetEscape(1);
+    EXPECT_FALSE(picture.Rotate(12.345f));
+    EXPECT_FALSE(picture.Resample(150, 100, 2));
+    EXPECT_EQ(picture.GetWidth(), 300u);
+    ExpectMoved(picture, 24, At);
+    picture.SetEscape(0);
+    ASSERT_TRUE(picture.Resample(150, 100, 0));
+    EXPECT_EQ(picture.GetProgress(), 100);
+}
+
+TEST(Geometry, EmptyPictureIsRefused) {
+    CPicture empty;
+    EXPECT_FALSE(empty.Mirror());
+    EXPECT_FALSE(empty.Rotate(10));
+    EXPECT_FALSE(empty.Resample(10, 10, 0));
+    EXPECT_FALSE(empty.Crop(0, 0, 1, 1));
+    EXPECT_STRNE(empty.GetLastError(), "");
+}
