@@ -16,8 +16,9 @@ namespace {
 
 constexpr uint32_t kWidth = 6000, kHeight = 4000;
 
-const CPicture& Photo() {
-    static const CPicture picture = [] {
+// Not const: the circle reads it through the kit's resampling, which reports progress on it.
+CPicture& Photo() {
+    static CPicture picture = [] {
         CPicture p(kWidth, kHeight, 24);
         for (uint32_t y = 0; y < kHeight; ++y) {
             uint8_t* row = p.GetBits(y);
@@ -46,7 +47,7 @@ const std::string& TexturePath() {
 
 template <typename Effect>
 void Run(benchmark::State& state, Effect effect) {
-    const CPicture& photo = Photo();
+    CPicture& photo = Photo();
     for (auto _ : state) {
         std::unique_ptr<CPicture> out;
         if (!effect(photo, out)) state.SkipWithError("the effect failed");
@@ -89,7 +90,7 @@ void Oval(benchmark::State& state) {
 }
 
 void Circle(benchmark::State& state) {
-    Run(state, [](const CPicture& p, auto& out) { return CircleShape(p, out).Ok(); });
+    Run(state, [](CPicture& p, auto& out) { return CircleShape(p, out).Ok(); });
 }
 
 void Square(benchmark::State& state) {

@@ -11,7 +11,7 @@
 set -eu
 
 here=$(cd "$(dirname "$0")" && pwd)
-build=${1:-$here/../build}
+build=$(cd "${1:-$here/../build}" && pwd)
 tool=$build/bench/bench_codecs
 [ -x "$tool" ] || { echo "codecs.sh: $tool not found; build the target bench_codecs first" >&2; exit 1; }
 for needed in hyperfine python3; do
@@ -20,6 +20,7 @@ done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kestrix-codecs-XXXXXX")
 trap 'rm -rf "$work"' EXIT
+trap 'exit 1' INT TERM
 "$tool" --write-files="$work"
 cd "$work"
 
@@ -96,7 +97,7 @@ import json, sys
 means = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        means[b["run_name"]] = b["cpu_time"]
+        means[b["run_name"].replace("/real_time", "")] = b["cpu_time"]
 pairs = [("JPEG decode", "KitDecode/Jpeg", "LibraryJpegDecode"), ("JPEG encode", "KitEncode/Jpeg", "LibraryJpegEncode"),
          ("PNG decode", "KitDecode/Png", "LibraryPngDecode"), ("PNG encode", "KitEncode/Png", "LibraryPngEncode"),
          ("TIFF LZW decode", "KitDecode/TiffLzw", "LibraryTiffDecode"), ("TIFF LZW encode", "KitEncode/TiffLzw", "LibraryTiffEncode")]

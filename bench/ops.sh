@@ -7,7 +7,8 @@
 #
 # The peers are command-line tools, so each of their times includes loading and saving. Every
 # tool also times a plain load + save of the same files (vips copy, convert in out), and the
-# tables show the operations' times less that, by the clock and in CPU time. The files live in
+# tables show the operations' times less that: the fastest run by the clock, the mean (ours: the
+# median) in CPU time, which a busy machine disturbs less. The files live in
 # memory (/dev/shm) in quick formats: .v for vips, .mpc for ImageMagick, .miff for
 # GraphicsMagick (which moves an .mpc input's cache away). Shrinking operations save a quarter
 # of the pixels, so their net times come out a little low: in the peers' favour.
@@ -50,7 +51,7 @@ Negative|invert in.v out.v|-negate|-negate
 HistogramEqualize|hist_equal in.v out.v|-equalize|-equalize
 EOF
 
-"$BENCH" --benchmark_format=json --benchmark_min_time=1 > ours.json
+"$BENCH" --benchmark_format=json --benchmark_repetitions="$RUNS" > ours.json
 
 while IFS='|' read -r name vipsArgs imArgs gmArgs; do
     hyperfine -N -w 1 -r "$RUNS" --export-json "vips-$name.json" "vips $vipsArgs" >/dev/null
@@ -62,13 +63,20 @@ python3 - <<'EOF'
 import json
 
 def peer(path):
-    """Mean wall and CPU (user + system) milliseconds of a hyperfine run."""
+    """Fastest wall-clock and mean CPU (user + system) milliseconds of a hyperfine run."""
     with open(path) as f:
         result = json.load(f)["results"][0]
-    return {"wall": result["mean"] * 1000, "cpu": (result["user"] + result["system"]) * 1000}
+    return {"wall": result["min"] * 1000, "cpu": (result["user"] + result["system"]) * 1000}
 
-ours = {b["name"].split("/")[0]: {"wall": b["real_time"], "cpu": b["cpu_time"]}
-        for b in json.load(open("ours.json"))["benchmarks"]}
+# Fastest repetition by the clock, middle one in CPU time: the least disturbed by other work.
+ours = {}
+for b in json.load(open("ours.json"))["benchmarks"]:
+    if b.get("run_type") != "iteration":
+        continue
+    times = ours.setdefault(b["run_name"].split("/")[0], {"wall": [], "cpu": []})
+    times["wall"].append(b["real_time"])
+    times["cpu"].append(b["cpu_time"])
+ours = {name: {"wall": min(t["wall"]), "cpu": sorted(t["cpu"])[len(t["cpu"]) // 2]} for name, t in ours.items()}
 names = [line.split("|")[0] for line in open("operations.txt") if line.strip()]
 tools = ("vips", "im", "gm")
 base = {tool: peer(f"{tool}-load+save.json") for tool in tools}

@@ -17,6 +17,9 @@ inline int FuzzDecode(const uint8_t* data, size_t size, int format) {
         last.SetFrame(picture.GetNumFrames() - 1);
         last.Decode(data, size, format);
     }
+    // Writing huge pictures finds nothing new and would slow the search down.
+    constexpr uint64_t kLargestRewrite = uint64_t{1} << 20;
+    if (uint64_t{picture.GetWidth()} * picture.GetHeight() > kLargestRewrite) return 0;
     std::vector<uint8_t> written;
     picture.Encode(written, picture.GetType());
     return 0;

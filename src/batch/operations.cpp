@@ -1,5 +1,14 @@
 #include "batch/operations.h"
 
+SOperation DeclareOperation(std::string name, std::string help, std::vector<SParam> params, OperationRun run) {
+    SOperation operation;
+    operation.name = std::move(name);
+    operation.help = std::move(help);
+    operation.params = std::move(params);
+    operation.run = std::move(run);
+    return operation;
+}
+
 const SParam* SOperation::FindParam(const std::string& paramName) const {
     for (const SParam& param : params)
         if (param.name == paramName) return &param;

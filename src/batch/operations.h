@@ -17,12 +17,14 @@ struct SOperationInput {
     const CSettings& settings;
 };
 
+// Changes the picture (or replaces it); false with an error text when it could not.
+using OperationRun = std::function<bool(SOperationInput& input, std::string& error)>;
+
 struct SOperation {
     std::string name;
     std::string help;
     std::vector<SParam> params;
-    // Changes the picture (or replaces it); false with an error text when it could not.
-    std::function<bool(SOperationInput& input, std::string& error)> run;
+    OperationRun run;
     // Draws from the effects' shared random generator (see --seed).
     bool usesRandom = false;
     // Checks the options given together; an error text when they do not go together.
@@ -30,6 +32,8 @@ struct SOperation {
 
     const SParam* FindParam(const std::string& paramName) const;
 };
+
+SOperation DeclareOperation(std::string name, std::string help, std::vector<SParam> params, OperationRun run);
 
 // All operations: the border and effect operations first, then the document's commands.
 const std::vector<SOperation>& AllOperations();

@@ -34,22 +34,20 @@ using ParamsFunction = std::function<COpParams(const SOperationInput& input)>;
 // A command of the operation runner's worker, run on the picture with the parameters given.
 SOperation WorkerOperation(std::string name, int id, std::string help = {}, std::vector<SParam> params = {},
                            ParamsFunction toParams = nullptr) {
-    SOperation operation{std::move(name), HelpOf(id, help), std::move(params)};
-    operation.run = [id, toParams = std::move(toParams)](SOperationInput& input, std::string& error) {
-        const COpParams params = toParams ? toParams(input) : COpParams{};
-        return Report(RunFilterCommand(input.picture, id, params), input.picture, error);
-    };
-    return operation;
+    return DeclareOperation(std::move(name), HelpOf(id, help), std::move(params),
+                            [id, toParams = std::move(toParams)](SOperationInput& input, std::string& error) {
+                                const COpParams params = toParams ? toParams(input) : COpParams{};
+                                return Report(RunFilterCommand(input.picture, id, params), input.picture, error);
+                            });
 }
 
 // Any other command, run by a function of the picture and the arguments.
 SOperation PictureOperation(std::string name, int id, std::string help, std::vector<SParam> params,
                             std::function<bool(const SOperationInput& input)> change) {
-    SOperation operation{std::move(name), HelpOf(id, help), std::move(params)};
-    operation.run = [change = std::move(change)](SOperationInput& input, std::string& error) {
-        return Report(change(input), input.picture, error);
-    };
-    return operation;
+    return DeclareOperation(std::move(name), HelpOf(id, help), std::move(params),
+                            [change = std::move(change)](SOperationInput& input, std::string& error) {
+                                return Report(change(input), input.picture, error);
+                            });
 }
 
 int32_t Int32(const CArguments& args, const char* name) { return static_cast<int32_t>(args.Int(name)); }
@@ -243,8 +241,7 @@ std::vector<SOperation> CommandOperations() {
                 "side in pixels")},
         [](const SOperationInput& in) { return ReduceToIcon(in.picture, static_cast<int>(in.args.Int("size"))); }));
 
-    SOperation convert{"convert", "nothing but load and save", {}};
-    convert.run = [](SOperationInput&, std::string&) { return true; };
-    operations.push_back(std::move(convert));
+    operations.push_back(DeclareOperation("convert", "nothing but load and save", {},
+                                          [](SOperationInput&, std::string&) { return true; }));
     return operations;
 }

@@ -31,11 +31,10 @@ bool TakeEffect(CPicture& picture, std::string& error, const CEffectCall& effect
 // An operation that runs an effect with the arguments given.
 SOperation EffectOperation(std::string name, std::string help, std::vector<SParam> params,
                            std::function<CEffectCall(const SOperationInput&)> bind) {
-    SOperation operation{std::move(name), std::move(help), std::move(params)};
-    operation.run = [bind = std::move(bind)](SOperationInput& input, std::string& error) {
-        return TakeEffect(input.picture, error, bind(input));
-    };
-    return operation;
+    return DeclareOperation(std::move(name), std::move(help), std::move(params),
+                            [bind = std::move(bind)](SOperationInput& input, std::string& error) {
+                                return TakeEffect(input.picture, error, bind(input));
+                            });
 }
 
 // An effect without parameters.
@@ -58,7 +57,11 @@ constexpr long kMaxFontWeight = 1000;
 constexpr long kLastTextPosition = 8;
 constexpr long kMaxHueStep = 255;
 
-const char* const kNoBackgroundHelp = "; --no-background-image fills with the colour";
+// The tiled background picture that the frame-like effects fill with unless told to use the colour.
+SParam BackgroundImage(SParamDefault fallback) {
+    return Picture("background-image", std::move(fallback),
+                   "tiled background picture; --no-background-image fills with the colour");
+}
 
 // The background picture's path, or "" when the colour is used.
 std::string BackgroundPath(const CArguments& args) { return args.PictureOf("background-image").value_or(""); }
@@ -76,8 +79,7 @@ std::vector<SOperation> EffectOperations() {
          Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_frame_thickness), "border thickness"),
          Colour("background", FromSetting(&CSettings::m_frame_bgcol), "background colour"),
          Colour("border-colour", FromSetting(&CSettings::m_frame_bcol), "border colour"),
-         Picture("background-image", PictureSetting(&CSettings::m_frame_img, &CSettings::m_frame_bimg),
-                 std::string("tiled background picture") + kNoBackgroundHelp),
+         BackgroundImage(PictureSetting(&CSettings::m_frame_img, &CSettings::m_frame_bimg)),
          Flag("rounded", FromSetting(&CSettings::m_frame_rounded), "rounded outer corners")},
         [](const SOperationInput& in) {
             const CArguments& a = in.args;
@@ -95,8 +97,7 @@ std::vector<SOperation> EffectOperations() {
          Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_thickness), "shadow thickness"),
          Colour("background", FromSetting(&CSettings::m_drop_shadow_bgcol), "background colour"),
          Colour("shadow-colour", FromSetting(&CSettings::m_drop_shadow_bcol), "shadow colour"),
-         Picture("background-image", PictureSetting(&CSettings::m_drop_shadow_img, &CSettings::m_drop_shadow_bimg),
-                 std::string("tiled background picture") + kNoBackgroundHelp),
+         BackgroundImage(PictureSetting(&CSettings::m_drop_shadow_img, &CSettings::m_drop_shadow_bimg)),
          Flag("draw-border", FromSetting(&CSettings::m_drop_shadow_border), "a one-pixel line around the picture")},
         [](const SOperationInput& in) {
             const CArguments& a = in.args;
@@ -145,8 +146,7 @@ std::vector<SOperation> EffectOperations() {
         "blend-edges", "dissolves the picture's edges into the background",
         {Integer("size", 1, kMaxBlendSize, FromSetting(&CSettings::m_blurEdge_bs), "width of the band"),
          Colour("colour", FromSetting(&CSettings::m_blurEdge_bcol), "background colour"),
-         Picture("background-image", PictureSetting(&CSettings::m_blurEdge_img, &CSettings::m_blurEdge_bimg),
-                 std::string("tiled background picture") + kNoBackgroundHelp),
+         BackgroundImage(PictureSetting(&CSettings::m_blurEdge_img, &CSettings::m_blurEdge_bimg)),
          Choice("style", {{"fade", BLEND_FADE}, {"random", BLEND_RANDOM_PATTERN}, {"jagged", BLEND_JAGGED}},
                 FromSetting(&CSettings::m_blurEdge_choice), "edge style")},
         [](const SOperationInput& in) {
@@ -162,8 +162,7 @@ std::vector<SOperation> EffectOperations() {
     operations.push_back(EffectOperation(
         "image-mask", "mixes the picture with the background through a mask picture (white keeps the picture)",
         {Picture("mask", PictureSetting(&CSettings::m_maskIt_bimg), "mask picture; --no-mask leaves the picture as it is"),
-         Picture("background-image", PictureSetting(&CSettings::m_maskIt_img, &CSettings::m_maskIt_bimg2),
-                 std::string("tiled background picture") + kNoBackgroundHelp),
+         BackgroundImage(PictureSetting(&CSettings::m_maskIt_img, &CSettings::m_maskIt_bimg2)),
          Colour("colour", FromSetting(&CSettings::m_maskIt_bcol), "background colour")},
         [](const SOperationInput& in) -> CEffectCall {
             const CArguments& a = in.args;
@@ -186,39 +185,39 @@ std::vector<SOperation> EffectOperations() {
             };
         }));
 
-    SOperation text{"text-frame", "writes a line of text onto the picture at one of nine places",
-                    {Text("text", FromSetting(&CSettings::m_frameText_txt), "the text"),
-                     Text("font", Fixed(std::string()), "font face; empty for the default font"),
-                     Integer("height", -kMaxFontHeight, kMaxFontHeight, FromSetting(&CSettings::m_frameText_height),
-                             "font height: positive the cell height, negative the character height"),
-                     Integer("weight", 0, kMaxFontWeight, Fixed(0L), "font weight, 0 normal, 700 bold"),
-                     Flag("italic", Fixed(false), "italic"),
-                     Flag("underline", Fixed(false), "underlined"),
-                     Integer("position", 0, kLastTextPosition, FromSetting(&CSettings::m_frameText_pos),
-                             "0 top left, 1 top centre, 2 top right, 3-5 middle, 6-8 bottom"),
-                     Integer("horz", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_horz),
-                             "distance from the horizontal edge"),
-                     Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert),
-                             "distance from the vertical edge"),
-                     Colour("colour", FromSetting(&CSettings::m_frameText_col), "text colour")}};
-    text.run = [](SOperationInput& in, std::string& error) {
-        const CArguments& a = in.args;
-        STextFrame frame;
-        frame.text = a.TextOf("text");
-        frame.face = a.TextOf("font");
-        frame.height = a.Int("height");
-        frame.weight = a.Int("weight");
-        frame.italic = a.IsOn("italic");
-        frame.underline = a.IsOn("underline");
-        frame.colour = a.ColourOf("colour");
-        frame.position = static_cast<int>(a.Int("position"));
-        frame.edgeHorizontal = static_cast<int>(a.Int("horz"));
-        frame.edgeVertical = static_cast<int>(a.Int("vert"));
-        const CEffectResult result = DrawTextFrame(in.picture, frame);
-        if (!result.Ok()) error = result.Error();
-        return result.Ok();
-    };
-    operations.push_back(std::move(text));
+    operations.push_back(DeclareOperation(
+        "text-frame", "writes a line of text onto the picture at one of nine places",
+        {Text("text", FromSetting(&CSettings::m_frameText_txt), "the text"),
+         Text("font", Fixed(std::string()), "font face; empty for the default font"),
+         Integer("height", -kMaxFontHeight, kMaxFontHeight, FromSetting(&CSettings::m_frameText_height),
+                 "font height: positive the cell height, negative the character height"),
+         Integer("weight", 0, kMaxFontWeight, Fixed(0L), "font weight, 0 normal, 700 bold"),
+         Flag("italic", Fixed(false), "italic"),
+         Flag("underline", Fixed(false), "underlined"),
+         Integer("position", 0, kLastTextPosition, FromSetting(&CSettings::m_frameText_pos),
+                 "0 top left, 1 top centre, 2 top right, 3-5 middle, 6-8 bottom"),
+         Integer("horz", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_horz),
+                 "distance from the horizontal edge"),
+         Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert),
+                 "distance from the vertical edge"),
+         Colour("colour", FromSetting(&CSettings::m_frameText_col), "text colour")},
+        [](SOperationInput& in, std::string& error) {
+            const CArguments& a = in.args;
+            STextFrame frame;
+            frame.text = a.TextOf("text");
+            frame.face = a.TextOf("font");
+            frame.height = a.Int("height");
+            frame.weight = a.Int("weight");
+            frame.italic = a.IsOn("italic");
+            frame.underline = a.IsOn("underline");
+            frame.colour = a.ColourOf("colour");
+            frame.position = static_cast<int>(a.Int("position"));
+            frame.edgeHorizontal = static_cast<int>(a.Int("horz"));
+            frame.edgeVertical = static_cast<int>(a.Int("vert"));
+            const CEffectResult result = DrawTextFrame(in.picture, frame);
+            if (!result.Ok()) error = result.Error();
+            return result.Ok();
+        }));
 
     operations.push_back(EffectOperation(
         "texture", "mixes a tiled texture picture into the picture",

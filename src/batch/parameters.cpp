@@ -50,7 +50,11 @@ std::optional<COLORREF> ParseColour(const std::string& text) {
 
 std::string ShortestDecimal(double value) {
     char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value);
+    // A value that came from a single-precision setting is written as that setting holds it.
+    const float single = static_cast<float>(value);
+    const auto [end, error] = static_cast<double>(single) == value
+                                  ? std::to_chars(buffer, buffer + sizeof buffer, single)
+                                  : std::to_chars(buffer, buffer + sizeof buffer, value);
     return error == std::errc() ? std::string(buffer, end) : std::to_string(value);
 }
 
@@ -61,7 +65,12 @@ std::string ChoiceNames(const SParam& param) {
 }
 
 SParam Declare(std::string name, ParamKind kind, SParamDefault fallback, std::string help) {
-    return SParam{std::move(name), kind, std::move(fallback), std::move(help)};
+    SParam param;
+    param.name = std::move(name);
+    param.kind = kind;
+    param.fallback = std::move(fallback);
+    param.help = std::move(help);
+    return param;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ struct SChoice {
 
 struct SParam {
     std::string name;  // the option without its leading dashes
-    ParamKind kind;
+    ParamKind kind = ParamKind::Text;
     SParamDefault fallback;
     std::string help;
     double min = 0, max = 0;       // Integer and Real

@@ -59,9 +59,7 @@ bool CDemoDoc::OnSaveDocument(const std::string& path) {
     MeasureTime(0);
     bool saved;
     if (settings.m_save_max && format == FORMAT_JPG) {
-        // The limit is in KB, computed in 32 bits as it always was.
-        const auto limit = static_cast<int32_t>(static_cast<uint32_t>(settings.m_save_bytes) * 1024u);
-        saved = SaveJpegWithinLimit(*m_picture, path, limit);
+        saved = SaveJpegWithinLimit(*m_picture, path, JpegLimitBytes(settings.m_save_bytes));
     } else {
         saved = m_picture->Save(path, format);
     }

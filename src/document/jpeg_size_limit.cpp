@@ -81,7 +81,7 @@ bool SaveJpegWithinLimit(CPicture& picture, const std::string& path, int32_t lim
         return static_cast<int64_t>(size);
     });
     if (ok) {
-        if (fs::exists(target, ec)) fs::permissions(scratch, fs::status(target, ec).permissions(), ec);
+        TakePermissions(scratch, path);
         fs::rename(scratch, target, ec);
         if (!ec) return true;
         picture.SetLastError("Cannot write " + path + ": " + ec.message());

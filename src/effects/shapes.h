@@ -20,8 +20,9 @@ SDiscPoint SquareToDisc(float x, float y);
 CEffectResult OvalShape(const CPicture& source, std::unique_ptr<CPicture>& output);
 
 // The picture squashed (nearest pixel) to a square as wide as its smaller side, then spread over
-// the inscribed circle.
-CEffectResult CircleShape(const CPicture& source, std::unique_ptr<CPicture>& output);
+// the inscribed circle. The source keeps its pixels; it is not const only because the kit's
+// resampling reports progress on the picture it reads.
+CEffectResult CircleShape(CPicture& source, std::unique_ptr<CPicture>& output);
 
 // The picture itself squashed (nearest pixel) to a square as wide as its smaller side; the output
 // slot stays empty.

@@ -62,40 +62,15 @@ bool RecolourAll(CPicture& picture, Recolour&& recolour) {
     return done || Cancelled(picture);
 }
 
-// Applies map(level) to every channel of every colour; a separate byte loop is much faster than
-// going pixel by pixel when the channels share the function.
-template <class Map>
-bool MapLevels(CPicture& picture, Map&& map) {
-    if (!picture.IsValid() || picture.GetBpp() <= 8) {
-        return RecolourAll(picture, [&map](uint8_t& blue, uint8_t& green, uint8_t& red) {
-            blue = map(blue);
-            green = map(green);
-            red = map(red);
-        });
-    }
-    if (picture.IsTransparent()) {
-        RGBQUAD colour = picture.GetTransColor();
-        colour = RGBQUAD{map(colour.rgbBlue), map(colour.rgbGreen), map(colour.rgbRed), colour.rgbReserved};
-        picture.SetTransColor(colour);
-    }
-    const size_t rowBytes = size_t{picture.GetWidth()} * 3;
-    const bool done = ParallelRows(picture.GetHeight(), [&](uint32_t begin, uint32_t end) {
-        for (uint32_t y = begin; y < end; ++y) {
-            uint8_t* __restrict p = picture.GetBits(y);
-            size_t n = 0;
-            // Fixed blocks let the compiler vectorise the maps that allow it.
-            for (; n + 32 <= rowBytes; n += 32)
-                for (size_t k = 0; k < 32; ++k) p[n + k] = map(p[n + k]);
-            for (; n < rowBytes; ++n) p[n] = map(p[n]);
-        }
-    }, &picture);
-    return done || Cancelled(picture);
+// p[n] = 255 - p[n]. Fixed blocks and an unaliased pointer let the compiler vectorise it.
+void InvertBytes(uint8_t* __restrict p, size_t count) {
+    size_t n = 0;
+    for (; n + 32 <= count; n += 32)
+        for (size_t k = 0; k < 32; ++k) p[n + k] = static_cast<uint8_t>(~p[n + k]);
+    for (; n < count; ++n) p[n] = static_cast<uint8_t>(~p[n]);
 }
 
-bool ApplyTable(CPicture& picture, const KTable& table) {
-    return MapLevels(picture, [&table](uint8_t v) { return table[v]; });
-}
-
+// Table lookups do not vectorise: a plain loop over the pixels is the fastest way to them.
 bool ApplyTables(CPicture& picture, const KTable& blue, const KTable& green, const KTable& red) {
     return RecolourAll(picture, [&](uint8_t& b, uint8_t& g, uint8_t& r) {
         b = blue[b];
@@ -103,6 +78,8 @@ bool ApplyTables(CPicture& picture, const KTable& blue, const KTable& green, con
         r = red[r];
     });
 }
+
+bool ApplyTable(CPicture& picture, const KTable& table) { return ApplyTables(picture, table, table, table); }
 
 // Counts of each level per channel and of the grey levels.
 struct KLevelCounts {
@@ -263,7 +240,20 @@ RGBQUAD CPicture::HSLtoRGB(RGBQUAD hsl) {
 }
 
 bool CPicture::Negative() {
-    return MapLevels(*this, [](uint8_t v) { return static_cast<uint8_t>(~v); });
+    if (!IsValid() || m_bpp <= 8) {
+        return RecolourAll(*this, [](uint8_t& blue, uint8_t& green, uint8_t& red) {
+            blue = static_cast<uint8_t>(~blue);
+            green = static_cast<uint8_t>(~green);
+            red = static_cast<uint8_t>(~red);
+        });
+    }
+    if (IsTransparent()) {
+        const RGBQUAD c = GetTransColor();
+        SetTransColor(RGBQUAD{uint8_t(~c.rgbBlue), uint8_t(~c.rgbGreen), uint8_t(~c.rgbRed), c.rgbReserved});
+    }
+    return ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
+        for (uint32_t y = begin; y < end; ++y) InvertBytes(GetBits(y), size_t{m_width} * 3);
+    }, this) || Cancelled(*this);
 }
 
 bool CPicture::IsGrayScale() const { return m_bpp <= 8 && HasGreyRamp(*this); }

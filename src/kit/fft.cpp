@@ -188,12 +188,78 @@ void ReadPart(const CPicture& picture, const std::vector<float>* exact, const CP
     }
 }
 
+// Transforms width x height values in place, rows then columns, scaled to keep the transform
+// unitary. Progress climbs from 10 to 90; false when cancelled.
+bool Transform2D(std::vector<Complex>& data, uint32_t width, uint32_t height, bool inverse, CPicture& progress) {
+    const CFourier1D rows(width), columns(height);
+    const bool done = ParallelRows(height, [&](uint32_t begin, uint32_t end) {
+        std::vector<Complex> scratch(rows.ScratchSize());
+        for (uint32_t y = begin; y < end; ++y) rows.Transform(&data[size_t{y} * width], inverse, scratch);
+    }, &progress, {10, 50});
+    // Columns a few at a time, so that every row visited gives a whole cache line.
+    constexpr uint32_t kColumnsAtOnce = 8;
+    const uint32_t groups = (width + kColumnsAtOnce - 1) / kColumnsAtOnce;
+    const double scale = 1.0 / std::sqrt(double(data.size()));
+    return done && ParallelRows(groups, [&](uint32_t begin, uint32_t end) {
+        std::vector<Complex> scratch(columns.ScratchSize()), block(size_t{kColumnsAtOnce} * height);
+        for (uint32_t group = begin; group < end; ++group) {
+            const uint32_t left = group * kColumnsAtOnce, count = std::min(kColumnsAtOnce, width - left);
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t i = 0; i < count; ++i) block[size_t{i} * height + y] = data[size_t{y} * width + left + i];
+            for (uint32_t i = 0; i < count; ++i) columns.Transform(&block[size_t{i} * height], inverse, scratch);
+            for (uint32_t y = 0; y < height; ++y)
+                for (uint32_t i = 0; i < count; ++i) data[size_t{y} * width + left + i] = block[size_t{i} * height + y] * scale;
+        }
+    }, &progress, {50, 90});
+}
+
+// Shows magnitude (log-scaled to the largest) and phase (-pi to pi over 0-255) in two pictures.
+void ShowMagnitudeAndPhase(const std::vector<Complex>& data, const CPlaneLayout& layout, CPicture& magnitude,
+                           CPicture& phase) {
+    double largest = 0;
+    for (const Complex& v : data) largest = std::max(largest, std::norm(v));
+    const double range = std::log1p(std::sqrt(largest));
+    ParallelRows(layout.Height(), [&](uint32_t begin, uint32_t end) {
+        for (uint32_t y = begin; y < end; ++y) {
+            uint8_t* magnitudeRow = magnitude.GetBits(y);
+            uint8_t* phaseRow = phase.GetBits(y);
+            for (uint32_t x = 0; x < layout.Width(); ++x) {
+                const Complex v = data[layout.PixelOf(x, y)];
+                magnitudeRow[x] = static_cast<uint8_t>(std::lround(range > 0 ? 255.0 * std::log1p(std::abs(v)) / range : 0.0));
+                phaseRow[x] = static_cast<uint8_t>(std::lround((std::arg(v) + std::numbers::pi) * 255.0 / (2 * std::numbers::pi)));
+            }
+        }
+    });
+}
+
+// Shows the real and imaginary parts in two pictures and keeps their exact values.
+void ShowParts(const std::vector<Complex>& data, const CPlaneLayout& layout, const CByteScale& scale, CPicture& real,
+               CPicture& imaginary, std::vector<float>& exactReal, std::vector<float>& exactImaginary) {
+    const uint32_t width = layout.Width();
+    exactReal.resize(data.size());
+    exactImaginary.resize(data.size());
+    ParallelRows(layout.Height(), [&](uint32_t begin, uint32_t end) {
+        for (uint32_t y = begin; y < end; ++y) {
+            uint8_t* realRow = real.GetBits(y);
+            uint8_t* imaginaryRow = imaginary.GetBits(y);
+            for (uint32_t x = 0; x < width; ++x) {
+                const Complex v = data[layout.PixelOf(x, y)];
+                const size_t at = size_t{y} * width + x;
+                exactReal[at] = static_cast<float>(v.real());
+                exactImaginary[at] = static_cast<float>(v.imag());
+                realRow[x] = scale.Encode(exactReal[at]);
+                imaginaryRow[x] = scale.Encode(exactImaginary[at]);
+            }
+        }
+    });
+}
+
 }  // namespace
 
 bool CPicture::FFT2(CPicture* srcReal, CPicture* srcImag, CPicture* dstReal, CPicture* dstImag, long direction,
                     bool force, bool magnitude) {
-    const CPicture* first = srcReal && srcReal->IsValid() ? srcReal : srcImag;
-    if (!first || !first->IsValid() || (srcImag && !srcImag->IsValid()) || (srcReal && !srcReal->IsValid())) {
+    const CPicture* first = srcReal ? srcReal : srcImag;
+    if (!first || (srcReal && !srcReal->IsValid()) || (srcImag && !srcImag->IsValid())) {
         SetLastError("There is no picture to transform");
         return false;
     }
@@ -212,72 +278,27 @@ bool CPicture::FFT2(CPicture* srcReal, CPicture* srcImag, CPicture* dstReal, CPi
     const size_t pixels = size_t{width} * height;
     const CByteScale inScale(inverse, pixels), outScale(!inverse, pixels);
     CPicture results[2];
-    std::vector<Complex> data;
     try {
         const CPlaneLayout inLayout(width, height, inverse), outLayout(width, height, !inverse);
-        data.assign(pixels, Complex{});
+        std::vector<Complex> data(pixels);
         if (srcReal) ReadPart(*srcReal, srcReal->m_exact_values.get(), inLayout, inScale, false, data);
         if (srcImag) ReadPart(*srcImag, srcImag->m_exact_values.get(), inLayout, inScale, true, data);
         SetProgress(10);
-
-        const CFourier1D rows(width), columns(height);
-        bool done = ParallelRows(height, [&](uint32_t begin, uint32_t end) {
-            std::vector<Complex> scratch(rows.ScratchSize());
-            for (uint32_t y = begin; y < end; ++y) rows.Transform(&data[size_t{y} * width], inverse, scratch);
-        }, this, {10, 50});
-        // Columns a few at a time, so that every row visited gives a whole cache line.
-        constexpr uint32_t kColumnsAtOnce = 8;
-        const uint32_t groups = (width + kColumnsAtOnce - 1) / kColumnsAtOnce;
-        done = done && ParallelRows(groups, [&](uint32_t begin, uint32_t end) {
-            std::vector<Complex> scratch(columns.ScratchSize()), block(size_t{kColumnsAtOnce} * height);
-            const double scale = 1.0 / std::sqrt(double(pixels));
-            for (uint32_t group = begin; group < end; ++group) {
-                const uint32_t first = group * kColumnsAtOnce, count = std::min(kColumnsAtOnce, width - first);
-                for (uint32_t y = 0; y < height; ++y)
-                    for (uint32_t i = 0; i < count; ++i) block[size_t{i} * height + y] = data[size_t{y} * width + first + i];
-                for (uint32_t i = 0; i < count; ++i) columns.Transform(&block[size_t{i} * height], inverse, scratch);
-                for (uint32_t y = 0; y < height; ++y)
-                    for (uint32_t i = 0; i < count; ++i)
-                        data[size_t{y} * width + first + i] = block[size_t{i} * height + y] * scale;
-            }
-        }, this, {50, 90});
-        if (!done) return Cancelled(*this);
-
-        double largest = 0;
-        if (magnitude)
-            for (const Complex& v : data) largest = std::max(largest, std::norm(v));
-        const double magnitudeRange = std::log1p(std::sqrt(largest));
-        std::vector<float> exact[2];
-        for (int part = 0; part < 2; ++part) {
-            if (!StartGreyResult(*first, results[part])) {
+        if (!Transform2D(data, width, height, inverse, *this)) return Cancelled(*this);
+        for (CPicture& result : results) {
+            if (!StartGreyResult(*first, result)) {
                 SetLastError(first->GetLastError());
                 return false;
             }
-            if (!magnitude) exact[part].resize(pixels);
         }
-        ParallelRows(height, [&](uint32_t begin, uint32_t end) {
-            for (uint32_t y = begin; y < end; ++y) {
-                uint8_t* realRow = results[0].GetBits(y);
-                uint8_t* imagRow = results[1].GetBits(y);
-                for (uint32_t x = 0; x < width; ++x) {
-                    const Complex v = data[outLayout.PixelOf(x, y)];
-                    if (magnitude) {
-                        const double m = magnitudeRange > 0 ? 255.0 * std::log1p(std::abs(v)) / magnitudeRange : 0.0;
-                        realRow[x] = static_cast<uint8_t>(std::lround(m));
-                        imagRow[x] = static_cast<uint8_t>(
-                            std::lround((std::arg(v) + std::numbers::pi) * 255.0 / (2 * std::numbers::pi)));
-                        continue;
-                    }
-                    const size_t at = size_t{y} * width + x;
-                    exact[0][at] = static_cast<float>(v.real());
-                    exact[1][at] = static_cast<float>(v.imag());
-                    realRow[x] = outScale.Encode(exact[0][at]);
-                    imagRow[x] = outScale.Encode(exact[1][at]);
-                }
-            }
-        });
-        for (int part = 0; part < 2; ++part)
-            if (!magnitude) results[part].m_exact_values = std::make_shared<const std::vector<float>>(std::move(exact[part]));
+        if (magnitude) {
+            ShowMagnitudeAndPhase(data, outLayout, results[0], results[1]);
+        } else {
+            std::vector<float> exact[2];
+            ShowParts(data, outLayout, outScale, results[0], results[1], exact[0], exact[1]);
+            for (int part = 0; part < 2; ++part)
+                results[part].m_exact_values = std::make_shared<const std::vector<float>>(std::move(exact[part]));
+        }
     } catch (const std::bad_alloc&) {
         SetLastError("Not enough memory for the Fourier transform");
         return false;

@@ -225,6 +225,8 @@ double KernelWeight(KKernel kernel, double t) {
 double KernelSupport(KKernel kernel) { return kernel == KKernel::Bilinear ? 1.0 : 2.0; }
 
 constexpr int kWeightBits = 14;
+// The row pass keeps this many fraction bits for the column pass.
+constexpr int kRowFractionBits = 7;
 
 // Fixed-point weights for one axis: output i reads `taps` source samples from first[i].
 // Reductions widen the kernel by the reduction factor, so every source sample contributes.
@@ -280,6 +282,29 @@ void AddWeighted(int32_t* __restrict sum, const uint8_t* __restrict in, int32_t 
     for (; n < count; ++n) sum[n] += weight * in[n];
 }
 
+// values[n] >>= shift, vectorised like AddWeighted.
+void ShiftDown(int32_t* __restrict values, size_t count, int shift) {
+    size_t n = 0;
+    for (; n + 16 <= count; n += 16)
+        for (size_t k = 0; k < 16; ++k) values[n + k] >>= shift;
+    for (; n < count; ++n) values[n] >>= shift;
+}
+
+// The column pass: out = the weighted sum of the combined row values, back to 0-255.
+template <uint32_t N>
+void CombineColumns(const int32_t* row, const KAxisWeights& columns, uint8_t* out) {
+    constexpr int kShift = kWeightBits + kRowFractionBits;
+    for (size_t x = 0; x < columns.first.size(); ++x) {
+        const int16_t* w = &columns.weights[x * columns.taps];
+        const int32_t* in = row + size_t{columns.first[x]} * N;
+        int32_t acc[N];
+        for (uint32_t c = 0; c < N; ++c) acc[c] = 1 << (kShift - 1);
+        for (uint32_t t = 0; t < columns.taps; ++t, in += N)
+            for (uint32_t c = 0; c < N; ++c) acc[c] += w[t] * in[c];
+        for (uint32_t c = 0; c < N; ++c) *out++ = static_cast<uint8_t>(std::clamp(acc[c] >> kShift, 0, 255));
+    }
+}
+
 // Separable resampling of a plane of 1 or 3 channels: for each output row, the source rows are
 // combined first (a contiguous, vectorisable pass), then the columns.
 bool ResamplePlane(const KConstPlane& src, const KPlane& dst, KKernel kernel, CPicture* progress) {
@@ -287,9 +312,7 @@ bool ResamplePlane(const KConstPlane& src, const KPlane& dst, KKernel kernel, CP
     const KAxisWeights rows = MakeAxisWeights(src.height, dst.height, kernel);
     const uint32_t channels = src.bytes;
     const size_t rowValues = size_t{src.width} * channels;
-    // The row pass keeps 7 fraction bits; the column pass adds kWeightBits more.
-    constexpr int kRowShift = kWeightBits - 7;
-    constexpr int kColumnShift = kWeightBits + 7;
+    constexpr int kRowShift = kWeightBits - kRowFractionBits;
     return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
         std::vector<int32_t> combined(rowValues);
         for (uint32_t y = begin; y < end; ++y) {
@@ -298,18 +321,9 @@ bool ResamplePlane(const KConstPlane& src, const KPlane& dst, KKernel kernel, CP
             const int16_t* rowWeights = &rows.weights[size_t{y} * rows.taps];
             for (uint32_t t = 0; t < rows.taps; ++t)
                 if (rowWeights[t] != 0) AddWeighted(sum, src.Row(rows.first[y] + t), rowWeights[t], rowValues);
-            for (size_t n = 0; n < rowValues; ++n) sum[n] >>= kRowShift;
+            ShiftDown(sum, rowValues, kRowShift);
 
-            uint8_t* out = dst.Row(y);
-            for (uint32_t x = 0; x < dst.width; ++x) {
-                const int16_t* w = &columns.weights[size_t{x} * columns.taps];
-                const int32_t* in = sum + size_t{columns.first[x]} * channels;
-                int32_t acc[3] = {1 << (kColumnShift - 1), 1 << (kColumnShift - 1), 1 << (kColumnShift - 1)};
-                for (uint32_t t = 0; t < columns.taps; ++t, in += channels)
-                    for (uint32_t c = 0; c < channels; ++c) acc[c] += w[t] * in[c];
-                for (uint32_t c = 0; c < channels; ++c)
-                    *out++ = static_cast<uint8_t>(std::clamp(acc[c] >> kColumnShift, 0, 255));
-            }
+            WithPixelSize(channels, [&]<uint32_t N>() { CombineColumns<N>(sum, columns, dst.Row(y)); });
         }
     }, progress);
 }

@@ -71,6 +71,14 @@ int64_t CDiskFile::Size() const {
 
 bool CDiskFile::Flush() { return m_file && std::fflush(m_file) == 0; }
 
+void TakePermissions(const std::string& temporary, const std::string& target) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::exists(target, ec)) fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
+    else fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                        fs::perms::others_read, ec);
+}
+
 bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write,
                          std::string& error) {
     namespace fs = std::filesystem;
@@ -94,9 +102,7 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitF
     file.Close();
     std::error_code ec;
     if (ok) {
-        if (fs::exists(target, ec)) fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
-        else fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                            fs::perms::others_read, ec);
+        TakePermissions(temporary, path);
         fs::rename(temporary, target, ec);
         if (ec) {
             error = "Cannot write " + path + ": " + ec.message();

@@ -71,6 +71,10 @@ private:
     std::FILE* m_file = nullptr;
 };
 
+// Gives a finished temporary file the permissions of the file it is about to replace, or the usual
+// ones (read and write for the owner, read for everyone else) when there is none.
+void TakePermissions(const std::string& temporary, const std::string& target);
+
 // Writes a file through a temporary file in the same folder that is renamed into place only when
 // write succeeded, so that a failed write leaves an existing file as it was; a replaced file keeps
 // its permissions. On failure error says why, or stays empty when write itself failed.

@@ -225,4 +225,17 @@ TEST(ReadingFiles, TruncatedFilesNeverCrash) {
     }
 }
 
+TEST(ReadingFiles, ACutJpegKeepsTheRowsBeforeTheCut) {
+    CPicture picture = MakePattern(256, 256, 24);
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(picture.Encode(bytes, FORMAT_JPG));
+    CPicture cut;
+    ASSERT_TRUE(cut.Decode(bytes.data(), bytes.size() * 3 / 4, FORMAT_JPG)) << cut.GetLastError();
+    // A JPEG stores its rows from the top down: the top row (the picture's last) is complete.
+    const RGBQUAD top = cut.GetPixelColor(40, 255), wanted = picture.GetPixelColor(40, 255);
+    EXPECT_NEAR(top.rgbRed, wanted.rgbRed, 6);
+    EXPECT_NEAR(top.rgbGreen, wanted.rgbGreen, 6);
+    EXPECT_EQ(cut.GetPixelColor(40, 0), (RGBQUAD{0, 0, 0, 0}));
+}
+
 }  // namespace

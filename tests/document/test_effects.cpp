@@ -25,7 +25,6 @@ class EffectsTest : public DocumentTest {};
 TEST_F(EffectsTest, PreviewsThenCancelLeaveThePictureAndHistory) {
     CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     doc.SaveSnapshot();
-    const CPicture* opening = doc.GetPicture();
     {
         CEffectSession session(doc);
         EXPECT_TRUE(doc.GetStretch());
@@ -35,7 +34,7 @@ TEST_F(EffectsTest, PreviewsThenCancelLeaveThePictureAndHistory) {
         session.Cancel();
     }
     EXPECT_FALSE(doc.GetStretch());
-    EXPECT_EQ(doc.GetPicture(), opening);
+    EXPECT_EQ(Mark(doc), 0);
     EXPECT_EQ(doc.History().Level(), 1);
     // The last preview waits on the redo side.
     doc.OnRedo();

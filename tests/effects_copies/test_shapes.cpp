@@ -32,6 +32,28 @@ TEST(Oval, KeepsTheCentreAndShowsTheOutsideColourBeyondTheEllipse) {
     EXPECT_EQ(At(*out, 0, 25), At(source, 0, 25));
 }
 
+// The oval worked out pixel by pixel, as its formula reads.
+CPicture FormulaOval(const CPicture& source) {
+    CPicture canvas(source, false);
+    const float cx = float(source.GetWidth() * 0.5), cy = float(source.GetHeight() * 0.5);
+    const float aspect = float(double(source.GetHeight()) / source.GetWidth());
+    for (long y = 0; y < long(source.GetHeight()); ++y)
+        for (long x = 0; x < long(source.GetWidth()); ++x) {
+            const SDiscPoint p = SquareToDisc(float((float(x) - cx) * aspect), float(float(y) - cy));
+            canvas.SetPixelColor(x, y, source.GetPixelColor(long(double(p.a) / aspect + cx), long(double(p.b) + cy), false));
+        }
+    return canvas;
+}
+
+TEST(Oval, MatchesThePixelByPixelFormulaOnEvenAndOddSizes) {
+    for (auto [w, h] : {std::pair{100u, 50u}, {37u, 23u}, {8u, 9u}, {1u, 3u}, {64u, 64u}}) {
+        const CPicture source = PatternPicture(w, h);
+        std::unique_ptr<CPicture> out;
+        ASSERT_TRUE(OvalShape(source, out).Ok());
+        EXPECT_TRUE(SamePixels(*out, FormulaOval(source))) << w << " x " << h;
+    }
+}
+
 TEST(Oval, OutsideIsTheTransparentColourWhenThereIsOne) {
     CPicture source = PatternPicture(20, 20);
     source.SetTransIndex(0);
@@ -42,9 +64,10 @@ TEST(Oval, OutsideIsTheTransparentColourWhenThereIsOne) {
 }
 
 TEST(Circle, SquashesToTheSmallerSideAndSqueezesIntoTheCircle) {
-    const CPicture source = PatternPicture(200, 100);
+    CPicture source = PatternPicture(200, 100);
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(CircleShape(source, out).Ok());
+    EXPECT_TRUE(SamePixels(source, PatternPicture(200, 100)));
     ASSERT_EQ(out->GetWidth(), 100u);
     ASSERT_EQ(out->GetHeight(), 100u);
     // The centre comes from the squash's centre: every second column.

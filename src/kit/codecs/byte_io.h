@@ -155,6 +155,14 @@ inline bool Fail(CPicture& picture, const std::string& text) {
     return false;
 }
 
+// Refuses a picture wider or higher than the format can record; what names the format's pictures.
+inline bool CheckSides(CPicture& picture, uint32_t largest, const char* what) {
+    if (picture.GetWidth() <= largest && picture.GetHeight() <= largest) return true;
+    const std::string side = std::to_string(largest);
+    return Fail(picture, std::string(what) + " can be at most " + side + " x " + side + " pixels; this picture is " +
+                             std::to_string(picture.GetWidth()) + " x " + std::to_string(picture.GetHeight()));
+}
+
 // True when the pixels carry alpha: in the alpha plane, or in a palette whose alpha is in use.
 inline bool HasAlpha(const CPicture& picture) {
     return picture.AlphaIsValid() || (picture.GetBpp() <= 8 && picture.AlphaPaletteIsEnabled());

@@ -87,11 +87,9 @@ public:
     bool CanEncode() const override { return true; }
 
     bool Encode(CKitFile& file, CPicture& picture) const override {
+        if (!CheckSides(picture, kLargestSide, "An icon")) return false;
         const uint32_t width = picture.GetWidth();
         const uint32_t height = picture.GetHeight();
-        if (width > kLargestSide || height > kLargestSide)
-            return Fail(picture, "An icon can be at most 256 x 256 pixels; this picture is " + std::to_string(width) +
-                                     " x " + std::to_string(height));
         const KDibLayout layout = PlanDib(picture, DibKind::kIcon);
         CByteWriter writer(file);
         writer.Le16(0);

@@ -70,6 +70,7 @@ void LimitScans(j_common_ptr info) {
 struct KJpegSource {
     jpeg_source_mgr base;
     CKitFile* file;
+    bool ended;  // the data ran out before the end marker
     JOCTET buffer[kStreamBufferSize];
 };
 
@@ -79,7 +80,8 @@ boolean FillInputBuffer(j_decompress_ptr info) {
     auto* source = reinterpret_cast<KJpegSource*>(info->src);
     size_t count = source->file->Read(source->buffer, kStreamBufferSize);
     if (count == 0) {
-        // A truncated file ends as if its end marker were there; libjpeg fills the missing rows.
+        // A truncated file ends as if its end marker were there.
+        source->ended = true;
         source->buffer[0] = 0xFF;
         source->buffer[1] = JPEG_EOI;
         count = 2;
@@ -236,11 +238,17 @@ private:
         return true;
     }
 
+    // A file cut short in a single scan has nothing more to give: the rest stays black rather
+    // than being decoded from nothing.
+    bool MoreRows() {
+        return m_info.output_scanline < m_info.output_height && !(m_source.ended && !jpeg_has_multiple_scans(&m_info));
+    }
+
     // Rows land straight in the picture, bottom-up.
     void ReadDirectRows() {
         const uint32_t height = m_info.output_height;
         JSAMPROW rows[kRowsPerCall];
-        while (m_info.output_scanline < height) {
+        while (MoreRows()) {
             const uint32_t first = m_info.output_scanline;
             const uint32_t count = std::min<uint32_t>(kRowsPerCall, height - first);
             for (uint32_t i = 0; i < count; ++i) rows[i] = m_picture.GetBits(height - 1 - first - i);
@@ -254,7 +262,7 @@ private:
         const bool inverted = m_info.saw_Adobe_marker;
         m_row.resize(size_t{width} * 4);
         JSAMPROW row = m_row.data();
-        while (m_info.output_scanline < height) {
+        while (MoreRows()) {
             uint8_t* out = m_picture.GetBits(height - 1 - m_info.output_scanline);
             jpeg_read_scanlines(&m_info, &row, 1);
             for (uint32_t x = 0; x < width; ++x) {

@@ -27,6 +27,10 @@ double ClampCoordinate(double v) {
 KSurfacePtr HatchTile(const KBrushSpec& brush) {
     constexpr int kTile = 8;
     cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kTile, kTile);
+    if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
+        cairo_surface_destroy(tile);
+        return nullptr;
+    }
     cairo_surface_flush(tile);
     uint8_t* pixels = cairo_image_surface_get_data(tile);
     const int stride = cairo_image_surface_get_stride(tile);
@@ -48,6 +52,7 @@ KSurfacePtr HatchTile(const KBrushSpec& brush) {
             case kHatchForwardDiagonal: on = forward; break;
             case kHatchBackwardDiagonal: on = backward; break;
             case kHatchCross: on = horizontal || vertical; break;
+            case kHatchDiagonalCross:
             default: on = forward || backward; break;
             }
             row[x] = on ? ink : 0;
@@ -284,7 +289,7 @@ void CMetafileCanvas::SetMapMode(int mode) {
     if (mode >= kMapText && mode <= kMapAnisotropic) m_state.mapping.mode = mode;
 }
 
-// Extents are fixed in all but the two scalable modes; zero extents are refused.
+// Extents count only in the two scalable modes; zero extents are refused.
 void CMetafileCanvas::SetWindowExt(KPointD ext) {
     if (ext.x != 0 && ext.y != 0) m_state.mapping.windowExt = ext;
 }
@@ -403,8 +408,8 @@ bool CMetafileCanvas::SetSourceBrush(const KBrushSpec& brush, bool background) {
     case kBrushNull: return false;
     case kBrushHatched: {
         if (background) return m_state.bkMode == kBkOpaque && SetSourceColour(m_state.bkColour);
-        if (!SetSourceColour(brush.colour)) return false;
         const KSurfacePtr tile = HatchTile(brush);
+        if (!tile || !SetSourceColour(brush.colour)) return false;
         cairo_set_source_surface(m_cr, tile.get(), 0, 0);
         break;
     }

@@ -17,7 +17,7 @@ namespace metafile {
 // ---- values the records carry
 constexpr int kMapText = 1, kMapLoMetric = 2, kMapHiMetric = 3, kMapLoEnglish = 4, kMapHiEnglish = 5,
               kMapTwips = 6, kMapIsotropic = 7, kMapAnisotropic = 8;
-constexpr int kBkTransparent = 1, kBkOpaque = 2;
+constexpr int kBkOpaque = 2;
 constexpr int kFillAlternate = 1, kFillWinding = 2;
 constexpr int kStretchHalftone = 4;
 constexpr int kRop2Black = 1, kRop2Not = 6, kRop2XorPen = 7, kRop2MaskPen = 9, kRop2Nop = 11, kRop2CopyPen = 13,
@@ -167,7 +167,7 @@ struct KDcState {
 class CDevicePath {
 public:
     void MoveTo(KPointD p);
-    void LineTo(KPointD p);  // from the last point; starts a figure at p when there is none
+    void LineTo(KPointD p);  // from the last point; on an empty path it only moves to p
     void CurveTo(KPointD c1, KPointD c2, KPointD end);
     void Close();
     // Ends the open figure without closing it, so that the next point starts a new one.

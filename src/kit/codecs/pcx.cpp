@@ -221,10 +221,9 @@ public:
     // 1 bit as one plane, 4 bits as four 1-bit planes, 8 bits with the 256-colour palette, 24 bits
     // as three planes. An alpha plane has no place in the file that readers agree on and is dropped.
     bool Encode(CKitFile& file, CPicture& picture) const override {
+        if (!CheckSides(picture, kLargestSide, "A PCX picture")) return false;
         const uint32_t width = picture.GetWidth();
         const uint32_t height = picture.GetHeight();
-        if (width > kLargestSide || height > kLargestSide)
-            return Fail(picture, "A PCX picture can be at most 65536 x 65536 pixels");
         const uint32_t bpp = picture.GetBpp();
         const uint8_t bits = bpp == 4 ? 1 : bpp == 24 ? 8 : static_cast<uint8_t>(bpp);
         const uint8_t planes = bpp == 4 ? 4 : bpp == 24 ? 3 : 1;

@@ -79,7 +79,7 @@ private:
         png_get_IHDR(m_png, m_info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
         const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0;
         const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
-        const bool colour = (colourType & PNG_COLOR_MASK_COLOR) != 0;
+        const bool colour = !palette && (colourType & PNG_COLOR_MASK_COLOR) != 0;
         uint32_t bpp = 24;
         if (palette) bpp = depth == 2 ? 8 : static_cast<uint32_t>(depth);
         else if (!colour) bpp = depth == 1 ? 1 : 8;
@@ -95,7 +95,7 @@ private:
         m_picture.SetNumFrames(1);
         if (palette) ReadPalette();
         else if (!colour) m_picture.SetGrayPalette();
-        if (!alpha) ReadSingleTransparentColour(depth, colour);
+        if (!palette && !alpha) ReadSingleTransparentColour(depth, colour);
         ReadResolution();
 
         if (alpha) {

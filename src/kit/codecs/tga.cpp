@@ -20,6 +20,7 @@ constexpr uint8_t kInterleaving = 0xC0;
 constexpr uint8_t kAlphaBits = 0x0F;
 constexpr uint8_t kRunPacket = 0x80;
 constexpr uint32_t kLongestPacket = 128;
+constexpr uint32_t kLargestSide = 0xFFFF;
 
 enum ImageType : uint8_t {
     kColourMapped = 1,
@@ -137,26 +138,24 @@ void StoreRow(const KTgaHeader& header, const uint8_t* stored, CPicture& picture
     const bool mirrored = (header.descriptor & kRightToLeft) != 0;
     const uint32_t pixelBytes = header.PixelBytes();
     uint8_t* dst = picture.GetBits(y);
-    for (uint32_t i = 0; i < width; ++i) {
-        const uint32_t x = mirrored ? width - 1 - i : i;
-        const uint8_t* p = stored + size_t{i} * pixelBytes;
-        if (picture.GetBpp() == 8) {  // palette index or grey level, maybe with alpha
-            dst[x] = p[0];
-            if (alphaRow && pixelBytes == 2) alphaRow[x] = p[1];
-            continue;
+    auto column = [mirrored, width](uint32_t i) { return mirrored ? width - 1 - i : i; };
+    if (picture.GetBpp() == 8) {  // palette indices or grey levels, maybe with alpha
+        for (uint32_t i = 0; i < width; ++i) dst[column(i)] = stored[size_t{i} * pixelBytes];
+        if (alphaRow && pixelBytes == 2)
+            for (uint32_t i = 0; i < width; ++i) alphaRow[column(i)] = stored[2 * size_t{i} + 1];
+    } else if (pixelBytes == 2) {  // 5 bits a colour and one bit of alpha
+        for (uint32_t i = 0; i < width; ++i) {
+            const uint16_t v = GetLe16(stored + 2 * size_t{i});
+            uint8_t* p = dst + 3 * size_t{column(i)};
+            p[0] = Expand5(v & 31);
+            p[1] = Expand5((v >> 5) & 31);
+            p[2] = Expand5((v >> 10) & 31);
+            if (alphaRow) alphaRow[column(i)] = (v & 0x8000) ? 255 : 0;
         }
-        if (pixelBytes == 2) {
-            const uint16_t v = GetLe16(p);
-            dst[3 * x] = Expand5(v & 31);
-            dst[3 * x + 1] = Expand5((v >> 5) & 31);
-            dst[3 * x + 2] = Expand5((v >> 10) & 31);
-            if (alphaRow) alphaRow[x] = (v & 0x8000) ? 255 : 0;
-            continue;
-        }
-        dst[3 * x] = p[0];
-        dst[3 * x + 1] = p[1];
-        dst[3 * x + 2] = p[2];
-        if (alphaRow) alphaRow[x] = p[3];
+    } else {
+        for (uint32_t i = 0; i < width; ++i) std::copy_n(stored + size_t{i} * pixelBytes, 3, dst + 3 * size_t{column(i)});
+        if (alphaRow)
+            for (uint32_t i = 0; i < width; ++i) alphaRow[column(i)] = stored[4 * size_t{i} + 3];
     }
 }
 
@@ -170,27 +169,30 @@ void AlphaFromColourMap(const std::array<uint8_t, 256>& mapAlpha, CPicture& pict
     }
 }
 
-// Writes one row of pixels of pixelBytes each as run-length packets that stay within the row.
-void WriteRunLengthRow(CByteWriter& writer, const uint8_t* pixels, uint32_t count, uint32_t pixelBytes) {
-    auto same = [&](uint32_t a, uint32_t b) {
-        return std::equal(pixels + a * pixelBytes, pixels + (a + 1) * pixelBytes, pixels + b * pixelBytes);
-    };
+// Writes one row of pixels of pixelBytes each as run-length packets that stay within the row;
+// values is scratch of one entry a pixel.
+void WriteRunLengthRow(CByteWriter& writer, const uint8_t* pixels, uint32_t count, uint32_t pixelBytes,
+                       std::vector<uint32_t>& values) {
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint8_t* p = pixels + size_t{i} * pixelBytes;
+        values[i] = pixelBytes == 1 ? p[0] : pixelBytes == 3 ? p[0] | p[1] << 8 | p[2] << 16 : GetLe32(p);
+    }
     uint32_t start = 0;
     while (start < count) {
         uint32_t run = 1;
-        while (start + run < count && run < kLongestPacket && same(start, start + run)) ++run;
+        while (start + run < count && run < kLongestPacket && values[start + run] == values[start]) ++run;
         if (run > 1) {
             writer.Byte(static_cast<uint8_t>(kRunPacket | (run - 1)));
-            writer.Bytes(pixels + start * pixelBytes, pixelBytes);
+            writer.Bytes(pixels + size_t{start} * pixelBytes, pixelBytes);
             start += run;
             continue;
         }
         uint32_t literal = 1;  // up to the start of the next run
         while (start + literal < count && literal < kLongestPacket &&
-               !(start + literal + 1 < count && same(start + literal, start + literal + 1)))
+               !(start + literal + 1 < count && values[start + literal] == values[start + literal + 1]))
             ++literal;
         writer.Byte(static_cast<uint8_t>(literal - 1));
-        writer.Bytes(pixels + start * pixelBytes, size_t{literal} * pixelBytes);
+        writer.Bytes(pixels + size_t{start} * pixelBytes, size_t{literal} * pixelBytes);
         start += literal;
     }
 }
@@ -248,10 +250,9 @@ public:
     bool CanEncode() const override { return true; }
 
     bool Encode(CKitFile& file, CPicture& picture) const override {
+        if (!CheckSides(picture, kLargestSide, "A TGA picture")) return false;
         const uint32_t width = picture.GetWidth();
         const uint32_t height = picture.GetHeight();
-        if (width > 0xFFFF || height > 0xFFFF)
-            return Fail(picture, "A TGA picture can be at most 65535 x 65535 pixels");
         const bool alpha = HasAlpha(picture);
         const bool mapped = picture.GetBpp() <= 8 && !alpha;
         const uint32_t pixelBytes = mapped ? 1 : alpha ? 4 : 3;
@@ -277,6 +278,7 @@ public:
 
         CRowReader rows(picture);
         std::vector<uint8_t> row(size_t{width} * pixelBytes), bgr(size_t{width} * 3), levels(width), indices(width);
+        std::vector<uint32_t> values(width);
         for (uint32_t y = 0; y < height; ++y) {
             if (mapped) {
                 UnpackIndices(picture.GetBits(y), picture.GetBpp(), width, row.data());
@@ -287,7 +289,7 @@ public:
             } else {
                 rows.ReadBgr(y, row.data());
             }
-            WriteRunLengthRow(writer, row.data(), width, pixelBytes);
+            WriteRunLengthRow(writer, row.data(), width, pixelBytes, values);
         }
         return writer.Finish() || Fail(picture, kWriteFailedText);
     }

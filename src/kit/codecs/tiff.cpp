@@ -513,14 +513,21 @@ private:
             PaletteRowToBgr(m_picture, y, m_bgr.data(), m_indices.data());
             bgr = m_bgr.data();
         }
+        uint8_t* out = m_row.data();
+        if (!m_alpha) {
+            for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 3) {
+                out[0] = bgr[2];
+                out[1] = bgr[1];
+                out[2] = bgr[0];
+            }
+            return;
+        }
         const uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
-        const uint32_t samples = m_alpha ? 4 : 3;
-        for (uint32_t x = 0; x < width; ++x) {
-            uint8_t* out = &m_row[size_t{x} * samples];
-            out[0] = bgr[3 * x + 2];
-            out[1] = bgr[3 * x + 1];
-            out[2] = bgr[3 * x];
-            if (m_alpha) out[3] = alpha ? alpha[x] : m_picture.GetPaletteColor(m_indices[x]).rgbReserved;
+        for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 4) {
+            out[0] = bgr[2];
+            out[1] = bgr[1];
+            out[2] = bgr[0];
+            out[3] = alpha ? alpha[x] : m_picture.GetPaletteColor(m_indices[x]).rgbReserved;
         }
     }
 

@@ -1,0 +1,86 @@
+#include "app/image_app.h"
+
+#include <QMdiArea>
+#include <QMessageBox>
+
+#include "app/main_frame.h"
+#include "document/file_prompt.h"
+#include "document/settings.h"
+#include "platform/doc_template.h"
+#include "platform/message_box.h"
+#include "platform/qt_host.h"
+#include "view/demo_view.h"
+
+namespace {
+constexpr const char* kAboutTitle = "About Kestrix";
+constexpr const char* kAboutText =
+    "Kestrix Version 1.2\n\nA picture editor for decorating pictures with frames, shadows, masks, "
+    "textures and captions.\n\nPictures are read and written by the program's own imaging kit.";
+}  // namespace
+
+const std::vector<CAppCommandInfo>& AppCommands() {
+    static const std::vector<CAppCommandInfo> commands = {
+        {ID_FILE_NEW, "&New\tCtrl+N"},
+        {ID_FILE_OPEN, "&Open...\tCtrl+O"},
+        {ID_APP_ABOUT, "&About Kestrix..."},
+        {ID_APP_EXIT, "E&xit"},
+    };
+    return commands;
+}
+
+CImageApp::CImageApp(std::string profilePath, std::string programFolder) : m_profile_path(std::move(profilePath)) {
+    m_state.m_settings.m_program_folder = std::move(programFolder);
+}
+
+CImageApp::~CImageApp() {
+    // Documents go before the template and the host they use.
+    m_main_frame.reset();
+}
+
+void CImageApp::InitInstance(const QString& fileName) {
+    LoadSettings(m_state.m_settings, m_profile_path, m_state.m_settings.m_program_folder);
+    m_main_frame = std::make_unique<CMainFrame>(*this);
+    m_host = std::make_unique<CQtDocumentHost>(*m_main_frame, m_main_frame.get());
+    m_doc_template = std::make_unique<CDocTemplate>(
+        m_state, *m_host, [](CDemoDoc* document, QWidget* parent) { return new CDemoView(document, parent); });
+    m_host->SetTemplate(m_doc_template.get());
+    m_doc_template->SetArea(m_main_frame->Area());
+    m_main_frame->show();
+    if (!fileName.isEmpty()) m_doc_template->OpenDocumentFile(fileName.toStdString());
+}
+
+void CImageApp::ExitInstance() {
+    const std::string error = SaveSettings(m_state.m_settings, m_profile_path);
+    if (!error.empty()) ShowMessageBox(nullptr, QString::fromStdString(error));
+}
+
+bool CImageApp::UpdateCommand(int id, CCommandUi& ui) {
+    switch (id) {
+    case ID_FILE_NEW: case ID_FILE_OPEN: case ID_APP_ABOUT: case ID_APP_EXIT:
+        ui.enabled = true;
+        return true;
+    default: return false;
+    }
+}
+
+void CImageApp::RunCommand(int id) {
+    switch (id) {
+    case ID_FILE_NEW: m_doc_template->OpenDocumentFile({}); break;
+    case ID_FILE_OPEN: OnFileOpen(); break;
+    case ID_APP_ABOUT: OnAppAbout(); break;
+    case ID_APP_EXIT: m_main_frame->close(); break;
+    default: break;
+    }
+}
+
+void CImageApp::OnFileOpen() {
+    std::string fileName;
+    int format = -1;
+    if (PromptImageFile(m_state, *m_host, fileName, true, &format, nullptr, false))
+        m_doc_template->OpenDocumentFile(fileName);
+}
+
+void CImageApp::OnAppAbout() {
+    QMessageBox about(QMessageBox::Information, kAboutTitle, kAboutText, QMessageBox::Ok, m_main_frame.get());
+    about.exec();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// CImageApp: the settings record read at start and written at exit, the document template, the main
+// frame, and the application's own commands (New, Open, About, Exit).
+#include <QString>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "document/app_state.h"
+#include "platform/command_target.h"
+
+class CDocTemplate;
+class CMainFrame;
+class CQtDocumentHost;
+
+enum AppCommandId : int {
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_APP_ABOUT = 57664,
+    ID_APP_EXIT = 57665,
+};
+
+struct CAppCommandInfo {
+    int id;
+    const char* text;
+};
+
+const std::vector<CAppCommandInfo>& AppCommands();
+
+class CImageApp : public CCommandTarget {
+public:
+    // profilePath: the settings file; programFolder: where the picture folders live.
+    CImageApp(std::string profilePath, std::string programFolder);
+    ~CImageApp() override;
+
+    // Reads the settings, makes the main frame and shows it, then opens the file named, if any.
+    void InitInstance(const QString& fileName);
+    // Writes the settings; an error is shown, the program ends anyway.
+    void ExitInstance();
+
+    CAppState& State() { return m_state; }
+    CMainFrame* MainFrame() const { return m_main_frame.get(); }
+    CDocTemplate* Template() const { return m_doc_template.get(); }
+
+    bool UpdateCommand(int id, CCommandUi& ui) override;
+    void RunCommand(int id) override;
+
+private:
+    void OnFileOpen();
+    void OnAppAbout();
+
+    std::string m_profile_path;
+    CAppState m_state;
+    std::unique_ptr<CMainFrame> m_main_frame;
+    std::unique_ptr<CQtDocumentHost> m_host;
+    std::unique_ptr<CDocTemplate> m_doc_template;
+};

@@ -1,0 +1,280 @@
+#include "app/main_frame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "app/image_app.h"
+#include "document/commands.h"
+#include "platform/child_frame.h"
+#include "platform/doc_template.h"
+#include "platform/view_base.h"
+#include "view/demo_view.h"
+
+namespace {
+
+constexpr const char* kProgramTitle = "Kestrix";
+constexpr double kInitialScreenShare = 0.85;
+// Status pane widths are those of these texts; pane 0 takes the rest.
+const std::array<const char*, CMainFrame::kStatusPanes> kPaneWidthTexts = {
+    "", " ", "                            ", "                            ", "CAP", "NUM", "SCRL"};
+
+struct CFrameCommandInfo {
+    int id;
+    const char* text;
+};
+
+const std::vector<CFrameCommandInfo>& FrameCommands() {
+    static const std::vector<CFrameCommandInfo> commands = {
+        {ID_CLOSE_ALL, "Close All"},
+        {ID_FULL_SCREEN, "Full Screen"},
+        {ID_WINDOW_CASCADE, "&Cascade"},
+        {ID_WINDOW_TILE, "&Tile"},
+    };
+    return commands;
+}
+
+// One pop-up of the menu bar: its commands in order (0 a separator), then its own pop-ups.
+struct CMenuLayout {
+    const char* title;
+    std::vector<int> ids;
+    std::vector<CMenuLayout> popups;
+};
+
+const std::vector<CMenuLayout>& MenuLayout() {
+    static const std::vector<CMenuLayout> menus = {
+        {"&File", {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_APP_EXIT}, {}},
+        {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_DUPLICATE}, {}},
+        {"&View", {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN}, {}},
+        {"&Image",
+         {ID_MIRROR, ID_FLIP, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, 0, ID_NEGATIVE, ID_GRAY_SCALE, ID_PSEUDO_COLORS, 0,
+          ID_CROP, ID_REMOVE_TRANSPARENCY},
+         {}},
+        {"F&ilters",
+         {ID_LIGHTEN, ID_DARKEN, ID_CONTRAST, 0, ID_ADD_NOISE, ID_MEDIAN, ID_ERODE, ID_DILATE, ID_CONTOUR, 0, ID_BLUR,
+          ID_SOFTEN, ID_GAUSSIAN_3X3, ID_GAUSSIAN_5X5, ID_SHARPEN, ID_EDGE, ID_EMBOSS},
+         {{"&Histogram",
+           {ID_HISTOGRAM_STRETCH, ID_HISTOGRAM_EQUALIZE, ID_HISTOGRAM_NORMALIZE, ID_HISTOGRAM_LOG, ID_HISTOGRAM_ROOT},
+           {}}}},
+        {"&Channels",
+         {ID_SPLIT_RGB, ID_SPLIT_YUV, ID_SPLIT_HSL, ID_SPLIT_YIQ, ID_SPLIT_XYZ, ID_SPLIT_CMYK},
+         {{"&Alpha",
+           {ID_ALPHA_REMOVE, ID_ALPHA_INVERT, ID_ALPHA_SPLIT, ID_ALPHA_STRIP, ID_ALPHA_PALETTE_TOGGLE,
+            ID_ALPHA_FROM_LIGHTNESS},
+           {}}}},
+        {"Effe&cts", {ID_OVAL, ID_CIRCLE, ID_SQUARE, ID_TRIANGLE, ID_ELLIPSE_TRANSFORM, 0, ID_RANDOM_EFFECT}, {}},
+        {"&Window", {ID_WINDOW_CASCADE, ID_WINDOW_TILE, ID_CLOSE_ALL}, {}},
+        {"&Help", {ID_APP_ABOUT}, {}},
+    };
+    return menus;
+}
+
+struct CToolButton {
+    int id;
+    const char* icon;
+};
+
+// The toolbar's commands with their icon theme names; 0 a gap.
+const std::vector<CToolButton>& ToolBarLayout() {
+    static const std::vector<CToolButton> buttons = {
+        {ID_FILE_NEW, "document-new"},      {ID_FILE_OPEN, "document-open"},        {ID_FILE_SAVE, "document-save"},
+        {0, nullptr},                       {ID_EDIT_UNDO, "edit-undo"},            {ID_EDIT_REDO, "edit-redo"},
+        {0, nullptr},                       {ID_VIEW_ZOOM_IN, "zoom-in"},           {ID_VIEW_ZOOM_NORMAL, "zoom-original"},
+        {ID_VIEW_ZOOM_OUT, "zoom-out"},     {0, nullptr},                           {ID_APP_ABOUT, "help-about"},
+    };
+    return buttons;
+}
+
+// The view's zoom keys are on the numeric pad.
+QList<QKeySequence> ViewShortcuts(int id) {
+    switch (id) {
+    case ID_VIEW_ZOOM_IN: return {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)};
+    case ID_VIEW_ZOOM_OUT: return {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)};
+    case ID_VIEW_ZOOM_NORMAL: return {QKeySequence(Qt::KeypadModifier | Qt::Key_Slash)};
+    default: return {};
+    }
+}
+
+void FillMenu(QMenu* menu, const CMenuLayout& layout, CCommandTable& commands) {
+    for (const int id : layout.ids) {
+        if (id == 0) menu->addSeparator();
+        else if (QAction* action = commands.Action(id)) menu->addAction(action);
+    }
+    for (const CMenuLayout& popup : layout.popups) FillMenu(menu->addMenu(popup.title), popup, commands);
+    commands.Watch(menu);
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new QMdiArea(this)) {
+    setWindowTitle(kProgramTitle);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        resize(screen->availableSize() * kInitialScreenShare);
+    setCentralWidget(m_area);
+    setAcceptDrops(true);
+    m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    AddCommands();
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+    m_commands.SetRoute([this]() -> std::vector<CCommandTarget*> {
+        std::vector<CCommandTarget*> route;
+        if (CChildFrame* frame = ActiveFrame()) {
+            route.push_back(frame->View());
+            route.push_back(&frame->DocumentTarget());
+        }
+        route.push_back(this);
+        route.push_back(&m_app);
+        return route;
+    });
+    // The active picture's size and zoom show in the status bar.
+    connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
+        if (auto* frame = qobject_cast<CChildFrame*>(window)) frame->Document().UpdateStatusPanes();
+        m_commands.UpdateAll();
+    });
+    m_commands.UpdateAll();
+}
+
+void CMainFrame::AddCommands() {
+    for (const CAppCommandInfo& command : AppCommands()) m_commands.Add(command.id, command.text);
+    for (const CCommandInfo& command : DocumentCommands()) {
+        // Undo also answers the old key.
+        QList<QKeySequence> shortcuts;
+        if (command.id == ID_EDIT_UNDO) shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)};
+        m_commands.Add(command.id, command.text, shortcuts);
+    }
+    for (const CViewCommandInfo& command : ViewCommands())
+        m_commands.Add(command.id, command.text, ViewShortcuts(command.id));
+    for (const CFrameCommandInfo& command : FrameCommands()) m_commands.Add(command.id, command.text);
+    // Every key works while the menu bar is hidden in full screen.
+    addActions(m_commands.findChildren<QAction*>());
+    // Escape leaves full screen; the key is live only there, so it reaches the windows otherwise.
+    m_leave_full_screen = new QAction(this);
+    m_leave_full_screen->setShortcut(QKeySequence(Qt::Key_Escape));
+    m_leave_full_screen->setEnabled(false);
+    connect(m_leave_full_screen, &QAction::triggered, this, [this] { m_commands.Run(ID_FULL_SCREEN); });
+    addAction(m_leave_full_screen);
+}
+
+void CMainFrame::BuildMenus() {
+    for (const CMenuLayout& layout : MenuLayout()) FillMenu(menuBar()->addMenu(layout.title), layout, m_commands);
+}
+
+void CMainFrame::BuildToolBar() {
+    QToolBar* toolBar = addToolBar(QStringLiteral("Standard"));
+    toolBar->setObjectName(QStringLiteral("toolbar128"));
+    toolBar->setIconSize(QSize(16, 16));
+    toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    for (const CToolButton& button : ToolBarLayout()) {
+        if (button.id == 0) {
+            toolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_commands.Action(button.id);
+        action->setIcon(QIcon::fromTheme(button.icon));
+        toolBar->addAction(action);
+    }
+}
+
+void CMainFrame::BuildStatusBar() {
+    const QFontMetrics metrics(statusBar()->font());
+    for (int pane = 0; pane < kStatusPanes; ++pane) {
+        auto* label = new QLabel(this);
+        if (pane == 0) {
+            statusBar()->addWidget(label, 1);
+        } else {
+            label->setMinimumWidth(metrics.horizontalAdvance(kPaneWidthTexts[pane]) + 8);
+            statusBar()->addPermanentWidget(label);
+        }
+        m_panes[pane] = label;
+    }
+}
+
+CChildFrame* CMainFrame::ActiveFrame() const {
+    // Before the main window has ever been active the area names no current window; the most recently
+    // activated one is the user's then.
+    QMdiSubWindow* current = m_area->currentSubWindow();
+    if (!current && !m_area->subWindowList().isEmpty())
+        current = m_area->subWindowList(QMdiArea::ActivationHistoryOrder).last();
+    return qobject_cast<CChildFrame*>(current);
+}
+
+QString CMainFrame::PaneText(int pane) const {
+    return pane >= 0 && pane < kStatusPanes ? m_panes[pane]->text() : QString();
+}
+
+void CMainFrame::SetPaneText(int pane, const QString& text) {
+    if (pane < 0 || pane >= kStatusPanes) return;
+    m_panes[pane]->setText(text);
+}
+
+bool CMainFrame::UpdateCommand(int id, CCommandUi& ui) {
+    switch (id) {
+    case ID_CLOSE_ALL: case ID_WINDOW_CASCADE: case ID_WINDOW_TILE:
+        ui.enabled = !m_area->subWindowList().isEmpty();
+        return true;
+    case ID_FULL_SCREEN:
+        ui.enabled = true;
+        ui.checked = m_fullscreen;
+        return true;
+    default: return false;
+    }
+}
+
+void CMainFrame::RunCommand(int id) {
+    switch (id) {
+    case ID_CLOSE_ALL: CloseAllDocuments(); break;
+    case ID_WINDOW_CASCADE: m_area->cascadeSubWindows(); break;
+    case ID_WINDOW_TILE: m_area->tileSubWindows(); break;
+    case ID_FULL_SCREEN: ToggleFullScreen(); break;
+    default: break;
+    }
+}
+
+void CMainFrame::ToggleFullScreen() {
+    m_fullscreen = !m_fullscreen;
+    if (m_fullscreen) {
+        showFullScreen();
+        if (CChildFrame* frame = ActiveFrame()) frame->showMaximized();
+    } else {
+        showNormal();
+    }
+    m_leave_full_screen->setEnabled(m_fullscreen);
+    menuBar()->setVisible(!m_fullscreen);
+    statusBar()->setVisible(!m_fullscreen);
+    for (QToolBar* toolBar : findChildren<QToolBar*>()) toolBar->setVisible(!m_fullscreen);
+}
+
+bool CMainFrame::CloseAllDocuments() {
+    for (QMdiSubWindow* window : m_area->subWindowList())
+        if (!window->close()) return false;
+    return true;
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (CloseAllDocuments()) event->accept();
+    else event->ignore();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    // One file is opened, as from the command line.
+    const QList<QUrl> urls = event->mimeData()->urls();
+    if (urls.isEmpty() || !urls.first().isLocalFile()) return;
+    event->acceptProposedAction();
+    m_app.Template()->OpenDocumentFile(urls.first().toLocalFile().toStdString());
+}

@@ -1,0 +1,275 @@
+#include "batch/command_line.h"
+
+#include <tiff.h>
+
+#include <charconv>
+
+#include "document/format_table.h"
+
+namespace {
+
+constexpr const char* kChainSeparator = "+";
+constexpr const char* kEndOfOptions = "--";
+constexpr long kMaxQuality = 100;
+constexpr long kMaxKb = 2000000;  // the limit in bytes must fit 32 bits
+constexpr long kMaxJobs = 1024;
+
+long WholeNumber(const std::string& option, const std::string& text, long min, long max) {
+    long value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || stop != end || value < min || value > max)
+        throw CUsageError(option + " takes a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
+                          ", not '" + text + "'");
+    return value;
+}
+
+std::string WritableExtensions() {
+    std::string list;
+    for (const CFormatRow& row : FormatTable())
+        if (IsSavableFormat(row.id)) list += (list.empty() ? "" : ", ") + FirstExtension(row.id);
+    return list;
+}
+
+struct STiffCompression {
+    const char* name;
+    uint32_t code;
+};
+constexpr STiffCompression kTiffCompressions[] = {{"none", COMPRESSION_NONE},
+                                                  {"lzw", COMPRESSION_LZW},
+                                                  {"deflate", COMPRESSION_ADOBE_DEFLATE},
+                                                  {"packbits", COMPRESSION_PACKBITS},
+                                                  {"jpeg", COMPRESSION_JPEG}};
+
+std::string TiffCompressionNames() {
+    std::string names;
+    for (const STiffCompression& kind : kTiffCompressions) names += (names.empty() ? "" : "|") + std::string(kind.name);
+    return names;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+const SGlobalOption* FindGlobal(const std::string& name) {
+    for (const SGlobalOption& option : GlobalOptions())
+        if (name == option.name) return &option;
+    return nullptr;
+}
+
+std::string OptionList(const SOperation& operation) {
+    if (operation.params.empty()) return operation.name + " takes no options";
+    std::string list;
+    for (const SParam& param : operation.params) list += (list.empty() ? "--" : ", --") + param.name;
+    return operation.name + " takes " + list;
+}
+
+// Walks the arguments once; the position moves only forward.
+class CParser {
+public:
+    explicit CParser(const std::vector<std::string>& args) : m_args(args) {}
+
+    SCommandLine Parse() {
+        SCommandLine line;
+        if (m_args.empty()) throw CUsageError("no operation given");
+        const std::string& first = m_args.front();
+        if (first == "--help" || first == "-h" || first == "help") return line;
+        if (first == "info") {
+            line.command = BatchCommand::Info;
+            line.files.assign(m_args.begin() + 1, m_args.end());
+            if (line.files.empty()) throw CUsageError("info needs at least one file");
+            return line;
+        }
+        if (first == "list") {
+            line.command = BatchCommand::List;
+            if (m_args.size() > 2) throw CUsageError("list takes at most one operation");
+            if (m_args.size() == 2) {
+                line.listed = m_args[1];
+                if (!FindOperation(line.listed)) throw CUsageError("unknown operation '" + line.listed + "'");
+            }
+            return line;
+        }
+        line.command = BatchCommand::Run;
+        ParseRun(line.batch);
+        return line;
+    }
+
+private:
+    bool AtEnd() const { return m_next >= m_args.size(); }
+    const std::string& Take() { return m_args[m_next++]; }
+
+    void ParseRun(SBatchOptions& options) {
+        do {
+            if (AtEnd()) throw CUsageError("'+' must be followed by an operation");
+            options.chain.push_back(ParseStep(Take(), options));
+        } while (m_chained);
+        ParseInputs(options);
+        CheckRun(options);
+    }
+
+    // One operation and its options, up to the next "+" or the first input.
+    SOperationStep ParseStep(const std::string& name, SBatchOptions& options) {
+        SOperationStep step;
+        step.operation = FindOperation(name);
+        if (!step.operation) throw CUsageError("unknown operation '" + name + "' (see 'kestrix-batch list')");
+        m_chained = false;
+        while (!AtEnd()) {
+            const std::string& token = m_args[m_next];
+            if (token == kChainSeparator) {
+                ++m_next;
+                m_chained = true;
+                break;
+            }
+            if (token == kEndOfOptions || !StartsWith(token, "-") || token == "-") break;
+            ++m_next;
+            if (!TakeGlobal(token, options)) TakeOperationOption(*step.operation, token, step.given);
+        }
+        if (step.operation->check) {
+            const std::string problem = step.operation->check(step.given);
+            if (!problem.empty()) throw CUsageError(problem);
+        }
+        return step;
+    }
+
+    void TakeOperationOption(const SOperation& operation, const std::string& token,
+                             std::map<std::string, ParamValue>& given) {
+        if (!StartsWith(token, "--")) throw CUsageError("unknown option '" + token + "'");
+        const auto equals = token.find('=');
+        const std::string name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        std::optional<std::string> inlineValue;
+        if (equals != std::string::npos) inlineValue = token.substr(equals + 1);
+
+        if (const SParam* param = operation.FindParam(name)) {
+            if (param->kind == ParamKind::Flag && !inlineValue) {
+                given[param->name] = true;
+                return;
+            }
+            if (!inlineValue && AtEnd()) throw CUsageError("--" + name + " needs a value");
+            const std::string text = inlineValue ? *inlineValue : Take();
+            std::string error;
+            const std::optional<ParamValue> value = ParseParamValue(*param, text, error);
+            if (!value) throw CUsageError(error);
+            given[param->name] = *value;
+            return;
+        }
+        if (StartsWith(name, "no-") && !inlineValue) {
+            const SParam* param = operation.FindParam(name.substr(3));
+            if (param && param->kind == ParamKind::Flag) {
+                given[param->name] = false;
+                return;
+            }
+            if (param && param->kind == ParamKind::Picture) {
+                given[param->name] = std::optional<std::string>();
+                return;
+            }
+        }
+        throw CUsageError("unknown option '--" + name + "': " + OptionList(operation));
+    }
+
+    bool TakeGlobal(const std::string& token, SBatchOptions& options) {
+        const auto equals = token.find('=');
+        const bool longForm = StartsWith(token, "--");
+        const std::string name = longForm && equals != std::string::npos ? token.substr(0, equals) : token;
+        const SGlobalOption* option = FindGlobal(name);
+        if (!option) return false;
+        std::string value;
+        if (option->valueName) {
+            if (longForm && equals != std::string::npos) value = token.substr(equals + 1);
+            else if (AtEnd()) throw CUsageError(name + " needs a value");
+            else value = Take();
+        } else if (name != token) {
+            throw CUsageError(name + " takes no value");
+        }
+        option->apply(options, value);
+        return true;
+    }
+
+    // The inputs, with global options anywhere among them.
+    void ParseInputs(SBatchOptions& options) {
+        bool optionsEnded = false;
+        while (!AtEnd()) {
+            const std::string& token = Take();
+            if (optionsEnded) {
+                options.inputs.push_back(token);
+            } else if (token == kEndOfOptions) {
+                optionsEnded = true;
+            } else if (token == kChainSeparator) {
+                throw CUsageError("'+' after the inputs: operations and their options go before the inputs");
+            } else if (StartsWith(token, "-") && token != "-") {
+                if (!TakeGlobal(token, options))
+                    throw CUsageError("unknown option '" + token + "' (operation options go before the inputs)");
+            } else {
+                options.inputs.push_back(token);
+            }
+        }
+    }
+
+    static void CheckRun(const SBatchOptions& options) {
+        if (options.inputs.empty()) throw CUsageError("no input files given");
+        if (options.outputFile && options.outputFolder) throw CUsageError("-o and -d cannot be used together");
+        if (!options.outputFile && !options.outputFolder)
+            throw CUsageError("say where to write: -o FILE for one input, -d DIR for many");
+        if (options.outputFile && options.inputs.size() > 1)
+            throw CUsageError("-o names one output, but " + std::to_string(options.inputs.size()) +
+                              " inputs were given; use -d DIR");
+    }
+
+    const std::vector<std::string>& m_args;
+    size_t m_next = 0;
+    bool m_chained = false;
+};
+
+}  // namespace
+
+const std::vector<SGlobalOption>& GlobalOptions() {
+    static const std::vector<SGlobalOption> options = {
+        {"-o", "FILE", "write the one input's result to FILE",
+         [](SBatchOptions& o, const std::string& v) { o.outputFile = v; }},
+        {"-d", "DIR", "write every result into DIR under its input's base name",
+         [](SBatchOptions& o, const std::string& v) { o.outputFolder = v; }},
+        {"--format", "EXT",
+         "output format (otherwise the output name's extension, otherwise the input's format)",
+         [](SBatchOptions& o, const std::string& v) {
+             const int format = SaveFormatOfPath("." + v);
+             if (format < 0)
+                 throw CUsageError("--format: '" + v + "' is not a format that can be written (" +
+                                   WritableExtensions() + ")");
+             o.format = format;
+         }},
+        {"--quality", "Q", "JPEG quality 1-100 (otherwise the input's, or the setting m_jpeg_quality)",
+         [](SBatchOptions& o, const std::string& v) {
+             o.quality = static_cast<int>(WholeNumber("--quality", v, 1, kMaxQuality));
+         }},
+        {"--max-kb", "KB", "JPEG outputs: the best quality whose file fits KB kilobytes",
+         [](SBatchOptions& o, const std::string& v) {
+             o.maxKb = static_cast<int>(WholeNumber("--max-kb", v, 1, kMaxKb));
+         }},
+        {"--tiff-compression", "KIND", "compression of TIFF outputs: " + TiffCompressionNames() +
+                                               " (otherwise LZW, or CCITT G4 for black and white)",
+         [](SBatchOptions& o, const std::string& v) {
+             for (const STiffCompression& kind : kTiffCompressions)
+                 if (v == kind.name) {
+                     o.tiffCompression = kind.code;
+                     return;
+                 }
+             throw CUsageError("--tiff-compression takes " + TiffCompressionNames() + ", not '" + v + "'");
+         }},
+        {"--all-frames", nullptr,
+         "every frame of a multi-frame input: a multi-page TIFF, an animated GIF, or numbered files NAME-N.EXT",
+         [](SBatchOptions& o, const std::string&) { o.allFrames = true; }},
+        {"-j", "N", "files worked on at once (default: the number of cores)",
+         [](SBatchOptions& o, const std::string& v) {
+             o.jobs = static_cast<unsigned>(WholeNumber("-j", v, 1, kMaxJobs));
+         }},
+        {"--seed", "N",
+         "seed for the random effect and blend edges: the same seed gives the same pictures",
+         [](SBatchOptions& o, const std::string& v) {
+             o.seed = static_cast<uint32_t>(WholeNumber("--seed", v, 0, UINT32_MAX));
+         }},
+        {"--profile", "FILE", "take the defaults from this settings profile (INI file, section Vellumcraft)",
+         [](SBatchOptions& o, const std::string& v) { o.profile = v; }},
+        {"--quiet", nullptr, "no progress line and no summary",
+         [](SBatchOptions& o, const std::string&) { o.quiet = true; }},
+    };
+    return options;
+}
+
+SCommandLine ParseCommandLine(const std::vector<std::string>& args) { return CParser(args).Parse(); }

@@ -1,0 +1,64 @@
+#pragma once
+// The batch program's command line:
+//   kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... [-o OUTPUT | -d DIR] [GLOBAL-OPTIONS]
+//   kestrix-batch info FILE...
+//   kestrix-batch list [OP]
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "batch/operations.h"
+
+inline constexpr const char* kProgramName = "kestrix-batch";
+
+// A command line that cannot be run; main reports it and ends with exit code 2.
+class CUsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SOperationStep {
+    const SOperation* operation = nullptr;
+    std::map<std::string, ParamValue> given;
+};
+
+struct SBatchOptions {
+    std::vector<SOperationStep> chain;
+    std::vector<std::string> inputs;
+    std::optional<std::string> outputFile;
+    std::optional<std::string> outputFolder;
+    std::optional<int> format;
+    std::optional<int> quality;
+    std::optional<int> maxKb;
+    std::optional<uint32_t> tiffCompression;  // a libtiff compression code
+    bool allFrames = false;
+    unsigned jobs = 0;  // 0: one per core
+    std::optional<uint32_t> seed;
+    std::optional<std::string> profile;
+    bool quiet = false;
+};
+
+enum class BatchCommand { Run, Info, List, Help };
+
+struct SCommandLine {
+    BatchCommand command = BatchCommand::Help;
+    SBatchOptions batch;             // Run
+    std::vector<std::string> files;  // Info
+    std::string listed;              // List: one operation, or empty for all
+};
+
+// An option that applies to the whole run, declared once for the parser and the help.
+struct SGlobalOption {
+    const char* name;
+    const char* valueName;  // nullptr for a switch
+    std::string help;
+    std::function<void(SBatchOptions& options, const std::string& value)> apply;
+};
+const std::vector<SGlobalOption>& GlobalOptions();
+
+// Throws CUsageError.
+SCommandLine ParseCommandLine(const std::vector<std::string>& args);

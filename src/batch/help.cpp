@@ -1,0 +1,70 @@
+#include "batch/help.h"
+
+#include <algorithm>
+#include <string>
+
+#include "batch/command_line.h"
+#include "kit/picture.h"
+
+namespace {
+
+constexpr int kNameColumn = 24;
+
+std::string OptionForms(const SParam& param) {
+    switch (param.kind) {
+    case ParamKind::Flag: return "--" + param.name + ", --no-" + param.name;
+    case ParamKind::Picture: return "--" + param.name + " FILE, --no-" + param.name;
+    default: return "--" + param.name + " " + DescribeKind(param);
+    }
+}
+
+std::string DefaultText(const SParam& param, const CSettings& settings) {
+    if (!param.fallback.description.empty()) return param.fallback.description;
+    return FormatParamValue(param, ResolveDefault(param, settings, CPicture()));
+}
+
+}  // namespace
+
+void PrintUsage(std::FILE* out) {
+    std::fputs(
+        "usage: kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... (-o OUTPUT | -d DIR) [OPTIONS]\n"
+        "       kestrix-batch info FILE...\n"
+        "       kestrix-batch list [OP]\n"
+        "\n"
+        "Runs the editor's operations on picture files. Operations chain with a lone '+'; an operation's\n"
+        "options end at the next '+' or at the first input. A flag takes --name or --no-name, a picture\n"
+        "option --name FILE or --no-name for none; colours are #RRGGBB. Options left out take the editor's\n"
+        "settings (its defaults, or those of --profile).\n"
+        "\n"
+        "options:\n",
+        out);
+    for (const SGlobalOption& option : GlobalOptions()) {
+        const std::string forms = std::string(option.name) + (option.valueName ? std::string(" ") + option.valueName : "");
+        std::fprintf(out, "  %-*s %s\n", kNameColumn, forms.c_str(), option.help.c_str());
+    }
+    std::fputs(
+        "\n"
+        "'kestrix-batch list' shows the operations, 'kestrix-batch list OP' the options of one.\n"
+        "'kestrix-batch info' prints one line per file, tab separated: name, format, width, height,\n"
+        "bits per pixel, frames, resolution (dpi), transparent index, alpha (yes/no).\n"
+        "\n"
+        "Results are written atomically; an input is replaced only when -o names it. A file that fails\n"
+        "is reported and the others go on. Exit status: 0 all succeeded, 1 some failed, 2 usage error.\n",
+        out);
+}
+
+void PrintOperations(std::FILE* out) {
+    for (const SOperation& operation : AllOperations())
+        std::fprintf(out, "  %-*s %s\n", kNameColumn, operation.name.c_str(), operation.help.c_str());
+}
+
+void PrintOperation(std::FILE* out, const SOperation& operation, const CSettings& settings) {
+    std::fprintf(out, "%s: %s\n", operation.name.c_str(), operation.help.c_str());
+    if (operation.params.empty()) {
+        std::fputs("  no options\n", out);
+        return;
+    }
+    for (const SParam& param : operation.params)
+        std::fprintf(out, "  %s\n      %s (default: %s)\n", OptionForms(param).c_str(), param.help.c_str(),
+                     DefaultText(param, settings).c_str());
+}

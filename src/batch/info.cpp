@@ -1,0 +1,28 @@
+#include "batch/info.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "batch/command_line.h"
+#include "document/format_table.h"
+#include "kit/codecs/codec.h"
+#include "kit/picture.h"
+
+int PrintInfo(const std::vector<std::string>& files) {
+    int result = 0;
+    for (const std::string& file : files) {
+        CPicture picture;
+        if (!picture.Load(file, std::max(OpenFormatOfPath(file), static_cast<int>(FORMAT_UNKNOWN)))) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), picture.GetLastError());
+            result = 1;
+            continue;
+        }
+        const CCodec* codec = FindCodec(picture.GetType());
+        std::printf("%s\t%s\t%u\t%u\t%u\t%ld\t%ldx%ld\t%ld\t%s\n", file.c_str(), codec ? codec->Name() : "unknown",
+                    picture.GetWidth(), picture.GetHeight(), picture.GetBpp(), std::max(1L, picture.GetNumFrames()),
+                    picture.GetXDPI(), picture.GetYDPI(), picture.GetTransIndex(),
+                    picture.AlphaIsValid() ? "yes" : "no");
+    }
+    std::fflush(stdout);
+    return result;
+}

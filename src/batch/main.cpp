@@ -1,0 +1,61 @@
+// kestrix-batch: the editor's operations on the command line.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "batch/batch_runner.h"
+#include "batch/command_line.h"
+#include "batch/help.h"
+#include "batch/info.h"
+#include "document/profile.h"
+#include "document/settings.h"
+
+namespace {
+
+// The folder the picture collections (img/) sit in: the program's own.
+std::string ProgramFolder(const char* argv0) {
+    std::error_code ec;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ProgramFolderOf(ec ? std::string(argv0) : self.string());
+}
+
+// The built-in defaults, or those of the profile named.
+CSettings BatchSettings(const std::optional<std::string>& profile, const std::string& programFolder) {
+    CSettings settings;
+    if (!profile) {
+        settings.Read(CProfile(), programFolder);
+        return settings;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(*profile, ec)) throw CUsageError("--profile: no settings file '" + *profile + "'");
+    const std::string problem = LoadSettings(settings, *profile, programFolder);
+    if (!problem.empty()) throw CUsageError(problem);
+    return settings;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    if (args.empty()) {
+        PrintUsage(stderr);
+        return 2;
+    }
+    try {
+        const SCommandLine line = ParseCommandLine(args);
+        const std::string programFolder = ProgramFolder(argv[0]);
+        switch (line.command) {
+        case BatchCommand::Help: PrintUsage(stdout); return 0;
+        case BatchCommand::Info: return PrintInfo(line.files);
+        case BatchCommand::List:
+            if (line.listed.empty()) PrintOperations(stdout);
+            else PrintOperation(stdout, *FindOperation(line.listed), BatchSettings(std::nullopt, programFolder));
+            return 0;
+        case BatchCommand::Run: return RunBatch(line.batch, BatchSettings(line.batch.profile, programFolder));
+        }
+    } catch (const CUsageError& error) {
+        std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgramName, error.what(), kProgramName);
+    }
+    return 2;
+}

@@ -1,0 +1,69 @@
+#include "platform/child_frame.h"
+
+#include <QCloseEvent>
+#include <QMdiArea>
+#include <QMessageBox>
+
+#include "document/command_dispatch.h"
+#include "document/commands.h"
+#include "platform/view_base.h"
+
+namespace {
+// Room kept free right of and below a frame that is sized to its picture.
+constexpr int kFitMargin = 12;
+
+bool HasUnsavedChanges(CDemoDoc& document) { return EvaluateCommand(document, ID_FILE_SAVE).enabled; }
+}  // namespace
+
+CChildFrame::CChildFrame(std::unique_ptr<CDemoDoc> document)
+    : m_document(std::move(document)), m_target(*m_document) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    UpdateTitle();
+}
+
+CChildFrame::~CChildFrame() {
+    // The view goes first: it may still be asked to paint while the document winds down.
+    delete m_view;
+    m_view = nullptr;
+    m_document.reset();
+}
+
+void CChildFrame::SetView(CViewBase* view) {
+    m_view = view;
+    setWidget(view);
+}
+
+void CChildFrame::FitToView() {
+    if (!m_view || isMinimized() || isMaximized() || !mdiArea()) return;
+    const QSize ideal = m_view->IdealSize();
+    const QSize room = mdiArea()->viewport()->size() - QSize(x(), y()) - QSize(kFitMargin, kFitMargin);
+    // Measured without the scroll bars, which go once the picture fits.
+    const int border = 2 * m_view->frameWidth();
+    const QSize decoration = size() - m_view->size() + QSize(border, border);
+    resize(std::min(room.width(), ideal.width()) + decoration.width(),
+           std::min(room.height(), ideal.height()) + decoration.height());
+}
+
+void CChildFrame::UpdateTitle() { setWindowTitle(QString::fromStdString(m_document->GetTitle())); }
+
+void CChildFrame::Discard() {
+    m_discard = true;
+    close();
+}
+
+void CChildFrame::closeEvent(QCloseEvent* event) {
+    if (m_discard || SaveModified()) event->accept();
+    else event->ignore();
+}
+
+bool CChildFrame::SaveModified() {
+    if (!m_document->HasPicture() || !HasUnsavedChanges(*m_document)) return true;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Kestrix"),
+        QStringLiteral("Save changes to %1?").arg(QString::fromStdString(m_document->GetTitle())),
+        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    if (answer == QMessageBox::No) return true;
+    if (answer == QMessageBox::Cancel) return false;
+    RunDocumentCommand(*m_document, ID_FILE_SAVE);
+    return !HasUnsavedChanges(*m_document);
+}

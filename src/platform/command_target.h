@@ -1,0 +1,20 @@
+#pragma once
+// One link of the command route (view, document, main frame, application): it says whether it
+// handles a command, in what state, and runs it.
+#include <QString>
+
+struct CCommandUi {
+    bool enabled = false;
+    bool checked = false;
+    // Empty keeps the action's table text.
+    QString text;
+};
+
+class CCommandTarget {
+public:
+    virtual ~CCommandTarget() = default;
+    // False when the command is not this target's; the route asks the next one.
+    virtual bool UpdateCommand(int id, CCommandUi& ui) = 0;
+    // Called only for a command this target handles and has just reported enabled.
+    virtual void RunCommand(int id) = 0;
+};

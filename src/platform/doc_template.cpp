@@ -1,0 +1,54 @@
+#include "platform/doc_template.h"
+
+#include <QMdiArea>
+
+#include "document/document.h"
+#include "document/text_format.h"
+#include "platform/child_frame.h"
+#include "platform/view_base.h"
+
+namespace {
+constexpr const char* kUntitledTitle = "Demo%d";
+}
+
+CDocTemplate::CDocTemplate(CAppState& app, CDocumentHost& host, ViewFactory makeView, QObject* parent)
+    : QObject(parent), m_app(app), m_host(host), m_make_view(std::move(makeView)) {}
+
+CDemoDoc* CDocTemplate::OpenDocumentFile(const std::string& path) {
+    if (!m_area) return nullptr;
+    auto document = std::make_unique<CDemoDoc>(m_app, m_host);
+    CDemoDoc* made = document.get();
+    made->SetTitle(FormatText(kUntitledTitle, ++m_untitled_count));
+    auto* frame = new CChildFrame(std::move(document));
+    frame->SetView(m_make_view(made, frame));
+    m_area->addSubWindow(frame);
+    frame->show();
+    m_area->setActiveSubWindow(frame);
+    if (path.empty()) {
+        made->OnNewDocument();
+    } else if (made->OnOpenDocument(path)) {
+        made->SetPathName(path);
+    } else {
+        // Gone at once, so that nothing finds the document that could not be read.
+        delete frame;
+        return nullptr;
+    }
+    frame->UpdateTitle();
+    frame->FitToView();
+    made->UpdateStatusPanes();
+    return made;
+}
+
+std::vector<CChildFrame*> CDocTemplate::Frames() const {
+    std::vector<CChildFrame*> frames;
+    if (!m_area) return frames;
+    for (QMdiSubWindow* window : m_area->subWindowList())
+        if (auto* frame = qobject_cast<CChildFrame*>(window)) frames.push_back(frame);
+    return frames;
+}
+
+CChildFrame* CDocTemplate::FrameOf(const CDemoDoc* document) const {
+    for (CChildFrame* frame : Frames())
+        if (&frame->Document() == document) return frame;
+    return nullptr;
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The document's host interface on Qt widgets: views, status panes, message boxes, file dialogs,
+// new documents, and the worker's messages delivered on the interface thread.
+#include <QObject>
+
+#include "document/document_host.h"
+
+class CDocTemplate;
+class CStatusPanes;
+class QWidget;
+
+class CQtDocumentHost : public QObject, public CDocumentHost {
+    Q_OBJECT
+public:
+    CQtDocumentHost(CStatusPanes& panes, QWidget* dialogParent);
+    void SetTemplate(CDocTemplate* docTemplate) { m_template = docTemplate; }
+
+    void UpdateAllViews(CDemoDoc& doc, int hint) override;
+    void SetStatusPane(int pane, const std::string& text) override;
+    void ShowMessage(const std::string& text) override;
+    bool AskOkCancel(const std::string& text) override;
+    bool RunFileDialog(CFileDialogState& state) override;
+    bool RunIconDialog(CIconDialogState& state) override;
+    CDemoDoc* NewDocument() override;
+    void PostViewMessage(CDemoDoc& doc, int message, int value) override;
+    void SetWaitCursor(bool waiting) override;
+
+private:
+    void DeliverViewMessage(const CDemoDoc* doc, int message, int value);
+
+    CStatusPanes& m_panes;
+    QWidget* m_dialog_parent;
+    CDocTemplate* m_template = nullptr;
+};

@@ -1,0 +1,204 @@
+#include "view/demo_view.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPaintEvent>
+#include <QScrollBar>
+#include <cmath>
+
+#include "document/document.h"
+#include "document/document_host.h"
+#include "document/text_format.h"
+#include "view/zoom.h"
+
+namespace {
+
+constexpr int kReadoutPane = 0;
+constexpr const char* kProgressText = "%d %%";
+constexpr const char* kReadoutText = "x: %d y: %d  idx: %d";
+constexpr const char* kReadoutColourText = "  RGBA: (%d, %d, %d, %d)";
+const QColor kHatchColour(191, 191, 191);
+// The hatch pattern repeats every 8 pixels; its origin follows the picture while scrolling.
+constexpr int kHatchPeriod = 8;
+
+}  // namespace
+
+const std::vector<CViewCommandInfo>& ViewCommands() {
+    static const std::vector<CViewCommandInfo> commands = {
+        {ID_VIEW_ZOOM_IN, "Zoom In\t+"},
+        {ID_VIEW_ZOOM_OUT, "Zoom Out\t-"},
+        {ID_VIEW_ZOOM_NORMAL, "Normal Viewing (1:1)\t/"},
+    };
+    return commands;
+}
+
+CDemoView::CDemoView(CDemoDoc* document, QWidget* parent) : CViewBase(document, parent) {
+    viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+bool CDemoView::CanReadPicture() const { return GetDocument()->HasPicture() && !GetDocument()->IsBusy(); }
+
+QSize CDemoView::ZoomedSize() const {
+    const CPicture* picture = GetDocument()->GetPicture();
+    const float zoom = GetDocument()->GetZoom();
+    return QSize(int(float(picture->GetWidth()) * zoom), int(float(picture->GetHeight()) * zoom));
+}
+
+QSize CDemoView::IdealSize() const { return CanReadPicture() ? ZoomedSize() : m_extent; }
+
+void CDemoView::SetExtent(QSize extent) {
+    m_extent = extent;
+    // A picture that fits the view without scroll bars needs none, whether they show now or not.
+    const QSize inner = size() - QSize(2 * frameWidth(), 2 * frameWidth());
+    const bool fits = extent.width() <= inner.width() && extent.height() <= inner.height();
+    const QSize client = fits ? inner : viewport()->size();
+    horizontalScrollBar()->setRange(0, std::max(0, extent.width() - client.width()));
+    horizontalScrollBar()->setPageStep(client.width());
+    verticalScrollBar()->setRange(0, std::max(0, extent.height() - client.height()));
+    verticalScrollBar()->setPageStep(client.height());
+}
+
+void CDemoView::OnUpdate(int hint) {
+    if (CanReadPicture()) {
+        const QSize extent = GetDocument()->GetStretch() ? QSize(0, 0) : ZoomedSize();
+        if (hint == HINT_REFIT) {
+            // Keep the same part of the picture in view across a change of zoom.
+            const QSize old = m_extent;
+            const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
+            SetExtent(extent);
+            if (old.width() != 0 && old.height() != 0) {
+                const QSize client = viewport()->size();
+                horizontalScrollBar()->setValue(
+                    extent.width() > client.width() ? int(qint64(extent.width()) * x / old.width()) : 0);
+                verticalScrollBar()->setValue(
+                    extent.height() > client.height() ? int(qint64(extent.height()) * y / old.height()) : 0);
+            }
+        } else {
+            SetExtent(extent);
+        }
+    }
+    viewport()->update();
+}
+
+void CDemoView::OnImageProgress(int percent) {
+    GetDocument()->Host().SetStatusPane(STATUS_PANE_TIME, FormatText(kProgressText, percent));
+}
+
+void CDemoView::OnImageRefresh() {
+    GetDocument()->UpdateAllViews(HINT_REFIT);
+    GetDocument()->UpdateStatusPanes();
+}
+
+bool CDemoView::UpdateCommand(int id, CCommandUi& ui) {
+    const CDemoDoc& document = *GetDocument();
+    const bool zooming = !document.GetStretch();
+    switch (id) {
+    case ID_VIEW_ZOOM_IN: ui.enabled = zooming && CanZoomIn(document.GetZoom()); return true;
+    case ID_VIEW_ZOOM_OUT: ui.enabled = zooming && CanZoomOut(document.GetZoom()); return true;
+    case ID_VIEW_ZOOM_NORMAL: ui.enabled = zooming && document.GetZoom() != kNormalZoom; return true;
+    default: return false;
+    }
+}
+
+void CDemoView::RunCommand(int id) {
+    const float zoom = GetDocument()->GetZoom();
+    switch (id) {
+    case ID_VIEW_ZOOM_IN: SetZoom(ZoomedIn(zoom)); break;
+    case ID_VIEW_ZOOM_OUT: SetZoom(ZoomedOut(zoom)); break;
+    case ID_VIEW_ZOOM_NORMAL: SetZoom(kNormalZoom); break;
+    default: break;
+    }
+}
+
+void CDemoView::SetZoom(float zoom) {
+    GetDocument()->SetZoom(zoom);
+    GetDocument()->UpdateAllViews(HINT_REFIT);
+    GetDocument()->UpdateStatusPanes();
+}
+
+QPoint CDemoView::ScreenToImage(QPoint point) const {
+    const CPicture* picture = GetDocument()->GetPicture();
+    if (GetDocument()->GetStretch()) {
+        const QSize client = viewport()->size();
+        if (client.isEmpty()) return {-1, -1};
+        return QPoint(int(qint64(point.x()) * picture->GetWidth() / client.width()),
+                      int(qint64(point.y()) * picture->GetHeight() / client.height()));
+    }
+    const float zoom = GetDocument()->GetZoom();
+    return QPoint(int(float(point.x() + horizontalScrollBar()->value()) / zoom),
+                  int(float(point.y() + verticalScrollBar()->value()) / zoom));
+}
+
+QString CDemoView::PixelReadout(QPoint point) const {
+    const CPicture* picture = GetDocument()->GetPicture();
+    const QPoint pixel = ScreenToImage(point);
+    if (point.x() < 0 || point.y() < 0 || pixel.x() < 0 || pixel.y() < 0 ||
+        pixel.x() >= long(picture->GetWidth()) || pixel.y() >= long(picture->GetHeight()))
+        return QStringLiteral(" ");
+    const long x = pixel.x(), row = long(picture->GetHeight()) - 1 - pixel.y();
+    const RGBQUAD* palette = picture->GetPalette();
+    const int index = palette ? picture->GetPixelIndex(x, row) : 0;
+    const RGBQUAD colour = picture->GetPixelColor(x, row, false);
+    const int alpha = picture->AlphaIsValid() ? picture->AlphaGet(x, row) : palette ? palette[index].rgbReserved : 0;
+    return QString::fromStdString(FormatText(kReadoutText, pixel.x(), pixel.y(), index) +
+                                  FormatText(kReadoutColourText, colour.rgbRed, colour.rgbGreen, colour.rgbBlue, alpha));
+}
+
+void CDemoView::mouseMoveEvent(QMouseEvent* event) {
+    if (CanReadPicture())
+        GetDocument()->Host().SetStatusPane(kReadoutPane, PixelReadout(event->position().toPoint()).toStdString());
+    CViewBase::mouseMoveEvent(event);
+}
+
+void CDemoView::focusInEvent(QFocusEvent* event) {
+    CViewBase::focusInEvent(event);
+    GetDocument()->UpdateStatusPanes();
+}
+
+void CDemoView::resizeEvent(QResizeEvent* event) {
+    CViewBase::resizeEvent(event);
+    SetExtent(m_extent);
+}
+
+void CDemoView::scrollContentsBy(int, int) { viewport()->update(); }
+
+void CDemoView::RenderArea(const QRect& area) {
+    const int scrollX = horizontalScrollBar()->value(), scrollY = verticalScrollBar()->value();
+    {
+        QPainter painter(&m_frame);
+        painter.setClipRect(area);
+        painter.fillRect(area, palette().color(QPalette::Base));
+        painter.setBrushOrigin(-(scrollX % kHatchPeriod), -(scrollY % kHatchPeriod));
+        painter.fillRect(area, QBrush(kHatchColour, Qt::DiagCrossPattern));
+    }
+    if (!CanReadPicture()) return;
+    const CDemoDoc& document = *GetDocument();
+    KDisplayBuffer target;
+    target.pixels = reinterpret_cast<uint32_t*>(m_frame.scanLine(area.top())) + area.left();
+    target.width = area.width();
+    target.height = area.height();
+    target.stride = m_frame.bytesPerLine() / 4;
+    if (document.GetStretch()) {
+        const QSize client = viewport()->size();
+        document.GetPicture()->Draw(target, -area.left(), -area.top(), client.width(), client.height());
+    } else if (document.GetZoom() == kNormalZoom) {
+        document.GetPicture()->Draw(target, -scrollX - area.left(), -scrollY - area.top());
+    } else {
+        const QSize zoomed = ZoomedSize();
+        document.GetPicture()->Draw(target, -scrollX - area.left(), -scrollY - area.top(), zoomed.width(),
+                                    zoomed.height());
+    }
+}
+
+void CDemoView::paintEvent(QPaintEvent* event) {
+    if (m_frame.size() != viewport()->size()) {
+        m_frame = QImage(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
+        m_frame.fill(palette().color(QPalette::Base));
+    }
+    const QRect area = event->rect() & m_frame.rect();
+    // While an operation changes the picture the window keeps showing what it showed before.
+    if (!GetDocument()->IsBusy() && !area.isEmpty()) RenderArea(area);
+    QPainter(viewport()).drawImage(area.topLeft(), m_frame, area);
+}

@@ -1,0 +1,191 @@
+// The real program end to end: chains, a batch with a bad file, size-limited JPEG, every frame of
+// a multi-frame file, exit codes and reproducible random pictures.
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "kit/picture.h"
+#include "test_support.h"
+
+namespace {
+
+struct SRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::string Quoted(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class BatchProgram : public testing::Test {
+protected:
+    SRun Run(const std::vector<std::string>& args) {
+        std::string command = Quoted(KESTRIX_BATCH_PROGRAM);
+        for (const std::string& arg : args) command += " " + Quoted(arg);
+        command += " >" + Quoted(m_folder / "stdout.txt") + " 2>" + Quoted(m_folder / "stderr.txt");
+        const int status = std::system(command.c_str());
+        SRun run;
+        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        run.out = ReadFile(m_folder / "stdout.txt");
+        run.err = ReadFile(m_folder / "stderr.txt");
+        return run;
+    }
+
+    // A 24-bit picture whose pixel (x, y) is (10x, 20y, 200), saved as PNG.
+    std::string Fixture(const std::string& name, uint32_t width, uint32_t height) {
+        CPicture picture(width, height, 24);
+        for (uint32_t y = 0; y < height; ++y)
+            for (uint32_t x = 0; x < width; ++x)
+                picture.SetPixelColor(x, y, RGB(static_cast<uint8_t>(10 * x), static_cast<uint8_t>(20 * y), 200));
+        const std::string path = m_folder / name;
+        EXPECT_TRUE(picture.Save(path, FORMAT_PNG));
+        return path;
+    }
+
+    std::string Path(const std::string& name) const { return m_folder / name; }
+
+    CTempFolder m_folder;
+};
+
+RGBQUAD Colour(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }
+
+}  // namespace
+
+TEST_F(BatchProgram, ChainAppliesEveryOperationInOrder) {
+    const std::string input = Fixture("in.png", 4, 2);
+    const SRun run = Run({"negative", "+", "mirror-image", "--horizontal", "--no-vertical", input, "-o", Path("out.png")});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    CPicture out(Path("out.png"));
+    ASSERT_EQ(out.GetWidth(), 8u);
+    ASSERT_EQ(out.GetHeight(), 2u);
+    // Left half the negative, right half its mirror image.
+    EXPECT_EQ(out.GetPixelColor(1, 1, false), Colour(255 - 10, 255 - 20, 55));
+    EXPECT_EQ(out.GetPixelColor(6, 1, false), Colour(255 - 10, 255 - 20, 55));
+    EXPECT_EQ(out.GetPixelColor(7, 0, false), Colour(255, 255, 55));
+}
+
+TEST_F(BatchProgram, BadFileIsReportedAndTheOthersAreWritten) {
+    const std::string first = Fixture("first.png", 6, 4);
+    const std::string second = Fixture("second.png", 6, 4);
+    const std::string bad = Path("bad.png");
+    std::ofstream(bad) << "not a picture at all";
+    const SRun run = Run({"flip", first, bad, second, "-d", Path("out"), "-j", "2"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("kestrix-batch: " + bad + ": "), std::string::npos) << run.err;
+    EXPECT_TRUE(CPicture(Path("out/first.png")).IsValid());
+    EXPECT_TRUE(CPicture(Path("out/second.png")).IsValid());
+    EXPECT_FALSE(std::filesystem::exists(Path("out/bad.png")));
+
+    // A result that would land on its own input is refused; the input stays as it was.
+    const std::string before = ReadFile(first);
+    const SRun onto = Run({"flip", first, "-d", m_folder.Path().string()});
+    EXPECT_EQ(onto.exitCode, 1);
+    EXPECT_EQ(ReadFile(first), before);
+    // -o may name the input: that replaces it.
+    EXPECT_EQ(Run({"flip", first, "-o", first}).exitCode, 0);
+    EXPECT_NE(ReadFile(first), before);
+}
+
+TEST_F(BatchProgram, UsageErrorsWriteNothing) {
+    const std::string input = Fixture("in.png", 4, 4);
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"blur", "--radius", "2", input, "-o", Path("x.png")},
+                                                 std::vector<std::string>{"sparkle", input, "-o", Path("x.png")},
+                                                 std::vector<std::string>{"blur", input}}) {
+        const SRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 2) << testing::PrintToString(args);
+        EXPECT_NE(run.err.find("--help"), std::string::npos);
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("x.png")));
+    EXPECT_EQ(Run({"--help"}).exitCode, 0);
+}
+
+TEST_F(BatchProgram, MaxKbKeepsJpegUnderTheLimit) {
+    // Noise compresses badly, so the best quality is far above the limit.
+    CPicture noisy(300, 300, 24);
+    uint32_t state = 12345;
+    for (uint32_t y = 0; y < 300; ++y) {
+        uint8_t* row = noisy.GetBits(y);
+        for (uint32_t i = 0; i < 900; ++i) row[i] = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    }
+    ASSERT_TRUE(noisy.Save(Path("noisy.png"), FORMAT_PNG));
+    ASSERT_EQ(Run({"convert", Path("noisy.png"), "-o", Path("full.jpg")}).exitCode, 0);
+    const SRun run = Run({"convert", Path("noisy.png"), "-o", Path("small.jpg"), "--max-kb", "30"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_GT(std::filesystem::file_size(Path("full.jpg")), 30u * 1024);
+    EXPECT_LE(std::filesystem::file_size(Path("small.jpg")), 30u * 1024);
+    EXPECT_TRUE(CPicture(Path("small.jpg")).IsValid());
+}
+
+TEST_F(BatchProgram, AllFramesGoToOneFileOrNumberedFiles) {
+    std::vector<CPicture> frames;
+    for (uint8_t n = 0; n < 3; ++n) {
+        frames.emplace_back(5, 4, 8);
+        CPicture& frame = frames.back();
+        frame.SetGrayPalette();
+        for (uint32_t x = 0; x < 5; ++x) frame.SetPixelIndex(x, 0, static_cast<uint8_t>(60 * n + 10));
+    }
+    std::vector<CPicture*> pointers{&frames[0], &frames[1], &frames[2]};
+    CDiskFile file;
+    ASSERT_TRUE(file.Open(Path("anim.gif"), "wb"));
+    ASSERT_TRUE(CPicture::Encode(file, pointers, FORMAT_GIF, true));
+    file.Close();
+
+    ASSERT_EQ(Run({"flip", "--all-frames", Path("anim.gif"), "-o", Path("pages.tif")}).exitCode, 0);
+    CPicture third;
+    third.SetFrame(2);
+    ASSERT_TRUE(third.Load(Path("pages.tif")));
+    EXPECT_EQ(third.GetNumFrames(), 3);
+    // Flipped: the marked bottom row is now the top row.
+    EXPECT_EQ(third.GetPixelColor(2, 3, false).rgbRed, 130);
+    EXPECT_NE(third.GetPixelColor(2, 0, false).rgbRed, 130);
+
+    ASSERT_EQ(Run({"convert", "--all-frames", Path("anim.gif"), "-d", Path("numbered"), "--format", "png"}).exitCode, 0);
+    for (const char* name : {"anim-1.png", "anim-2.png", "anim-3.png"})
+        EXPECT_TRUE(CPicture(Path("numbered/") + name).IsValid()) << name;
+    // Without the option only the first frame is read.
+    ASSERT_EQ(Run({"convert", Path("anim.gif"), "-o", Path("first.gif")}).exitCode, 0);
+    EXPECT_LE(CPicture(Path("first.gif")).GetNumFrames(), 1);
+}
+
+TEST_F(BatchProgram, SeedMakesRandomPicturesReproducible) {
+    const std::string input = Fixture("in.png", 60, 40);
+    auto runWith = [&](const std::string& seed, const std::string& output) {
+        return Run({"blend-edges", "--style", "random", "--no-background-image", "--size", "15", "+", "random", input,
+                    "-o", Path(output), "--seed", seed});
+    };
+    const SRun first = runWith("42", "a.png");
+    const SRun again = runWith("42", "b.png");
+    // The random effect needs the picture collections beside the program; without them it fails
+    // the same way each time.
+    EXPECT_EQ(first.exitCode, again.exitCode);
+    EXPECT_EQ(first.err, again.err);
+    EXPECT_EQ(ReadFile(Path("a.png")), ReadFile(Path("b.png")));
+
+    const SRun blended = Run({"blend-edges", "--style", "random", "--no-background-image", "--size", "15", input, "-o",
+                              Path("c.png"), "--seed", "42"});
+    const SRun other = Run({"blend-edges", "--style", "random", "--no-background-image", "--size", "15", input, "-o",
+                            Path("d.png"), "--seed", "43"});
+    ASSERT_EQ(blended.exitCode, 0);
+    ASSERT_EQ(other.exitCode, 0);
+    EXPECT_NE(ReadFile(Path("c.png")), ReadFile(Path("d.png")));
+}
+
+TEST_F(BatchProgram, InfoPrintsOneLinePerFile) {
+    const std::string input = Fixture("in.png", 4, 2);
+    const SRun run = Run({"info", input, Path("missing.png")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, input + "\tPNG\t4\t2\t24\t1\t96x96\t-1\tno\n");
+    EXPECT_NE(run.err.find("missing.png"), std::string::npos);
+}

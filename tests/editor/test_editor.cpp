@@ -1,0 +1,254 @@
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "app/image_app.h"
+#include "app/main_frame.h"
+#include "document/app_state.h"
+#include "document/commands.h"
+#include "document/document.h"
+#include "document/document_host.h"
+#include "platform/child_frame.h"
+#include "platform/doc_template.h"
+#include "test_support.h"
+#include "view/demo_view.h"
+#include "view/zoom.h"
+
+namespace {
+
+// A host for a view shown on its own: it keeps the status panes and forwards updates to the view.
+class CRecordingHost : public CDocumentHost {
+public:
+    CDemoView* m_view = nullptr;
+    std::map<int, std::string> m_panes;
+
+    void UpdateAllViews(CDemoDoc&, int hint) override {
+        if (m_view) m_view->OnUpdate(hint);
+    }
+    void SetStatusPane(int pane, const std::string& text) override { m_panes[pane] = text; }
+    void ShowMessage(const std::string&) override {}
+    bool AskOkCancel(const std::string&) override { return false; }
+    bool RunFileDialog(CFileDialogState&) override { return false; }
+    bool RunIconDialog(CIconDialogState&) override { return false; }
+    CDemoDoc* NewDocument() override { return nullptr; }
+    void PostViewMessage(CDemoDoc&, int, int) override {}
+};
+
+// Answers the next message box that shows with the button given.
+void AnswerNextMessageBox(QMessageBox::StandardButton button) {
+    QTimer::singleShot(0, [button] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->button(button)) {
+                box->button(button)->click();
+                return;
+            }
+        AnswerNextMessageBox(button);
+    });
+}
+
+}  // namespace
+
+class CEditorTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<CTempFolder> m_folder;
+    std::unique_ptr<CImageApp> m_app;
+
+    CMainFrame& Frame() { return *m_app->MainFrame(); }
+    QAction* Action(int id) { return Frame().Commands().Action(id); }
+    // The action as a menu shows it: its rule evaluated first.
+    QAction* Shown(int id) {
+        Frame().Commands().UpdateAction(id);
+        return Action(id);
+    }
+    // What a click on the menu item does: the menu has shown it with its rule evaluated.
+    void Trigger(int id) { Shown(id)->trigger(); }
+    CDemoDoc* OpenHopper() { return m_app->Template()->OpenDocumentFile(TestPicture("valid/hopper.png")); }
+
+private slots:
+    void init() {
+        m_folder = std::make_unique<CTempFolder>();
+        m_app = std::make_unique<CImageApp>(*m_folder / "kestrix.ini", m_folder->Path().string());
+        m_app->InitInstance({});
+    }
+    void cleanup() {
+        for (CChildFrame* frame : m_app->Template()->Frames()) frame->Discard();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_app.reset();
+        m_folder.reset();
+    }
+
+    void withoutDocumentOnlyApplicationCommandsRun() {
+        QVERIFY(Shown(ID_FILE_OPEN)->isEnabled());
+        QVERIFY(Shown(ID_FILE_NEW)->isEnabled());
+        for (int id : std::initializer_list<int>{ID_FILE_SAVE_AS, ID_EDIT_UNDO, ID_NEGATIVE, ID_RANDOM_EFFECT, ID_VIEW_ZOOM_IN, ID_CLOSE_ALL})
+            QVERIFY2(!Shown(id)->isEnabled(), qPrintable(Action(id)->text()));
+    }
+
+    void rulesAndUndoTextFollowTheHistory() {
+        QVERIFY(OpenHopper());
+        QCOMPARE(Frame().PaneText(3), QStringLiteral("(128x128x24)  100%"));
+        QVERIFY(Shown(ID_FILE_SAVE_AS)->isEnabled());
+        QVERIFY(!Shown(ID_FILE_SAVE)->isEnabled());
+        QVERIFY(!Shown(ID_CROP)->isEnabled());
+        QVERIFY(!Shown(ID_ALPHA_INVERT)->isEnabled());
+        QCOMPARE(Shown(ID_EDIT_UNDO)->text(), QStringLiteral("Undo (0)\tCtrl+Z"));
+
+        Trigger(ID_OVAL);
+        QCOMPARE(Shown(ID_EDIT_UNDO)->text(), QStringLiteral("Undo (1)\tCtrl+Z"));
+        QVERIFY(Shown(ID_FILE_SAVE)->isEnabled());
+        QVERIFY(!Shown(ID_EDIT_REDO)->isEnabled());
+
+        Trigger(ID_EDIT_UNDO);
+        QCOMPARE(Shown(ID_EDIT_UNDO)->text(), QStringLiteral("Undo (0)\tCtrl+Z"));
+        QVERIFY(!Shown(ID_EDIT_UNDO)->isEnabled());
+        QVERIFY(Shown(ID_EDIT_REDO)->isEnabled());
+    }
+
+    void workerCommandRunsAndReportsItsTime() {
+        CDemoDoc* doc = OpenHopper();
+        QVERIFY(doc);
+        const RGBQUAD before = doc->GetPicture()->GetPixelColor(0, 0, false);
+        Trigger(ID_NEGATIVE);
+        Frame().SetPaneText(STATUS_PANE_TIME, {});
+        QVERIFY(doc->IsBusy());
+        QVERIFY(!Shown(ID_MIRROR)->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!doc->IsBusy() && Shown(ID_MIRROR)->isEnabled(), 10000);
+        // The worker's end reaches the view, which shows the time taken.
+        QTRY_VERIFY(Frame().PaneText(STATUS_PANE_TIME).startsWith("Time (s): "));
+        QCOMPARE(doc->GetPicture()->GetPixelColor(0, 0, false).rgbRed, uint8_t(255 - before.rgbRed));
+        QCOMPARE(Shown(ID_EDIT_UNDO)->text(), QStringLiteral("Undo (1)\tCtrl+Z"));
+    }
+
+    void zoomActionsStopAtTheirLimits() {
+        CDemoDoc* doc = OpenHopper();
+        QVERIFY(doc);
+        QVERIFY(!Shown(ID_VIEW_ZOOM_NORMAL)->isEnabled());
+        int steps = 0;
+        while (Shown(ID_VIEW_ZOOM_IN)->isEnabled()) {
+            Trigger(ID_VIEW_ZOOM_IN);
+            ++steps;
+        }
+        QCOMPARE(steps, 7);
+        QCOMPARE(doc->GetZoom(), 17.0859375f);
+        QCOMPARE(Frame().PaneText(3), QStringLiteral("(128x128x24) 1709%"));
+
+        Trigger(ID_VIEW_ZOOM_NORMAL);
+        QCOMPARE(doc->GetZoom(), 1.0f);
+        steps = 0;
+        while (Shown(ID_VIEW_ZOOM_OUT)->isEnabled()) {
+            Trigger(ID_VIEW_ZOOM_OUT);
+            ++steps;
+        }
+        QCOMPARE(steps, 6);
+        QVERIFY(doc->GetZoom() < 0.088f && doc->GetZoom() > 0.087f);
+
+        Trigger(ID_VIEW_STRETCH);
+        QVERIFY(Shown(ID_VIEW_STRETCH)->isChecked());
+        for (int id : std::initializer_list<int>{ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL}) QVERIFY(!Shown(id)->isEnabled());
+        QCOMPARE(Frame().ActiveFrame()->View()->horizontalScrollBar()->maximum(), 0);
+    }
+
+    void closingAChangedPictureAsksAndCancelKeepsIt() {
+        QVERIFY(OpenHopper());
+        Trigger(ID_CIRCLE);
+        AnswerNextMessageBox(QMessageBox::Cancel);
+        Trigger(ID_CLOSE_ALL);
+        QCOMPARE(m_app->Template()->Frames().size(), size_t(1));
+        AnswerNextMessageBox(QMessageBox::No);
+        Trigger(ID_CLOSE_ALL);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(m_app->Template()->Frames().empty());
+    }
+
+    void unreadableFileOpensNothing() {
+        const std::string path = *m_folder / "broken.png";
+        { std::ofstream(path) << "not a picture"; }
+        AnswerNextMessageBox(QMessageBox::Ok);
+        QVERIFY(!m_app->Template()->OpenDocumentFile(path));
+        QVERIFY(m_app->Template()->Frames().empty());
+    }
+
+    void settingsAreWrittenAtExit() {
+        m_app->State().m_settings.m_jpeg_quality = 77;
+        m_app->ExitInstance();
+        std::ifstream profile(*m_folder / "kestrix.ini");
+        const std::string text((std::istreambuf_iterator<char>(profile)), {});
+        QVERIFY(text.find("[Vellumcraft]") != std::string::npos);
+        QVERIFY(text.find("m_jpeg_quality=77") != std::string::npos);
+    }
+};
+
+// A view on its own, for the drawing arithmetic.
+class CViewTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void zoomStepsAreTheDocumentedOnes() {
+        const float in[] = {1.5f, 2.25f, 3.375f, 5.0625f, 7.59375f, 11.390625f, 17.0859375f};
+        float zoom = kNormalZoom;
+        for (float expected : in) {
+            QVERIFY(CanZoomIn(zoom));
+            zoom = ZoomedIn(zoom);
+            QCOMPARE(zoom, expected);
+        }
+        QVERIFY(!CanZoomIn(zoom));
+        QCOMPARE(ZoomedIn(zoom), zoom);
+        QVERIFY(CanZoomOut(0.132f));
+        QVERIFY(!CanZoomOut(0.125f));
+    }
+
+    void scrollPositionIsKeptAcrossZoomAndReadoutNamesThePixel() {
+        CAppState app;
+        CRecordingHost host;
+        CDemoDoc doc(app, host);
+        auto picture = std::make_unique<CPicture>(1000, 800, 24);
+        picture->SetPixelColor(0, 799, RGBQUAD{30, 20, 10, 0});  // top-left: blue 30, green 20, red 10
+        doc.SetPicture(std::move(picture));
+        CDemoView view(&doc, nullptr);
+        host.m_view = &view;
+        view.resize(600, 400);
+        view.show();
+
+        doc.SetZoom(1.5f);
+        view.OnUpdate(HINT_REFIT);
+        view.horizontalScrollBar()->setValue(300);
+        doc.SetZoom(2.25f);
+        view.OnUpdate(HINT_REFIT);
+        QCOMPARE(view.horizontalScrollBar()->value(), 450);
+
+        view.horizontalScrollBar()->setValue(0);
+        view.verticalScrollBar()->setValue(0);
+        QCOMPARE(view.PixelReadout(QPoint(0, 0)), QStringLiteral("x: 0 y: 0  idx: 0  RGBA: (10, 20, 30, 0)"));
+        doc.SetZoom(0.1f);
+        view.OnUpdate(HINT_REFIT);
+        QCOMPARE(view.PixelReadout(QPoint(150, 10)), QStringLiteral(" "));
+
+        view.OnImageProgress(42);
+        QCOMPARE(host.m_panes[STATUS_PANE_TIME], std::string("42 %"));
+    }
+};
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    int failures = 0;
+    {
+        CEditorTest editor;
+        failures += QTest::qExec(&editor, argc, argv);
+    }
+    {
+        CViewTest view;
+        failures += QTest::qExec(&view, argc, argv);
+    }
+    return failures;
+}
+
+#include "test_editor.moc"
