@@ -236,6 +236,33 @@ struct KAxisWeights {
     std::vector<int16_t> weights;  // taps per output
 };
 
+// Drops taps that are zero for every output (the window bound is generous), moving each
+// output's window onto its first non-zero weight.
+void TrimZeroTaps(KAxisWeights& axis, uint32_t srcSize) {
+    const size_t outputs = axis.first.size();
+    std::vector<uint32_t> lead(outputs, 0);
+    uint32_t taps = 1;
+    for (size_t i = 0; i < outputs; ++i) {
+        const int16_t* w = &axis.weights[i * axis.taps];
+        uint32_t first = 0, last = axis.taps - 1;
+        while (first < last && w[first] == 0) ++first;
+        while (last > first && w[last] == 0) --last;
+        lead[i] = first;
+        taps = std::max(taps, last - first + 1);
+    }
+    std::vector<int16_t> weights(outputs * taps, 0);
+    for (size_t i = 0; i < outputs; ++i) {
+        // Keep the window inside the source; the weights then sit further along it.
+        const uint32_t start = std::min(axis.first[i] + lead[i], srcSize - taps);
+        const uint32_t skip = axis.first[i] + lead[i] - start;
+        for (uint32_t t = lead[i]; t < axis.taps && t - lead[i] + skip < taps; ++t)
+            weights[i * taps + (t - lead[i] + skip)] = axis.weights[i * axis.taps + t];
+        axis.first[i] = start;
+    }
+    axis.taps = taps;
+    axis.weights = std::move(weights);
+}
+
 KAxisWeights MakeAxisWeights(uint32_t srcSize, uint32_t dstSize, KKernel kernel) {
     const double scale = double(srcSize) / dstSize;
     const double widen = std::max(1.0, scale);
@@ -271,6 +298,7 @@ KAxisWeights MakeAxisWeights(uint32_t srcSize, uint32_t dstSize, KKernel kernel)
         weights[largest] = static_cast<int16_t>(weights[largest] + ((1 << kWeightBits) - sum));
         axis.first[i] = static_cast<uint32_t>(first);
     }
+    TrimZeroTaps(axis, srcSize);
     return axis;
 }
 

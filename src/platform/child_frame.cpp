@@ -16,7 +16,7 @@ bool HasUnsavedChanges(CDemoDoc& document) { return EvaluateCommand(document, ID
 }  // namespace
 
 CChildFrame::CChildFrame(std::unique_ptr<CDemoDoc> document)
-    : m_document(std::move(document)), m_target(*m_document) {
+    : m_document(std::move(document)), m_target(*m_document, [this] { UpdateTitle(); }) {
     setAttribute(Qt::WA_DeleteOnClose);
     UpdateTitle();
 }

@@ -12,4 +12,7 @@ bool CDocumentTarget::UpdateCommand(int id, CCommandUi& ui) {
     return true;
 }
 
-void CDocumentTarget::RunCommand(int id) { RunDocumentCommand(m_document, id); }
+void CDocumentTarget::RunCommand(int id) {
+    RunDocumentCommand(m_document, id);
+    m_after_run();
+}

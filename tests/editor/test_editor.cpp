@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QAction>
+#include <QFileDialog>
 #include <QApplication>
 #include <QMdiArea>
 #include <QMessageBox>
@@ -51,6 +52,19 @@ void AnswerNextMessageBox(QMessageBox::StandardButton button) {
                 return;
             }
         AnswerNextMessageBox(button);
+    });
+}
+
+// Chooses the file name in the next file dialog that shows and confirms it.
+void AnswerNextFileDialog(const QString& path) {
+    QTimer::singleShot(0, [path] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+                return;
+            }
+        AnswerNextFileDialog(path);
     });
 }
 
@@ -151,6 +165,14 @@ private slots:
         QCOMPARE(steps, 6);
         QVERIFY(doc->GetZoom() < 0.088f && doc->GetZoom() > 0.087f);
 
+        // The numeric pad's keys are the zoom commands' accelerators.
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        QTest::keyClick(Frame().ActiveFrame()->View(), Qt::Key_Slash, Qt::KeypadModifier);
+        QCOMPARE(doc->GetZoom(), 1.0f);
+        QTest::keyClick(Frame().ActiveFrame()->View(), Qt::Key_Plus, Qt::KeypadModifier);
+        QCOMPARE(doc->GetZoom(), 1.5f);
+
         Trigger(ID_VIEW_STRETCH);
         QVERIFY(Shown(ID_VIEW_STRETCH)->isChecked());
         for (int id : std::initializer_list<int>{ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL}) QVERIFY(!Shown(id)->isEnabled());
@@ -167,6 +189,20 @@ private slots:
         Trigger(ID_CLOSE_ALL);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_app->Template()->Frames().empty());
+    }
+
+    void saveAsWritesThePictureAndRetitlesTheDocument() {
+        CDemoDoc* doc = OpenHopper();
+        QVERIFY(doc);
+        Trigger(ID_SQUARE);
+        const QString path = QString::fromStdString(*m_folder / "square.png");
+        AnswerNextFileDialog(path);
+        Trigger(ID_FILE_SAVE_AS);
+        QVERIFY(std::filesystem::exists(path.toStdString()));
+        QCOMPARE(Frame().ActiveFrame()->windowTitle(), QStringLiteral("square.png"));
+        QVERIFY(!Shown(ID_FILE_SAVE)->isEnabled());
+        const CPicture written(path.toStdString());
+        QCOMPARE(written.GetWidth(), doc->GetPicture()->GetWidth());
     }
 
     void unreadableFileOpensNothing() {

@@ -176,6 +176,15 @@ TEST(Geometry, InterpolatingResampleKeepsFlatAreasAndAveragesOnShrink) {
     }
 }
 
+TEST(Geometry, InterpolatingResampleFollowsARampAcrossTheMiddle) {
+    // Level 8x: halving centres output i on source position 2i + 0.5, level 16i + 4.
+    for (int mode : {0, 2}) {
+        CPicture ramp = MakeColourPicture(32, 8, [](long x, long) { return Grey(uint8_t(8 * x)); });
+        ASSERT_TRUE(ramp.Resample(16, 4, mode));
+        for (long x = 2; x < 14; ++x) ASSERT_EQ(ramp.GetPixelColor(x, 1).rgbRed, 16 * x + 4) << mode << " at " << x;
+    }
+}
+
 TEST(Geometry, InterpolatingResampleRaisesColourPalettesButKeepsGreys) {
     CPicture colours = MakeTaggedPicture(8, 8, 4);
     ASSERT_TRUE(colours.Resample(4, 4, 0));
