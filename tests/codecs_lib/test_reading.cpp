@@ -1,7 +1,11 @@
 // Reading the public test pictures: every valid kind loads, lossless copies agree, frames and
 // orientation come out right, damaged files are refused cleanly.
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
+
+#include <jpeglib.h>
 
 #include "codec_test_support.h"
 
@@ -222,6 +226,44 @@ TEST(ReadingFiles, TruncatedFilesNeverCrash) {
             if (picture.Decode(bytes.data(), size)) EXPECT_TRUE(picture.IsValid()) << name << " cut at " << size;
             else EXPECT_STRNE(picture.GetLastError(), "") << name << " cut at " << size;
         }
+    }
+}
+
+// An Adobe CMYK JPEG (inks stored inverted, as Adobe writes them), made with libjpeg itself.
+TEST(ReadingFiles, CmykJpegComesInAsRgb) {
+    const uint8_t stored[2][4] = {{200, 100, 50, 255}, {200, 100, 50, 128}};
+    for (const auto& ink : stored) {
+        unsigned char* buffer = nullptr;
+        unsigned long size = 0;
+        jpeg_compress_struct info;
+        jpeg_error_mgr error;
+        info.err = jpeg_std_error(&error);
+        jpeg_create_compress(&info);
+        jpeg_mem_dest(&info, &buffer, &size);
+        info.image_width = info.image_height = 16;
+        info.input_components = 4;
+        info.in_color_space = JCS_CMYK;
+        jpeg_set_defaults(&info);
+        jpeg_set_quality(&info, 95, TRUE);
+        jpeg_start_compress(&info, TRUE);
+        std::vector<uint8_t> row(16 * 4);
+        for (size_t i = 0; i < row.size(); ++i) row[i] = ink[i % 4];
+        while (info.next_scanline < 16) {
+            JSAMPROW pointer = row.data();
+            jpeg_write_scanlines(&info, &pointer, 1);
+        }
+        jpeg_finish_compress(&info);
+        jpeg_destroy_compress(&info);
+        const std::vector<uint8_t> bytes(buffer, buffer + size);
+        std::free(buffer);
+
+        CPicture picture;
+        ASSERT_TRUE(picture.Decode(bytes.data(), bytes.size(), FORMAT_JPG)) << picture.GetLastError();
+        EXPECT_EQ(picture.GetBpp(), 24u);
+        const RGBQUAD colour = picture.GetPixelColor(8, 8);
+        EXPECT_NEAR(colour.rgbRed, ink[0] * ink[3] / 255, 3) << int(ink[3]);
+        EXPECT_NEAR(colour.rgbGreen, ink[1] * ink[3] / 255, 3) << int(ink[3]);
+        EXPECT_NEAR(colour.rgbBlue, ink[2] * ink[3] / 255, 3) << int(ink[3]);
     }
 }
 
