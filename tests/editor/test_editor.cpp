@@ -14,6 +14,7 @@
 #include "app/image_app.h"
 #include "app/main_frame.h"
 #include "document/app_state.h"
+#include "kit/picture.h"
 #include "document/commands.h"
 #include "document/document.h"
 #include "document/document_host.h"
@@ -85,7 +86,18 @@ class CEditorTest : public QObject {
     }
     // What a click on the menu item does: the menu has shown it with its rule evaluated.
     void Trigger(int id) { Shown(id)->trigger(); }
-    CDemoDoc* OpenHopper() { return m_app->Template()->OpenDocumentFile(TestPicture("valid/hopper.png")); }
+    // A 128 x 128 colour picture written by the test, so the editor tests need no outside files.
+    CDemoDoc* OpenHopper() {
+        const std::string path = *m_folder / "hopper.png";
+        if (!std::filesystem::exists(path)) {
+            CPicture picture(128, 128, 24);
+            for (long y = 0; y < 128; ++y)
+                for (long x = 0; x < 128; ++x)
+                    picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(y * 2), uint8_t(255 - x - y / 2)));
+            if (!picture.Save(path, FORMAT_PNG)) return nullptr;
+        }
+        return m_app->Template()->OpenDocumentFile(path);
+    }
 
 private slots:
     void init() {
