@@ -5,7 +5,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev \
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
-  qt6-base-dev qt6-base-dev-tools libqt6svg6-dev libgl-dev \
+  qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
   xvfb xauth adwaita-icon-theme"
 missing=""
 for p in $PACKAGES; do
