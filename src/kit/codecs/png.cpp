@@ -12,6 +12,7 @@
 #include <png.h>
 
 #include "kit/codecs/codec.h"
+#include "kit/codecs/byte_io.h"
 #include "kit/codecs/codec_support.h"
 #include "kit/picture.h"
 
@@ -304,11 +305,7 @@ private:
             PaletteRowToBgr(m_picture, y, m_bgr.data(), m_indices.data());
             bgr = m_bgr.data();
         }
-        const uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
-        for (uint32_t x = 0; x < width; ++x) {
-            std::memcpy(&m_row[size_t{x} * 4], bgr + size_t{x} * 3, 3);
-            m_row[size_t{x} * 4 + 3] = alpha[x];
-        }
+        InterleaveAlpha(bgr, m_picture.AlphaGetPointer(0, y), width, m_row.data());
         return m_row.data();
     }
 
