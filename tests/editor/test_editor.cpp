@@ -1,117 +1,19 @@
-#include <QAbstractButton>
-#include <QAction>
-#include <QFileDialog>
-#include <QApplication>
-#include <QMdiArea>
-#include <QMessageBox>
 #include <QScrollBar>
-#include <QTimer>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 
-#include "app/image_app.h"
-#include "app/main_frame.h"
-#include "document/app_state.h"
-#include "kit/picture.h"
 #include "document/commands.h"
-#include "document/document.h"
-#include "document/document_host.h"
+#include "editor_support.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
-#include "test_support.h"
-#include "view/demo_view.h"
 #include "view/zoom.h"
 
-namespace {
 
-// A host for a view shown on its own: it keeps the status panes and forwards updates to the view.
-class CRecordingHost : public CDocumentHost {
-public:
-    CDemoView* m_view = nullptr;
-    std::map<int, std::string> m_panes;
-
-    void UpdateAllViews(CDemoDoc&, int hint) override {
-        if (m_view) m_view->OnUpdate(hint);
-    }
-    void SetStatusPane(int pane, const std::string& text) override { m_panes[pane] = text; }
-    void ShowMessage(const std::string&) override {}
-    bool AskOkCancel(const std::string&) override { return false; }
-    bool RunFileDialog(CFileDialogState&) override { return false; }
-    bool RunIconDialog(CIconDialogState&) override { return false; }
-    CDemoDoc* NewDocument() override { return nullptr; }
-    void PostViewMessage(CDemoDoc&, int, int) override {}
-};
-
-// Answers the next message box that shows with the button given.
-void AnswerNextMessageBox(QMessageBox::StandardButton button) {
-    QTimer::singleShot(0, [button] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->button(button)) {
-                box->button(button)->click();
-                return;
-            }
-        AnswerNextMessageBox(button);
-    });
-}
-
-// Chooses the file name in the next file dialog that shows and confirms it.
-void AnswerNextFileDialog(const QString& path) {
-    QTimer::singleShot(0, [path] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept");
-                return;
-            }
-        AnswerNextFileDialog(path);
-    });
-}
-
-}  // namespace
-
-class CEditorTest : public QObject {
+class CEditorTest : public CEditorFixture {
     Q_OBJECT
 
-    std::unique_ptr<CTempFolder> m_folder;
-    std::unique_ptr<CImageApp> m_app;
-
-    CMainFrame& Frame() { return *m_app->MainFrame(); }
-    QAction* Action(int id) { return Frame().Commands().Action(id); }
-    // The action as a menu shows it: its rule evaluated first.
-    QAction* Shown(int id) {
-        Frame().Commands().UpdateAction(id);
-        return Action(id);
-    }
-    // What a click on the menu item does: the menu has shown it with its rule evaluated.
-    void Trigger(int id) { Shown(id)->trigger(); }
-    // A 128 x 128 colour picture written by the test, so the editor tests need no outside files.
-    CDemoDoc* OpenHopper() {
-        const std::string path = *m_folder / "hopper.png";
-        if (!std::filesystem::exists(path)) {
-            CPicture picture(128, 128, 24);
-            for (long y = 0; y < 128; ++y)
-                for (long x = 0; x < 128; ++x)
-                    picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(y * 2), uint8_t(255 - x - y / 2)));
-            if (!picture.Save(path, FORMAT_PNG)) return nullptr;
-        }
-        return m_app->Template()->OpenDocumentFile(path);
-    }
-
 private slots:
-    void init() {
-        m_folder = std::make_unique<CTempFolder>();
-        m_app = std::make_unique<CImageApp>(*m_folder / "kestrix.ini", m_folder->Path().string());
-        m_app->InitInstance({});
-    }
-    void cleanup() {
-        for (CChildFrame* frame : m_app->Template()->Frames()) frame->Discard();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_app.reset();
-        m_folder.reset();
-    }
-
     void withoutDocumentOnlyApplicationCommandsRun() {
         QVERIFY(Shown(ID_FILE_OPEN)->isEnabled());
         QVERIFY(Shown(ID_FILE_NEW)->isEnabled());
@@ -285,18 +187,7 @@ private slots:
     }
 };
 
-int main(int argc, char* argv[]) {
-    QApplication application(argc, argv);
-    int failures = 0;
-    {
-        CEditorTest editor;
-        failures += QTest::qExec(&editor, argc, argv);
-    }
-    {
-        CViewTest view;
-        failures += QTest::qExec(&view, argc, argv);
-    }
-    return failures;
-}
+KESTRIX_EDITOR_TEST(CEditorTest)
+KESTRIX_EDITOR_TEST(CViewTest)
 
 #include "test_editor.moc"

@@ -1,0 +1,87 @@
+#include "editor_support.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <vector>
+
+#include "platform/child_frame.h"
+#include "platform/doc_template.h"
+
+namespace {
+std::vector<CEditorTestFactory>& Registry() {
+    static std::vector<CEditorTestFactory> factories;
+    return factories;
+}
+}  // namespace
+
+bool RegisterEditorTest(CEditorTestFactory factory) {
+    Registry().push_back(std::move(factory));
+    return true;
+}
+
+void AnswerNextMessageBox(QMessageBox::StandardButton button) {
+    QTimer::singleShot(0, [button] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->button(button)) {
+                box->button(button)->click();
+                return;
+            }
+        AnswerNextMessageBox(button);
+    });
+}
+
+void AnswerNextFileDialog(const QString& path) {
+    QTimer::singleShot(0, [path] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+                return;
+            }
+        AnswerNextFileDialog(path);
+    });
+}
+
+QAction* CEditorFixture::Shown(int id) {
+    Frame().Commands().UpdateAction(id);
+    return Action(id);
+}
+
+CDemoDoc* CEditorFixture::OpenHopper() {
+    const std::string path = *m_folder / "hopper.png";
+    if (!std::filesystem::exists(path)) {
+        CPicture picture(128, 128, 24);
+        for (long y = 0; y < 128; ++y)
+            for (long x = 0; x < 128; ++x)
+                picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(y * 2), uint8_t(255 - x - y / 2)));
+        if (!picture.Save(path, FORMAT_PNG)) return nullptr;
+    }
+    return m_app->Template()->OpenDocumentFile(path);
+}
+
+void CEditorFixture::init() {
+    m_folder = std::make_unique<CTempFolder>();
+    m_app = std::make_unique<CImageApp>(*m_folder / "kestrix.ini", m_folder->Path().string());
+    m_app->InitInstance({});
+}
+
+void CEditorFixture::cleanup() {
+    for (CChildFrame* frame : m_app->Template()->Frames()) frame->Discard();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    m_app.reset();
+    m_folder.reset();
+}
+
+int main(int argc, char* argv[]) {
+    QApplication application(argc, argv);
+    int failures = 0;
+    for (const CEditorTestFactory& factory : Registry()) {
+        const std::unique_ptr<QObject> test = factory();
+        failures += QTest::qExec(test.get(), argc, argv);
+    }
+    return failures;
+}
