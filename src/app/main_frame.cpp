@@ -53,9 +53,14 @@ struct CMenuLayout {
 
 const std::vector<CMenuLayout>& MenuLayout() {
     static const std::vector<CMenuLayout> menus = {
-        {"&File", {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_APP_EXIT}, {}},
-        {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_DUPLICATE}, {}},
-        {"&View", {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN}, {}},
+        {"&File",
+         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
+          ID_FILE_PRINT_SETUP, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
+         {}},
+        {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, 0, ID_DUPLICATE}, {}},
+        {"&View",
+         {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN},
+         {{"Menu Style", {ID_MENU_STYLE_DEFAULT, ID_MENU_STYLE_XP}, {}}}},
         {"&Image",
          {ID_MIRROR, ID_FLIP, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, 0, ID_NEGATIVE, ID_GRAY_SCALE, ID_PSEUDO_COLORS, 0,
           ID_CROP, ID_REMOVE_TRANSPARENCY},
@@ -72,9 +77,15 @@ const std::vector<CMenuLayout>& MenuLayout() {
            {ID_ALPHA_REMOVE, ID_ALPHA_INVERT, ID_ALPHA_SPLIT, ID_ALPHA_STRIP, ID_ALPHA_PALETTE_TOGGLE,
             ID_ALPHA_FROM_LIGHTNESS},
            {}}}},
-        {"Effe&cts", {ID_OVAL, ID_CIRCLE, ID_SQUARE, ID_TRIANGLE, ID_ELLIPSE_TRANSFORM, 0, ID_RANDOM_EFFECT}, {}},
+        {"E&ffects", {ID_OVAL, ID_CIRCLE, ID_SQUARE, ID_TRIANGLE, ID_ELLIPSE_TRANSFORM}, {}},
+        {"&Special", {ID_RANDOM_EFFECT, 0, ID_CREATE_THUMBNAIL, ID_SAVE_ICON}, {}},
         {"&Window", {ID_WINDOW_CASCADE, ID_WINDOW_TILE, ID_CLOSE_ALL}, {}},
-        {"&Help", {ID_APP_ABOUT}, {}},
+        {"&Help",
+         {ID_APP_ABOUT},
+         {{"&Samples",
+           {ID_LOAD_BITMAP_RESOURCE, ID_LOAD_JPEG_RESOURCE, ID_LOAD_ICON_RESOURCE, ID_LOAD_GIF_RESOURCE,
+            ID_LOAD_PNG_RESOURCE, ID_LOAD_TIF_RESOURCE, 0, ID_SAVE_MULTIPAGE_TIFF, ID_SAVE_ANIMATED_GIF},
+           {}}}},
     };
     return menus;
 }

@@ -18,6 +18,8 @@ class QMenu;
 
 enum FrameCommandId : int {
     ID_CLOSE_ALL = 32791,
+    ID_MENU_STYLE_DEFAULT = 32846,
+    ID_MENU_STYLE_XP = 32847,
     ID_FULL_SCREEN = 32872,
     ID_WINDOW_CASCADE = 57650,
     ID_WINDOW_TILE = 57651,
