@@ -1,34 +1,47 @@
 #include "app/image_app.h"
 
+#include <QApplication>
 #include <QMdiArea>
 #include <QMessageBox>
 
 #include "app/main_frame.h"
+#include "app/resource_pictures.h"
 #include "document/file_prompt.h"
+#include "document/profile.h"
 #include "document/settings.h"
 #include "platform/doc_template.h"
 #include "platform/message_box.h"
 #include "platform/qt_host.h"
 #include "view/demo_view.h"
+#include "view/view_printer.h"
 
 namespace {
 constexpr const char* kAboutTitle = "About Kestrix";
+constexpr int kAboutIconSize = 64;
 constexpr const char* kAboutText =
     "Kestrix Version 1.2\n\nA picture editor for decorating pictures with frames, shadows, masks, "
     "textures and captions.\n\nPictures are read and written by the program's own imaging kit.";
 }  // namespace
 
 const std::vector<CAppCommandInfo>& AppCommands() {
-    static const std::vector<CAppCommandInfo> commands = {
-        {ID_FILE_NEW, "&New\tCtrl+N"},
-        {ID_FILE_OPEN, "&Open...\tCtrl+O"},
-        {ID_APP_ABOUT, "&About Kestrix..."},
-        {ID_APP_EXIT, "E&xit"},
-    };
+    static const std::vector<CAppCommandInfo> commands = [] {
+        // The resource commands keep their texts beside their pictures.
+        std::vector<CAppCommandInfo> list = {
+            {ID_FILE_NEW, "&New\tCtrl+N"},
+            {ID_FILE_OPEN, "&Open...\tCtrl+O"},
+            {ID_FILE_PRINT_SETUP, "P&rint Setup..."},
+            {ID_APP_ABOUT, "&About Kestrix..."},
+            {ID_APP_EXIT, "E&xit"},
+        };
+        list.insert(list.end(), ResourceCommands().begin(), ResourceCommands().end());
+        return list;
+    }();
     return commands;
 }
 
-CImageApp::CImageApp(std::string profilePath, std::string programFolder) : m_profile_path(std::move(profilePath)) {
+CImageApp::CImageApp(std::string profilePath, std::string programFolder)
+    : m_profile_path(std::move(profilePath)),
+      m_recent_files([this](const std::string& path) { return m_doc_template->OpenDocumentFile(path) != nullptr; }) {
     m_state.m_settings.m_program_folder = std::move(programFolder);
 }
 
@@ -39,27 +52,40 @@ CImageApp::~CImageApp() {
 
 void CImageApp::InitInstance(const QString& fileName) {
     LoadSettings(m_state.m_settings, m_profile_path, m_state.m_settings.m_program_folder);
+    m_background = PrepareWorkspaceBackground(m_state.m_settings);
+    QApplication::setWindowIcon(ProgramIcon());
+    CProfile profile;
+    if (profile.Load(m_profile_path) == CProfile::LoadResult::Read) m_recent_files.Load(profile);
     m_main_frame = std::make_unique<CMainFrame>(*this);
     m_host = std::make_unique<CQtDocumentHost>(*m_main_frame, m_main_frame.get());
+    m_resources = std::make_unique<CResourceCommands>(m_state, *m_host);
     m_doc_template = std::make_unique<CDocTemplate>(
         m_state, *m_host, [](CDemoDoc* document, QWidget* parent) { return new CDemoView(document, parent); });
     m_host->SetTemplate(m_doc_template.get());
+    m_host->SetRecentFileSink([this](const std::string& path) { m_recent_files.Add(path); });
     m_doc_template->SetArea(m_main_frame->Area());
     m_main_frame->show();
     if (!fileName.isEmpty()) m_doc_template->OpenDocumentFile(fileName.toStdString());
 }
 
 void CImageApp::ExitInstance() {
+    // The recent files go first, as their own section; the settings keep the file's other sections.
+    CProfile profile;
+    if (const auto read = profile.Load(m_profile_path);
+        read == CProfile::LoadResult::Read || read == CProfile::LoadResult::Missing) {
+        m_recent_files.Store(profile);
+        profile.Save(m_profile_path);
+    }
     const std::string error = SaveSettings(m_state.m_settings, m_profile_path);
     if (!error.empty()) ShowMessageBox(nullptr, QString::fromStdString(error));
 }
 
 bool CImageApp::UpdateCommand(int id, CCommandUi& ui) {
     switch (id) {
-    case ID_FILE_NEW: case ID_FILE_OPEN: case ID_APP_ABOUT: case ID_APP_EXIT:
+    case ID_FILE_NEW: case ID_FILE_OPEN: case ID_FILE_PRINT_SETUP: case ID_APP_ABOUT: case ID_APP_EXIT:
         ui.enabled = true;
         return true;
-    default: return false;
+    default: return m_recent_files.UpdateCommand(id, ui) || (m_resources && m_resources->UpdateCommand(id, ui));
     }
 }
 
@@ -67,9 +93,13 @@ void CImageApp::RunCommand(int id) {
     switch (id) {
     case ID_FILE_NEW: m_doc_template->OpenDocumentFile({}); break;
     case ID_FILE_OPEN: OnFileOpen(); break;
+    case ID_FILE_PRINT_SETUP: RunPrintSetup(m_main_frame.get()); break;
     case ID_APP_ABOUT: OnAppAbout(); break;
     case ID_APP_EXIT: m_main_frame->close(); break;
-    default: break;
+    default:
+        m_recent_files.RunCommand(id);
+        if (m_resources) m_resources->RunCommand(id);
+        break;
     }
 }
 
@@ -81,6 +111,7 @@ void CImageApp::OnFileOpen() {
 }
 
 void CImageApp::OnAppAbout() {
-    QMessageBox about(QMessageBox::Information, kAboutTitle, kAboutText, QMessageBox::Ok, m_main_frame.get());
+    QMessageBox about(QMessageBox::NoIcon, kAboutTitle, kAboutText, QMessageBox::Ok, m_main_frame.get());
+    about.setIconPixmap(ProgramIcon().pixmap(kAboutIconSize));
     about.exec();
 }

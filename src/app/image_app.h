@@ -6,19 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "app/recent_files.h"
 #include "document/app_state.h"
+#include "document/workspace_background.h"
 #include "platform/command_target.h"
 
 class CDocTemplate;
 class CMainFrame;
 class CQtDocumentHost;
+class CResourceCommands;
 
 enum AppCommandId : int {
     ID_FILE_NEW = 57600,
     ID_FILE_OPEN = 57601,
     ID_FILE_PRINT_SETUP = 57606,
-    // The recent-file list: nine entries from here.
-    ID_FILE_MRU_FILE1 = 57616,
     ID_LOAD_BITMAP_RESOURCE = 32773,
     ID_LOAD_JPEG_RESOURCE = 32780,
     ID_LOAD_ICON_RESOURCE = 32781,
@@ -52,6 +53,9 @@ public:
     CAppState& State() { return m_state; }
     CMainFrame* MainFrame() const { return m_main_frame.get(); }
     CDocTemplate* Template() const { return m_doc_template.get(); }
+    CRecentFileList& RecentFiles() { return m_recent_files; }
+    // The workspace background choice; the options dialog changes it, then refreshes the workspace.
+    CWorkspaceBackgroundState& Background() { return m_background; }
 
     bool UpdateCommand(int id, CCommandUi& ui) override;
     void RunCommand(int id) override;
@@ -62,7 +66,10 @@ private:
 
     std::string m_profile_path;
     CAppState m_state;
+    CRecentFileList m_recent_files;
+    CWorkspaceBackgroundState m_background;
     std::unique_ptr<CMainFrame> m_main_frame;
     std::unique_ptr<CQtDocumentHost> m_host;
+    std::unique_ptr<CResourceCommands> m_resources;
     std::unique_ptr<CDocTemplate> m_doc_template;
 };

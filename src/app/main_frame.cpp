@@ -12,12 +12,18 @@
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
+#include "app/command_icons.h"
 #include "app/image_app.h"
+#include "app/recent_files.h"
+#include "app/workspace_background.h"
 #include "document/commands.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
+#include "platform/icon_menu_style.h"
+#include "platform/keyboard_locks.h"
 #include "platform/view_base.h"
 #include "view/demo_view.h"
 
@@ -28,6 +34,8 @@ constexpr double kInitialScreenShare = 0.85;
 // Status pane widths are those of these texts; pane 0 takes the rest.
 const std::array<const char*, CMainFrame::kStatusPanes> kPaneWidthTexts = {
     "", " ", "                            ", "                            ", "CAP", "NUM", "SCRL"};
+enum LockPane { kCapsPane = 4, kNumPane = 5, kScrollPane = 6 };
+constexpr int kLockPollMs = 250;
 
 struct CFrameCommandInfo {
     int id;
@@ -37,6 +45,8 @@ struct CFrameCommandInfo {
 const std::vector<CFrameCommandInfo>& FrameCommands() {
     static const std::vector<CFrameCommandInfo> commands = {
         {ID_CLOSE_ALL, "Close All"},
+        {ID_MENU_STYLE_DEFAULT, "Default"},
+        {ID_MENU_STYLE_XP, "XP"},
         {ID_FULL_SCREEN, "Full Screen"},
         {ID_WINDOW_CASCADE, "&Cascade"},
         {ID_WINDOW_TILE, "&Tile"},
@@ -52,10 +62,12 @@ struct CMenuLayout {
 };
 
 const std::vector<CMenuLayout>& MenuLayout() {
+    constexpr int kMru = CRecentFileList::kFirstId;
     static const std::vector<CMenuLayout> menus = {
         {"&File",
          {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
-          ID_FILE_PRINT_SETUP, 0, ID_FILE_MRU_FILE1, 0, ID_APP_EXIT},
+          ID_FILE_PRINT_SETUP, 0, kMru + 0, kMru + 1, kMru + 2, kMru + 3, kMru + 4, kMru + 5, kMru + 6, kMru + 7,
+          kMru + 8, 0, ID_APP_EXIT},
          {}},
         {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, 0, ID_DUPLICATE}, {}},
         {"&View",
@@ -90,18 +102,16 @@ const std::vector<CMenuLayout>& MenuLayout() {
     return menus;
 }
 
-struct CToolButton {
-    int id;
-    const char* icon;
-};
-
-// The toolbar's commands with their icon theme names; 0 a gap.
-const std::vector<CToolButton>& ToolBarLayout() {
-    static const std::vector<CToolButton> buttons = {
-        {ID_FILE_NEW, "document-new"},      {ID_FILE_OPEN, "document-open"},        {ID_FILE_SAVE, "document-save"},
-        {0, nullptr},                       {ID_EDIT_UNDO, "edit-undo"},            {ID_EDIT_REDO, "edit-redo"},
-        {0, nullptr},                       {ID_VIEW_ZOOM_IN, "zoom-in"},           {ID_VIEW_ZOOM_NORMAL, "zoom-original"},
-        {ID_VIEW_ZOOM_OUT, "zoom-out"},     {0, nullptr},                           {ID_APP_ABOUT, "help-about"},
+// Toolbar 128's commands; 0 a gap.
+const std::vector<int>& ToolBarLayout() {
+    static const std::vector<int> buttons = {
+        ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_ACQUIRE, 0,
+        ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
+        ID_EDIT_UNDO, ID_EDIT_REDO, 0,
+        ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_NORMAL, ID_VIEW_ZOOM_OUT, 0,
+        ID_TOOL_MOVE, ID_TOOL_SELECT, ID_TOOL_ZOOM, ID_TOOL_TEXT, 0,
+        ID_VIEW_HISTOGRAM, ID_PALETTE, 0,
+        ID_APP_ABOUT,
     };
     return buttons;
 }
@@ -127,7 +137,7 @@ void FillMenu(QMenu* menu, const CMenuLayout& layout, CCommandTable& commands) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new QMdiArea(this)) {
+CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new CWorkspaceBackground(app.Background(), this)) {
     setWindowTitle(kProgramTitle);
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         resize(screen->availableSize() * kInitialScreenShare);
@@ -160,14 +170,16 @@ CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new QMdiArea(this)) 
 void CMainFrame::AddCommands() {
     for (const CAppCommandInfo& command : AppCommands()) m_commands.Add(command.id, command.text);
     for (const CCommandInfo& command : DocumentCommands()) {
-        // Undo also answers the old key.
+        // Undo and Copy also answer their old keys.
         QList<QKeySequence> shortcuts;
         if (command.id == ID_EDIT_UNDO) shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)};
+        if (command.id == ID_EDIT_COPY) shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)};
         m_commands.Add(command.id, command.text, shortcuts);
     }
     for (const CViewCommandInfo& command : ViewCommands())
         m_commands.Add(command.id, command.text, ViewShortcuts(command.id));
     for (const CFrameCommandInfo& command : FrameCommands()) m_commands.Add(command.id, command.text);
+    m_app.RecentFiles().AddCommands(m_commands);
     // Every key works while the menu bar is hidden in full screen.
     addActions(m_commands.findChildren<QAction*>());
     // Escape leaves full screen; the key is live only there, so it reaches the windows otherwise.
@@ -179,7 +191,10 @@ void CMainFrame::AddCommands() {
 }
 
 void CMainFrame::BuildMenus() {
+    // One menu bar serves with and without a document, so the menus always show every command icon.
+    ApplyCommandIcons(m_commands);
     for (const CMenuLayout& layout : MenuLayout()) FillMenu(menuBar()->addMenu(layout.title), layout, m_commands);
+    (new CIconMenuStyle(this))->Attach(menuBar());
 }
 
 void CMainFrame::BuildToolBar() {
@@ -187,13 +202,16 @@ void CMainFrame::BuildToolBar() {
     toolBar->setObjectName(QStringLiteral("toolbar128"));
     toolBar->setIconSize(QSize(16, 16));
     toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    for (const CToolButton& button : ToolBarLayout()) {
-        if (button.id == 0) {
-            toolBar->addSeparator();
+    // Commands not registered are left out; a gap only ever stands between two buttons.
+    bool gap = false;
+    for (const int id : ToolBarLayout()) {
+        QAction* action = id ? m_commands.Action(id) : nullptr;
+        if (!action) {
+            gap = gap || (id == 0 && !toolBar->actions().isEmpty());
             continue;
         }
-        QAction* action = m_commands.Action(button.id);
-        action->setIcon(QIcon::fromTheme(button.icon));
+        if (gap) toolBar->addSeparator();
+        gap = false;
         toolBar->addAction(action);
     }
 }
@@ -210,7 +228,22 @@ void CMainFrame::BuildStatusBar() {
         }
         m_panes[pane] = label;
     }
+    for (const int pane : {kCapsPane, kNumPane, kScrollPane}) m_panes[pane]->setAlignment(Qt::AlignCenter);
+    auto* lockPoll = new QTimer(this);
+    connect(lockPoll, &QTimer::timeout, this, &CMainFrame::UpdateLockPanes);
+    lockPoll->start(kLockPollMs);
+    UpdateLockPanes();
 }
+
+void CMainFrame::UpdateLockPanes() {
+    const CKeyboardLocks locks = ReadKeyboardLocks();
+    const auto show = [this](int pane, bool on) { SetPaneText(pane, on ? kPaneWidthTexts[pane] : ""); };
+    show(kCapsPane, locks.caps);
+    show(kNumPane, locks.num);
+    show(kScrollPane, locks.scroll);
+}
+
+QMdiArea* CMainFrame::Area() const { return m_area; }
 
 CChildFrame* CMainFrame::ActiveFrame() const {
     // Before the main window has ever been active the area names no current window; the most recently
@@ -239,6 +272,9 @@ bool CMainFrame::UpdateCommand(int id, CCommandUi& ui) {
         ui.enabled = true;
         ui.checked = m_fullscreen;
         return true;
+    case ID_MENU_STYLE_DEFAULT: case ID_MENU_STYLE_XP:
+        ui.enabled = true;
+        return true;
     default: return false;
     }
 }
@@ -249,6 +285,11 @@ void CMainFrame::RunCommand(int id) {
     case ID_WINDOW_CASCADE: m_area->cascadeSubWindows(); break;
     case ID_WINDOW_TILE: m_area->tileSubWindows(); break;
     case ID_FULL_SCREEN: ToggleFullScreen(); break;
+    case ID_MENU_STYLE_DEFAULT: case ID_MENU_STYLE_XP:
+        // Menus take the look as they open; the bar shows it at once.
+        CIconMenuStyle::SetLook(id == ID_MENU_STYLE_XP ? CMenuLook::Xp : CMenuLook::Default);
+        menuBar()->update();
+        break;
     default: break;
     }
 }

@@ -11,6 +11,7 @@
 
 class CChildFrame;
 class CImageApp;
+class CWorkspaceBackground;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -18,9 +19,12 @@ class QMenu;
 
 enum FrameCommandId : int {
     ID_CLOSE_ALL = 32791,
+    ID_ACQUIRE = 32825,
     ID_MENU_STYLE_DEFAULT = 32846,
     ID_MENU_STYLE_XP = 32847,
     ID_FULL_SCREEN = 32872,
+    ID_VIEW_HISTOGRAM = 32876,
+    ID_EDIT_PASTE = 57637,
     ID_WINDOW_CASCADE = 57650,
     ID_WINDOW_TILE = 57651,
 };
@@ -32,7 +36,8 @@ public:
 
     explicit CMainFrame(CImageApp& app);
 
-    QMdiArea* Area() const { return m_area; }
+    QMdiArea* Area() const;
+    CWorkspaceBackground* Workspace() const { return m_area; }
     CCommandTable& Commands() { return m_commands; }
     CChildFrame* ActiveFrame() const;
     QString PaneText(int pane) const;
@@ -51,13 +56,15 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    // Panes 4-6 show "CAP", "NUM" and "SCRL" while the lock is on.
+    void UpdateLockPanes();
     void ToggleFullScreen();
     // Closes every document, each asked to save its changes; false when one stays open.
     bool CloseAllDocuments();
 
     CImageApp& m_app;
     CCommandTable m_commands;
-    QMdiArea* m_area;
+    CWorkspaceBackground* m_area;
     std::array<QLabel*, kStatusPanes> m_panes{};
     QAction* m_leave_full_screen = nullptr;
     bool m_fullscreen = false;

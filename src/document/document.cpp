@@ -31,6 +31,7 @@ bool CDemoDoc::CanReadPicture() {
 void CDemoDoc::SetPathName(const std::string& path) {
     m_path_name = path;
     m_title = FileNamePart(path);
+    m_host.AddToRecentFileList(path);
 }
 
 void CDemoDoc::SaveSnapshot() {

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/history.h"
 #include "document/operation_runner.h"
@@ -72,6 +73,9 @@ public:
     void OnStretchMode();
     float GetZoom() const { return m_zoom; }
     void SetZoom(float zoom) { m_zoom = zoom; }
+    // The polygon the select tool draws, in unzoomed picture coordinates with rows from the top.
+    std::vector<KPoint>& SelectionPoints() { return m_sel_points; }
+    const std::vector<KPoint>& SelectionPoints() const { return m_sel_points; }
 
     // ---- timing and status
     // 0 starts the operation timer, 1 stops it and keeps the seconds in between.
@@ -108,6 +112,7 @@ private:
 
     bool m_stretch = false;
     float m_zoom = 1.0f;
+    std::vector<KPoint> m_sel_points;
 
     std::chrono::steady_clock::time_point m_counter_start;
     std::atomic<float> m_elapsed{0.0f};

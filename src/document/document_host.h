@@ -39,4 +39,6 @@ public:
     // first view and return at once; the interface drops messages of a document that is gone.
     virtual void PostViewMessage(CDemoDoc& doc, int message, int value) = 0;
     virtual void SetWaitCursor(bool /*waiting*/) {}
+    // A document was opened from or saved to this file.
+    virtual void AddToRecentFileList(const std::string& /*path*/) {}
 };

@@ -160,3 +160,10 @@ const CProfile::CSection* CProfile::FindSection(const std::string& name) const {
         if (section.name == name) return &section;
     return nullptr;
 }
+
+std::vector<std::string> CProfile::Keys(const std::string& section) const {
+    std::vector<std::string> keys;
+    if (const CSection* found = FindSection(section))
+        for (const auto& entry : found->entries) keys.push_back(entry.first);
+    return keys;
+}

@@ -18,6 +18,8 @@ public:
     std::string Save(const std::string& path) const;
 
     std::optional<std::string> Get(const std::string& section, const std::string& key) const;
+    // The section's keys in file order; none when it is missing.
+    std::vector<std::string> Keys(const std::string& section) const;
     // A value is one line: line breaks in it become blanks.
     void Set(const std::string& section, const std::string& key, const std::string& value);
     // A missing or non-integer value gives the default; integers are decimal text.

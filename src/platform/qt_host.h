@@ -2,6 +2,8 @@
 // The document's host interface on Qt widgets: views, status panes, message boxes, file dialogs,
 // new documents, and the worker's messages delivered on the interface thread.
 #include <QObject>
+#include <functional>
+#include <string>
 
 #include "document/document_host.h"
 
@@ -14,6 +16,8 @@ class CQtDocumentHost : public QObject, public CDocumentHost {
 public:
     CQtDocumentHost(CStatusPanes& panes, QWidget* dialogParent);
     void SetTemplate(CDocTemplate* docTemplate) { m_template = docTemplate; }
+    // Where the files documents are opened from or saved to are reported.
+    void SetRecentFileSink(std::function<void(const std::string&)> sink) { m_recent_file_sink = std::move(sink); }
 
     void UpdateAllViews(CDemoDoc& doc, int hint) override;
     void SetStatusPane(int pane, const std::string& text) override;
@@ -24,6 +28,7 @@ public:
     CDemoDoc* NewDocument() override;
     void PostViewMessage(CDemoDoc& doc, int message, int value) override;
     void SetWaitCursor(bool waiting) override;
+    void AddToRecentFileList(const std::string& path) override;
 
 private:
     void DeliverViewMessage(const CDemoDoc* doc, int message, int value);
@@ -31,4 +36,5 @@ private:
     CStatusPanes& m_panes;
     QWidget* m_dialog_parent;
     CDocTemplate* m_template = nullptr;
+    std::function<void(const std::string&)> m_recent_file_sink;
 };

@@ -1,14 +1,23 @@
 #include "view/demo_view.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPaintEvent>
 #include <QScrollBar>
+#include <QTimerEvent>
 #include <cmath>
 
+#include "document/commands.h"
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/text_format.h"
+#include "platform/message_box.h"
+#include "view/picture_image.h"
+#include "view/selection_outline.h"
+#include "view/view_printer.h"
 #include "view/zoom.h"
 
 namespace {
@@ -20,6 +29,11 @@ constexpr const char* kReadoutColourText = "  RGBA: (%d, %d, %d, %d)";
 const QColor kHatchColour(191, 191, 191);
 // The hatch pattern repeats every 8 pixels; its origin follows the picture while scrolling.
 constexpr int kHatchPeriod = 8;
+constexpr int kAntsIntervalMs = 333;
+constexpr int kAntsPhases = 8;
+// More points than a line: the outline encloses something.
+constexpr size_t kMinOutlinePoints = 3;
+constexpr const char* kClipboardFailedText = "Unable to set Clipboard data";
 
 }  // namespace
 
@@ -28,6 +42,9 @@ const std::vector<CViewCommandInfo>& ViewCommands() {
         {ID_VIEW_ZOOM_IN, "Zoom In\t+"},
         {ID_VIEW_ZOOM_OUT, "Zoom Out\t-"},
         {ID_VIEW_ZOOM_NORMAL, "Normal Viewing (1:1)\t/"},
+        {ID_FILE_PRINT, "&Print...\tCtrl+P"},
+        {ID_FILE_PRINT_DIRECT, "Quick Print"},
+        {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
     };
     return commands;
 }
@@ -68,6 +85,7 @@ void CDemoView::OnUpdate(int hint) {
             const QSize old = m_extent;
             const int x = horizontalScrollBar()->value(), y = verticalScrollBar()->value();
             SetExtent(extent);
+            if (!GetDocument()->GetPicture()->SelectionIsValid()) StopSelectionAnts();
             if (old.width() != 0 && old.height() != 0) {
                 const QSize client = viewport()->size();
                 horizontalScrollBar()->setValue(
@@ -98,6 +116,9 @@ bool CDemoView::UpdateCommand(int id, CCommandUi& ui) {
     case ID_VIEW_ZOOM_IN: ui.enabled = zooming && CanZoomIn(document.GetZoom()); return true;
     case ID_VIEW_ZOOM_OUT: ui.enabled = zooming && CanZoomOut(document.GetZoom()); return true;
     case ID_VIEW_ZOOM_NORMAL: ui.enabled = zooming && document.GetZoom() != kNormalZoom; return true;
+    case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW: ui.enabled = CanReadPicture(); return true;
+    // The document's rule; the view runs it because the clipboard is the interface's.
+    case ID_EDIT_COPY: ui.enabled = EvaluateCommand(*GetDocument(), id).enabled; return true;
     default: return false;
     }
 }
@@ -108,6 +129,10 @@ void CDemoView::RunCommand(int id) {
     case ID_VIEW_ZOOM_IN: SetZoom(ZoomedIn(zoom)); break;
     case ID_VIEW_ZOOM_OUT: SetZoom(ZoomedOut(zoom)); break;
     case ID_VIEW_ZOOM_NORMAL: SetZoom(kNormalZoom); break;
+    case ID_FILE_PRINT: RunPrint(*GetDocument()->GetPicture(), this, true); break;
+    case ID_FILE_PRINT_DIRECT: RunPrint(*GetDocument()->GetPicture(), this, false); break;
+    case ID_FILE_PRINT_PREVIEW: RunPrintPreview(*GetDocument()->GetPicture(), this); break;
+    case ID_EDIT_COPY: OnEditCopy(); break;
     default: break;
     }
 }
@@ -175,11 +200,7 @@ void CDemoView::RenderArea(const QRect& area) {
     }
     if (!CanReadPicture()) return;
     const CDemoDoc& document = *GetDocument();
-    KDisplayBuffer target;
-    target.pixels = reinterpret_cast<uint32_t*>(m_frame.scanLine(area.top())) + area.left();
-    target.width = area.width();
-    target.height = area.height();
-    target.stride = m_frame.bytesPerLine() / 4;
+    KDisplayBuffer target = DisplayBufferOf(m_frame, area);
     if (document.GetStretch()) {
         const QSize client = viewport()->size();
         document.GetPicture()->Draw(target, -area.left(), -area.top(), client.width(), client.height());
@@ -200,5 +221,56 @@ void CDemoView::paintEvent(QPaintEvent* event) {
     const QRect area = event->rect() & m_frame.rect();
     // While an operation changes the picture the window keeps showing what it showed before.
     if (!GetDocument()->IsBusy() && !area.isEmpty()) RenderArea(area);
-    QPainter(viewport()).drawImage(area.topLeft(), m_frame, area);
+    QPainter painter(viewport());
+    painter.drawImage(area.topLeft(), m_frame, area);
+    if (m_outline_requested || SelectionAntsRunning()) PaintSelectionOutline(painter, area);
+    m_outline_requested = false;
+}
+
+bool CDemoView::HasSelectionOutline() const { return GetDocument()->SelectionPoints().size() >= kMinOutlinePoints; }
+
+QPoint CDemoView::ScrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
+
+void CDemoView::StartSelectionAnts() {
+    if (HasSelectionOutline()) m_ants_timer.start(kAntsIntervalMs, this);
+}
+
+void CDemoView::StopSelectionAnts() { m_ants_timer.stop(); }
+
+void CDemoView::timerEvent(QTimerEvent* event) {
+    if (event->timerId() != m_ants_timer.timerId()) {
+        CViewBase::timerEvent(event);
+        return;
+    }
+    m_ants_phase = (m_ants_phase + 1) % kAntsPhases;
+    DrawSelectionOutline();
+}
+
+void CDemoView::DrawSelectionOutline() {
+    if (!HasSelectionOutline()) return;
+    // Only the outline's box is repainted, the picture under it first, so each step stays cheap.
+    const QRect box = SelectionOutlineBounds(GetDocument()->SelectionPoints(), GetDocument()->GetZoom(),
+                                             ScrollPosition()) & viewport()->rect();
+    if (box.isEmpty()) return;
+    m_outline_requested = true;
+    viewport()->update(box);
+}
+
+void CDemoView::PaintSelectionOutline(QPainter& painter, const QRect& area) {
+    if (!HasSelectionOutline()) return;
+    m_dash_count = m_ants_phase;
+    const CAntsDots dots = TraceSelectionOutline(GetDocument()->SelectionPoints(), GetDocument()->GetZoom(),
+                                                 ScrollPosition(), area, m_dash_count);
+    painter.setPen(Qt::white);
+    painter.drawPoints(dots.white);
+    painter.setPen(Qt::black);
+    painter.drawPoints(dots.black);
+}
+
+void CDemoView::OnEditCopy() {
+    const QImage image = PictureToImage(*GetDocument()->GetPicture());
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!image.isNull()) clipboard->setImage(image);
+    const QMimeData* data = clipboard->mimeData();
+    if (image.isNull() || !data || !data->hasImage()) ShowMessageBox(this, kClipboardFailedText);
 }

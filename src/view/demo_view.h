@@ -1,6 +1,8 @@
 #pragma once
 // CDemoView: a document's picture over a hatched background, zoomed or stretched to the window,
-// drawn off-screen over the exposed area only; the pixel readout and the operation's progress.
+// drawn off-screen over the exposed area only; the pixel readout and the operation's progress;
+// the selection's marching ants, printing and Copy.
+#include <QBasicTimer>
 #include <QImage>
 #include <vector>
 
@@ -22,7 +24,7 @@ struct CViewCommandInfo {
     const char* text;
 };
 
-// The view's own commands in menu order; their keys are the numeric pad's.
+// The view's own commands in menu order; the zoom keys are the numeric pad's.
 const std::vector<CViewCommandInfo>& ViewCommands();
 
 class CDemoView : public CViewBase {
@@ -43,12 +45,22 @@ public:
     // The readout text for a viewport position: " " outside the picture.
     QString PixelReadout(QPoint point) const;
 
+    // The marching ants run while the document's selection polygon has more than 2 points; a
+    // committed selection starts them, a new one stops them.
+    void StartSelectionAnts();
+    void StopSelectionAnts();
+    bool SelectionAntsRunning() const { return m_ants_timer.isActive(); }
+    int AntsPhase() const { return m_ants_phase; }
+    // Shows the selection outline at the current phase over what the window shows.
+    void DrawSelectionOutline();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
+    void timerEvent(QTimerEvent* event) override;
 
 private:
     // The picture may be read: present and not being changed by an operation.
@@ -58,8 +70,19 @@ private:
     void SetZoom(float zoom);
     // Renders the area into the off-screen frame.
     void RenderArea(const QRect& area);
+    bool HasSelectionOutline() const;
+    QPoint ScrollPosition() const;
+    void PaintSelectionOutline(QPainter& painter, const QRect& area);
+    // Puts the picture, alpha included, on the clipboard.
+    void OnEditCopy();
 
     QSize m_extent{0, 0};
     // What the window showed last; painted as it is while an operation changes the picture.
     QImage m_frame;
+    // The ants' phase (0-7) and the dash counter carried along the outline while it is traced.
+    int m_ants_phase = 0;
+    int m_dash_count = 0;
+    QBasicTimer m_ants_timer;
+    // The outline shows while the ants run, and once after each DrawSelectionOutline.
+    bool m_outline_requested = false;
 };

@@ -24,25 +24,16 @@ bool RegisterEditorTest(CEditorTestFactory factory) {
 }
 
 void AnswerNextMessageBox(QMessageBox::StandardButton button) {
-    QTimer::singleShot(0, [button] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible() && box->button(button)) {
-                box->button(button)->click();
-                return;
-            }
-        AnswerNextMessageBox(button);
+    WhenShown<QMessageBox>([button](QMessageBox& box) {
+        if (QAbstractButton* answer = box.button(button)) answer->click();
+        else box.reject();
     });
 }
 
 void AnswerNextFileDialog(const QString& path) {
-    QTimer::singleShot(0, [path] {
-        for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
-                dialog->selectFile(path);
-                QMetaObject::invokeMethod(dialog, "accept");
-                return;
-            }
-        AnswerNextFileDialog(path);
+    WhenShown<QFileDialog>([path](QFileDialog& dialog) {
+        dialog.selectFile(path);
+        QMetaObject::invokeMethod(&dialog, "accept");
     });
 }
 

@@ -2,8 +2,10 @@
 // What the editor's test files share: a running application in a scratch folder, answers for the
 // modal boxes and dialogs, a host for views shown on their own, and the registry main() runs.
 #include <QAction>
+#include <QApplication>
 #include <QMessageBox>
 #include <QObject>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <memory>
@@ -22,6 +24,19 @@ using CEditorTestFactory = std::function<std::unique_ptr<QObject>()>;
 bool RegisterEditorTest(CEditorTestFactory factory);
 #define KESTRIX_EDITOR_TEST(Class) \
     static const bool Class##Registered = RegisterEditorTest([] { return std::unique_ptr<QObject>(new Class); });
+
+// Does what the user does in the next dialog of that class once it shows. The answer must close it.
+template <typename Dialog>
+void WhenShown(std::function<void(Dialog&)> answer) {
+    QTimer::singleShot(0, [answer] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<Dialog*>(widget); dialog && dialog->isVisible()) {
+                answer(*dialog);
+                return;
+            }
+        WhenShown<Dialog>(answer);
+    });
+}
 
 // Answers the next message box that shows with the button given.
 void AnswerNextMessageBox(QMessageBox::StandardButton button);

@@ -1,6 +1,7 @@
 #pragma once
 // The three picture collections the program ships: tileable patterns, grey masks (white shows the
 // picture, black the background) and frames (pure black is the window the picture shows through).
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct SCollectionItem {
 std::vector<SCollectionItem> PatternItems();
 std::vector<SCollectionItem> MaskItems();
 std::vector<SCollectionItem> FrameItems();
+
+// Writes the editor's built-in pictures into folder; returns how many could not be written.
+int WriteResources(const std::filesystem::path& folder);
 
 // Patterns the frames are cut from.
 CImageF MakeSky(int width, int height);

@@ -1,5 +1,6 @@
 // Writes the picture collections into an img folder: make_collections <folder> [name...]
 // With names, only those pictures are written (handy while tuning one of them).
+// make_collections --resources <folder> writes the editor's built-in pictures instead.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <img folder> [file name...]\n", argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--resources") return argc == 3 && WriteResources(argv[2]) == 0 ? 0 : 1;
     const std::filesystem::path root = argv[1];
     const std::vector<std::string> names(argv + 2, argv + argc);
     const struct {

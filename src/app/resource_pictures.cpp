@@ -1,0 +1,193 @@
+#include "app/resource_pictures.h"
+
+#include <QFile>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "document/app_state.h"
+#include "document/document.h"
+#include "document/document_host.h"
+#include "document/text_format.h"
+#include "kit/picture.h"
+
+namespace {
+
+struct CResourcePicture {
+    int id;
+    const char* text;
+    const char* resource;
+    int format;
+    const char* title;
+};
+
+constexpr CResourcePicture kResourcePictures[] = {
+    {ID_LOAD_BITMAP_RESOURCE, "Load Bitmap Resource", "BITMAP/131", FORMAT_BMP, "BITMAP Resource Image %d"},
+    {ID_LOAD_JPEG_RESOURCE, "Load Jpeg Resource", "JPG/IDR_JPG2", FORMAT_JPG, "JPEG Resource Image %d"},
+    {ID_LOAD_ICON_RESOURCE, "Load Icon Resource", "ICO/135", FORMAT_ICO, "Icon Resource Image %d"},
+    {ID_LOAD_GIF_RESOURCE, "Load Gif Resource", "GIF/136", FORMAT_GIF, "GIF Resource Image %d"},
+    {ID_LOAD_PNG_RESOURCE, "Load Png Resource", "PNG/137", FORMAT_PNG, "PNG Resource Image %d"},
+    {ID_LOAD_TIF_RESOURCE, "Load Tif Resource", "TIF/141", FORMAT_TIF, "TIF Resource Image %d"},
+};
+
+const CResourcePicture* FindResourcePicture(int id) {
+    for (const CResourcePicture& picture : kResourcePictures)
+        if (picture.id == id) return &picture;
+    return nullptr;
+}
+
+constexpr const char* kMultiPageText = "Save MultiPageTIFF";
+constexpr const char* kAnimatedText = "Save Animated GIF";
+constexpr const char* kMultiPageFile = "multipage.tif";
+constexpr const char* kAnimatedFile = "ani.gif";
+// The message keeps the name as the program has always shown it.
+constexpr const char* kMultiPageSaved = "file mulipage.tif saved to disk";
+constexpr const char* kAnimatedSaved = "file ani.gif saved to disk";
+
+constexpr uint32_t kPaletteBits = 8;
+constexpr uint32_t kTrueColourBits = 24;
+constexpr int kAnimationLoops = 3;
+// Each frame is cleared to the background before the next is drawn.
+constexpr uint8_t kRestoreBackground = 2;
+
+// The animation's three brightened copies: brightness step and frame delay.
+struct CAnimationStep {
+    long brightness;
+    uint32_t delay;
+};
+constexpr uint32_t kPlainDelay = 22;
+constexpr CAnimationStep kAnimationSteps[] = {{22, 22}, {44, 22}, {66, 44}};
+constexpr long kFullContrast = 100;
+
+// The file has one colour table, so every frame takes the same palette: the frames' own colours when
+// they fit (each frame choosing its own would leave the brighter ones mapped back onto the first
+// frame's colours), else the kit's standard palette. The pictures are 24-bit.
+std::vector<RGBQUAD> SharedPalette(const std::vector<const CPicture*>& pictures) {
+    constexpr size_t kMaxColours = size_t{1} << kPaletteBits;
+    std::set<uint32_t> colours;
+    for (const CPicture* picture : pictures)
+        for (uint32_t y = 0; y < picture->GetHeight(); ++y) {
+            const uint8_t* pixel = picture->GetBits(y);
+            for (uint32_t x = 0; x < picture->GetWidth(); ++x, pixel += 3) {
+                colours.insert(uint32_t(pixel[0]) | uint32_t(pixel[1]) << 8 | uint32_t(pixel[2]) << 16);
+                if (colours.size() > kMaxColours) return CPicture::StandardPalette(kPaletteBits);
+            }
+        }
+    std::vector<RGBQUAD> palette;
+    for (const uint32_t colour : colours) palette.push_back({uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
+    return palette;
+}
+
+// Writes the pictures as one multi-frame file through a temporary file, so a failure keeps what was there.
+bool WriteFrames(const char* path, const std::vector<CPicture*>& frames, int format, std::string& error) {
+    return WriteFileAtomically(
+        path, [&](CKitFile& file) { return CPicture::Encode(file, frames, format, false, &error); }, error);
+}
+
+}  // namespace
+
+// The resources live in a static library, whose registration the linker would otherwise drop.
+static void InitResources() {
+    static const bool registered = [] {
+        Q_INIT_RESOURCE(kestrix);
+        return true;
+    }();
+    (void)registered;
+}
+
+QIcon ProgramIcon() {
+    InitResources();
+    return QIcon(QStringLiteral(":/icons/kestrix.svg"));
+}
+
+bool LoadResource(CPicture& picture, const char* resource, int format) {
+    InitResources();
+    QFile file(QStringLiteral(":/") + QString::fromLatin1(resource));
+    if (!file.open(QIODevice::ReadOnly)) {
+        picture.SetLastError(std::string("The program has no resource ") + resource);
+        return false;
+    }
+    const QByteArray data = file.readAll();
+    return picture.Decode(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), format);
+}
+
+const std::vector<CAppCommandInfo>& ResourceCommands() {
+    static const std::vector<CAppCommandInfo> commands = [] {
+        std::vector<CAppCommandInfo> list;
+        for (const CResourcePicture& picture : kResourcePictures) list.push_back({picture.id, picture.text});
+        list.push_back({ID_SAVE_MULTIPAGE_TIFF, kMultiPageText});
+        list.push_back({ID_SAVE_ANIMATED_GIF, kAnimatedText});
+        return list;
+    }();
+    return commands;
+}
+
+bool CResourceCommands::UpdateCommand(int id, CCommandUi& ui) {
+    if (!FindResourcePicture(id) && id != ID_SAVE_MULTIPAGE_TIFF && id != ID_SAVE_ANIMATED_GIF) return false;
+    ui.enabled = true;
+    return true;
+}
+
+void CResourceCommands::RunCommand(int id) {
+    if (id == ID_SAVE_MULTIPAGE_TIFF) SaveMultiPageTiff();
+    else if (id == ID_SAVE_ANIMATED_GIF) SaveAnimatedGif();
+    else if (FindResourcePicture(id)) OpenResourcePicture(id);
+}
+
+bool CResourceCommands::LoadOrTell(CPicture& picture, const char* resource, int format) {
+    if (LoadResource(picture, resource, format)) return true;
+    m_host.ShowMessage(picture.GetLastError());
+    return false;
+}
+
+void CResourceCommands::OpenResourcePicture(int id) {
+    const CResourcePicture& resource = *FindResourcePicture(id);
+    auto picture = std::make_unique<CPicture>();
+    if (!LoadOrTell(*picture, resource.resource, resource.format)) return;
+    CDemoDoc* doc = m_host.NewDocument();
+    if (!doc) return;
+    doc->SetPicture(std::move(picture));
+    doc->SetTitle(FormatText(resource.title, m_app.UseImageNumber()));
+    doc->UpdateAllViews(HINT_REFIT);
+    doc->UpdateStatusPanes();
+}
+
+void CResourceCommands::SaveMultiPageTiff() {
+    CPicture tiff, gif, jpeg;
+    // Every failure is told before giving up.
+    const bool tiffLoaded = LoadOrTell(tiff, "TIF/141", FORMAT_TIF);
+    const bool gifLoaded = LoadOrTell(gif, "GIF/136", FORMAT_GIF);
+    const bool jpegLoaded = LoadOrTell(jpeg, "JPG/IDR_JPG2", FORMAT_JPG);
+    if (!tiffLoaded || !gifLoaded || !jpegLoaded) return;
+    jpeg.DecreaseBpp(kPaletteBits, true);
+    std::string error;
+    if (WriteFrames(kMultiPageFile, {&tiff, &gif, &jpeg}, FORMAT_TIF, error)) m_host.ShowMessage(kMultiPageSaved);
+    else m_host.ShowMessage(error);
+}
+
+void CResourceCommands::SaveAnimatedGif() {
+    CPicture plain;
+    if (!LoadOrTell(plain, "GIF/136", FORMAT_GIF)) return;
+    plain.IncreaseBpp(kTrueColourBits);
+    std::vector<CPicture> lighter(std::size(kAnimationSteps), plain);
+    for (size_t i = 0; i < lighter.size(); ++i) lighter[i].Light(kAnimationSteps[i].brightness, kFullContrast);
+
+    const std::vector<RGBQUAD> palette = SharedPalette({&plain, &lighter[0], &lighter[1], &lighter[2]});
+    auto finish = [&palette](CPicture& picture, uint32_t delay) {
+        picture.DecreaseBpp(kPaletteBits, false, palette.data(), uint32_t(palette.size()));
+        picture.SetTransIndex(picture.GetPixelIndex(0, 0));
+        picture.SetFrameDelay(delay);
+        picture.SetDisposalMethod(kRestoreBackground);
+    };
+    finish(plain, kPlainDelay);
+    for (size_t i = 0; i < lighter.size(); ++i) finish(lighter[i], kAnimationSteps[i].delay);
+    plain.SetLoops(kAnimationLoops);
+
+    // Brightening, then fading back: plain, +22, +44, +66, +44, +22, plain.
+    const std::vector<CPicture*> frames = {&plain, &lighter[0], &lighter[1], &lighter[2],
+                                           &lighter[1], &lighter[0], &plain};
+    std::string error;
+    if (WriteFrames(kAnimatedFile, frames, FORMAT_GIF, error)) m_host.ShowMessage(kAnimatedSaved);
+    else m_host.ShowMessage(error);
+}

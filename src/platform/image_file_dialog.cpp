@@ -1,0 +1,260 @@
+#include "platform/image_file_dialog.h"
+
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cstdlib>
+
+#include "document/naming.h"
+#include "kit/picture.h"
+
+namespace {
+
+constexpr int kPreviewSide = 50;
+constexpr int kPreviewResampleMode = 1;
+constexpr int kIconChoices = 5;
+// How much of an edit's text is read as its number.
+constexpr int kNumberCharacters = 7;
+
+struct CStepRange {
+    int minimum;
+    int maximum;
+};
+constexpr CStepRange kQualitySteps{1, 100};
+constexpr CStepRange kThumbnailSteps{1, 100};
+constexpr CStepRange kMaxKbSteps{0, 2000};
+
+// The number a text box holds: its first characters read as a decimal number, 0 when they are none.
+int LeadingNumber(const QString& text) {
+    const std::string head = text.left(kNumberCharacters).toStdString();
+    return static_cast<int>(std::strtol(head.c_str(), nullptr, 10));
+}
+
+// A text box with up and down arrows. The arrows step the number it shows within a range, but what
+// is typed stays as typed: the dialog takes the text, not a checked value.
+class CSpinEdit : public QAbstractSpinBox {
+public:
+    CSpinEdit(CStepRange range, int value) : m_range(range) {
+        lineEdit()->setText(QString::number(value));
+        const int digits = QString::number(range.maximum).size() + 2;
+        setMinimumWidth(fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) +
+                        QAbstractSpinBox::sizeHint().width());
+    }
+    QLineEdit* Edit() const { return lineEdit(); }
+
+    void stepBy(int steps) override {
+        const int value = std::clamp(LeadingNumber(text()) + steps, m_range.minimum, m_range.maximum);
+        lineEdit()->setText(QString::number(value));
+    }
+
+protected:
+    StepEnabled stepEnabled() const override {
+        const int value = LeadingNumber(text());
+        StepEnabled enabled = StepNone;
+        if (value < m_range.maximum) enabled |= StepUpEnabled;
+        if (value > m_range.minimum) enabled |= StepDownEnabled;
+        return enabled;
+    }
+
+private:
+    CStepRange m_range;
+};
+
+QString QtFilter(const CFileFilter& filter) {
+    return QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.name),
+                                         QString::fromStdString(filter.patterns).replace(';', ' '));
+}
+
+// The picture a file holds, reduced to the preview's square over the given background; null when the
+// file does not load.
+QPixmap PreviewOf(const QString& path, const QColor& background) {
+    CPicture picture;
+    if (!picture.Load(path.toStdString(), FORMAT_UNKNOWN) ||
+        !picture.Resample(kPreviewSide, kPreviewSide, kPreviewResampleMode))
+        return {};
+    QImage image(kPreviewSide, kPreviewSide, QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    KDisplayBuffer target;
+    target.pixels = reinterpret_cast<uint32_t*>(image.bits());
+    target.width = image.width();
+    target.height = image.height();
+    target.stride = image.bytesPerLine() / 4;
+    if (!picture.Draw(target, 0, 0)) return {};
+    return QPixmap::fromImage(image);
+}
+
+}  // namespace
+
+CPictureFileDialog::CPictureFileDialog(QWidget* parent, bool open) : QFileDialog(parent) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+}
+
+void CPictureFileDialog::ShowChoices(const std::string& title, const std::vector<CFileFilter>& filters,
+                                     int filterIndex, const std::string& defaultExtension,
+                                     const std::string& fileName) {
+    setWindowTitle(QString::fromStdString(title));
+    QStringList qtFilters;
+    for (const CFileFilter& filter : filters) qtFilters << QtFilter(filter);
+    setNameFilters(qtFilters);
+    if (filterIndex >= 1 && filterIndex <= qtFilters.size()) selectNameFilter(qtFilters[filterIndex - 1]);
+    setDefaultSuffix(QString::fromStdString(defaultExtension));
+    if (!fileName.empty()) selectFile(QString::fromStdString(fileName));
+}
+
+bool CPictureFileDialog::Run(std::string& fileName, int& filterIndex) {
+    if (exec() != QDialog::Accepted) return false;
+    const QStringList files = selectedFiles();
+    if (files.isEmpty()) return false;
+    fileName = files.first().toStdString();
+    filterIndex = static_cast<int>(nameFilters().indexOf(selectedNameFilter())) + 1;
+    return true;
+}
+
+void CPictureFileDialog::AddExtraControls(QWidget* controls) {
+    // The dialog's own widgets sit in one grid; a row below them holds the extra controls.
+    if (auto* grid = qobject_cast<QGridLayout*>(layout()))
+        grid->addWidget(controls, grid->rowCount(), 0, 1, grid->columnCount());
+    else
+        layout()->addWidget(controls);
+}
+
+QString CPictureFileDialog::NameBoxText() const {
+    const auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    return box ? box->text() : QString();
+}
+
+void CPictureFileDialog::SetNameBoxText(const QString& text) {
+    if (auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box->setText(text);
+}
+
+CMyFileDialog::CMyFileDialog(const CFileDialogState& state, QWidget* parent)
+    : CPictureFileDialog(parent, state.m_open), m_state(state) {
+    ShowChoices(m_state);
+
+    auto* controls = new QWidget;
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    if (!m_state.m_thumbnail) row->addWidget(MakePreview(), 0, Qt::AlignTop);
+    if (!m_state.m_open) row->addWidget(m_state.m_thumbnail ? MakeThumbnailOptions() : MakeJpegOptions());
+    row->addStretch();
+    AddExtraControls(controls);
+
+    // The preview follows the name box, which a click in the list fills in as well as typing does.
+    if (!m_state.m_thumbnail) {
+        ShowPreview(NameBoxText());
+        if (auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+            connect(nameBox, &QLineEdit::textChanged, this, &CMyFileDialog::ShowPreview);
+    }
+    // The dialog's own handling of a new type (it swaps the name's last extension) comes first; the
+    // name box then takes the editor's rule. Choices made before this point do not rename.
+    if (auto* typeList = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+        connect(typeList, &QComboBox::activated, this, &CMyFileDialog::OnTypeChange);
+}
+
+bool CMyFileDialog::Run() { return CPictureFileDialog::Run(m_state.m_file_name, m_state.m_filter_index); }
+
+QWidget* CMyFileDialog::MakePreview() {
+    auto* panel = new QWidget;
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(new QLabel(QStringLiteral("Image Preview:")));
+    m_preview = new QLabel;
+    m_preview->setObjectName(QStringLiteral("preview"));
+    m_preview->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_preview->setAlignment(Qt::AlignCenter);
+    const int frame = 2 * m_preview->frameWidth();
+    m_preview->setFixedSize(kPreviewSide + frame, kPreviewSide + frame);
+    column->addWidget(m_preview);
+    return panel;
+}
+
+QWidget* CMyFileDialog::NumberEdit(const char* name, int& value, int minimum, int maximum) {
+    auto* edit = new CSpinEdit({minimum, maximum}, value);
+    edit->setObjectName(QLatin1String(name));
+    connect(edit->Edit(), &QLineEdit::textChanged, this, [&value](const QString& text) { value = LeadingNumber(text); });
+    return edit;
+}
+
+QWidget* CMyFileDialog::CheckBox(const QString& text, const char* name, int& value) {
+    auto* box = new QCheckBox(text);
+    box->setObjectName(QLatin1String(name));
+    box->setChecked(value != 0);
+    connect(box, &QCheckBox::toggled, this, [&value](bool checked) { value = checked ? 1 : 0; });
+    return box;
+}
+
+QWidget* CMyFileDialog::MakeJpegOptions() {
+    auto* group = new QGroupBox(QStringLiteral("JPEG Options"));
+    auto* grid = new QGridLayout(group);
+    grid->addWidget(new QLabel(QStringLiteral("JPEG Quality (1-100)")), 0, 0);
+    grid->addWidget(NumberEdit("quality", m_state.m_quality, kQualitySteps.minimum, kQualitySteps.maximum), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Higher number, better quality, larger file size")), 0, 2, 1, 2);
+    grid->addWidget(CheckBox(QStringLiteral("OR Set max image size"), "maxOn", m_state.m_max_on), 1, 0);
+    grid->addWidget(NumberEdit("maxKb", m_state.m_max_kb, kMaxKbSteps.minimum, kMaxKbSteps.maximum), 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("KB")), 1, 2);
+    grid->setColumnStretch(3, 1);
+    return group;
+}
+
+QWidget* CMyFileDialog::MakeThumbnailOptions() {
+    auto* panel = new QWidget;
+    auto* grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->addWidget(new QLabel(QStringLiteral("JPEG Quality (1-100)")), 0, 0);
+    grid->addWidget(NumberEdit("quality", m_state.m_quality, kQualitySteps.minimum, kQualitySteps.maximum), 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Higher number, better quality, larger file size")), 0, 2, 1, 4);
+    grid->addWidget(new QLabel(QStringLiteral("Thumbnail")), 1, 0);
+    auto* size = new QHBoxLayout;
+    size->addWidget(new QLabel(QStringLiteral("Width")));
+    size->addWidget(NumberEdit("thumbWidth", m_state.m_thumb_width, kThumbnailSteps.minimum, kThumbnailSteps.maximum));
+    size->addSpacing(12);
+    size->addWidget(new QLabel(QStringLiteral("Height")));
+    size->addWidget(NumberEdit("thumbHeight", m_state.m_thumb_height, kThumbnailSteps.minimum, kThumbnailSteps.maximum));
+    size->addSpacing(12);
+    size->addWidget(CheckBox(QStringLiteral("Maintain aspect ratio of image"), "thumbAspect", m_state.m_thumb_aspect));
+    size->addStretch();
+    grid->addLayout(size, 1, 1, 1, 5);
+    return panel;
+}
+
+void CMyFileDialog::ShowPreview(const QString& name) {
+    if (name.isEmpty()) return;
+    m_preview->setPixmap(PreviewOf(directory().absoluteFilePath(name), m_preview->palette().color(QPalette::Window)));
+}
+
+void CMyFileDialog::OnTypeChange(int typeIndex) {
+    const QString typeText = nameFilters().value(typeIndex);
+    SetNameBoxText(QString::fromStdString(FileNameForType(NameBoxText().toStdString(), typeText.toStdString())));
+}
+
+CIconFileDialog::CIconFileDialog(const CIconDialogState& state, QWidget* parent)
+    : CPictureFileDialog(parent, false), m_state(state) {
+    ShowChoices(m_state);
+    auto* controls = new QWidget;
+    auto* row = new QHBoxLayout(controls);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Icon Size")));
+    for (int index = 0; index < kIconChoices; ++index) {
+        const int side = IconSide(index);
+        auto* button = new QRadioButton(QStringLiteral("%1x%1").arg(side));
+        button->setObjectName(QStringLiteral("iconSize%1").arg(side));
+        // None is checked when the remembered index is not one of the five.
+        button->setChecked(index == m_state.m_icon_index);
+        connect(button, &QRadioButton::clicked, this, [this, index] { m_state.m_icon_index = index; });
+        row->addWidget(button);
+    }
+    row->addStretch();
+    AddExtraControls(controls);
+}
+
+bool CIconFileDialog::Run() { return CPictureFileDialog::Run(m_state.m_file_name, m_state.m_filter_index); }

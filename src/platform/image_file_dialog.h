@@ -1,0 +1,70 @@
+#pragma once
+// The picture file dialogs: the platform's file dialog (its own widgets, not the desktop's) with the
+// editor's extra controls below the type list. Each works on a copy of the document layer's state and
+// hands it back with the values its controls took as they changed, whether it ended with OK or Cancel.
+#include <QFileDialog>
+#include <string>
+
+#include "document/file_prompt.h"
+
+class QLabel;
+
+// What the picture dialogs share: title, type list, default extension, initial name, and prompting
+// before a file is replaced.
+class CPictureFileDialog : public QFileDialog {
+    Q_OBJECT
+protected:
+    CPictureFileDialog(QWidget* parent, bool open);
+    template <typename State>
+    void ShowChoices(const State& state) {
+        ShowChoices(state.m_title, state.m_filters, state.m_filter_index, state.m_default_extension,
+                    state.m_file_name);
+    }
+    // Runs the dialog; on OK the name (absolute) and the position of the chosen type (from 1) take
+    // the user's choice.
+    bool Run(std::string& fileName, int& filterIndex);
+    // Puts a dialog's own controls in a row of their own below the type list.
+    void AddExtraControls(QWidget* controls);
+    // The name box's text, as typed or as the selection put it.
+    QString NameBoxText() const;
+    void SetNameBoxText(const QString& text);
+
+private:
+    void ShowChoices(const std::string& title, const std::vector<CFileFilter>& filters, int filterIndex,
+                     const std::string& defaultExtension, const std::string& fileName);
+};
+
+// Open, Save and the thumbnail variant. Open shows a preview of the selected file; Save adds the JPEG
+// quality and the size limit; the thumbnail variant adds the quality and the thumbnail size instead.
+class CMyFileDialog : public CPictureFileDialog {
+    Q_OBJECT
+public:
+    CMyFileDialog(const CFileDialogState& state, QWidget* parent);
+    bool Run();
+    const CFileDialogState& State() const { return m_state; }
+
+private:
+    QWidget* MakePreview();
+    QWidget* MakeJpegOptions();
+    QWidget* MakeThumbnailOptions();
+    QWidget* NumberEdit(const char* name, int& value, int minimum, int maximum);
+    QWidget* CheckBox(const QString& text, const char* name, int& value);
+    // The file of that name, taken relative to the folder shown; an empty name changes nothing.
+    void ShowPreview(const QString& name);
+    void OnTypeChange(int typeIndex);
+
+    CFileDialogState m_state;
+    QLabel* m_preview = nullptr;
+};
+
+// Save as an icon: the file name and one of five square sizes.
+class CIconFileDialog : public CPictureFileDialog {
+    Q_OBJECT
+public:
+    CIconFileDialog(const CIconDialogState& state, QWidget* parent);
+    bool Run();
+    const CIconDialogState& State() const { return m_state; }
+
+private:
+    CIconDialogState m_state;
+};

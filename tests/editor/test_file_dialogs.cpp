@@ -1,0 +1,210 @@
+// The picture file dialogs as the user meets them: Open, Save, Create Thumbnail and Save as an Icon.
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QTimer>
+#include <QtTest>
+#include <filesystem>
+#include <fstream>
+
+#include "document/commands.h"
+#include "editor_support.h"
+#include "platform/doc_template.h"
+#include "platform/image_file_dialog.h"
+
+namespace {
+
+// The OK button's work.
+void Confirm(QFileDialog& dialog) { QMetaObject::invokeMethod(&dialog, "accept"); }
+
+QLineEdit* NameBox(QFileDialog& dialog) { return dialog.findChild<QLineEdit*>(QStringLiteral("fileNameEdit")); }
+
+QAbstractSpinBox* NumberBox(QFileDialog& dialog, const char* name) {
+    return dialog.findChild<QAbstractSpinBox*>(QLatin1String(name));
+}
+
+void Type(QFileDialog& dialog, const char* name, const QString& text) {
+    NumberBox(dialog, name)->findChild<QLineEdit*>()->setText(text);
+}
+
+// Chooses a type in the list the way a click does.
+void ChooseType(QFileDialog& dialog, const QString& typeName) {
+    auto* list = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    const int index = list->findText(typeName, Qt::MatchStartsWith);
+    list->setCurrentIndex(index);
+    emit list->activated(index);
+}
+
+// The colour in the middle of the preview, or an invalid colour when it shows no picture.
+QColor PreviewCentre(QFileDialog& dialog) {
+    const QPixmap pixmap = dialog.findChild<QLabel*>(QStringLiteral("preview"))->pixmap();
+    if (pixmap.isNull()) return {};
+    return pixmap.toImage().pixelColor(pixmap.width() / 2, pixmap.height() / 2);
+}
+
+bool IsShown(QFileDialog& dialog, const char* name) {
+    const auto* control = dialog.findChild<QWidget*>(QLatin1String(name));
+    return control && control->isVisible();
+}
+
+}  // namespace
+
+class CFileDialogsTest : public CEditorFixture {
+    Q_OBJECT
+
+    // A 400 x 300 picture file in the scratch folder.
+    std::string WriteCat() {
+        const std::string path = *m_folder / "cat.png";
+        CPicture picture(400, 300, 24);
+        for (long y = 0; y < 300; ++y)
+            for (long x = 0; x < 400; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x), uint8_t(y), 90));
+        return picture.Save(path, FORMAT_PNG) ? path : std::string();
+    }
+
+private slots:
+    void typeChangeRewritesTheNameBox() {
+        QVERIFY(OpenHopper());
+        struct Case {
+            QString name;
+            QString type;
+            QString expected;
+        };
+        const Case cases[] = {
+            {"", "GIF files", "*GIF"},
+            {"scan", "TIF files", "scan.TIF"},
+            {"a.b.jpg", "GIF files", "a.GIF"},
+            {"a.b.jpg", "PNG files", "a.PNG"},
+        };
+        QStringList shown;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            for (const Case& row : cases) {
+                NameBox(dialog)->setText(row.name);
+                ChooseType(dialog, row.type);
+                shown << NameBox(dialog)->text();
+            }
+            Confirm(dialog);
+        });
+        Trigger(ID_FILE_SAVE_AS);
+        for (size_t i = 0; i < std::size(cases); ++i) QCOMPARE(shown.value(int(i)), cases[i].expected);
+        // The upper-case extension still names the format.
+        const CPicture written(*m_folder / "a.PNG");
+        QVERIFY2(written.IsValid(), written.GetLastError());
+        QCOMPARE(written.GetType(), int(FORMAT_PNG));
+    }
+
+    void cancelledSaveKeepsTheSizeLimitButNotTheQuality() {
+        CDemoDoc* doc = OpenHopper();
+        QVERIFY(doc);
+        CSettings& settings = m_app->State().m_settings;
+        settings.m_save_max = false;
+        const int quality = settings.m_jpeg_quality;
+        QString stepped;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            Type(dialog, "quality", "55");
+            // The arrows stop at 2000; what is typed is taken as it stands, its first 7 characters.
+            Type(dialog, "maxKb", "1999");
+            NumberBox(dialog, "maxKb")->stepBy(5);
+            stepped = NumberBox(dialog, "maxKb")->text();
+            Type(dialog, "maxKb", "30001234");
+            dialog.findChild<QCheckBox*>(QStringLiteral("maxOn"))->click();
+            dialog.reject();
+        });
+        Trigger(ID_FILE_SAVE_AS);
+        QCOMPARE(stepped, QStringLiteral("2000"));
+        QCOMPARE(settings.m_save_bytes, 3000123);
+        QVERIFY(settings.m_save_max);
+        QCOMPARE(settings.m_jpeg_quality, quality);
+        QCOMPARE(int(doc->GetPicture()->GetJpegQuality()), 0);
+    }
+
+    void openShowsOnlyAPreviewThatFollowsTheSelection() {
+        const std::string red = *m_folder / "red.png";
+        CPicture picture(20, 10, 24);
+        for (long y = 0; y < 10; ++y)
+            for (long x = 0; x < 20; ++x) picture.SetPixelColor(x, y, RGB(255, 0, 0));
+        QVERIFY(picture.Save(red, FORMAT_PNG));
+        { std::ofstream(*m_folder / "broken.png") << "not a picture"; }
+
+        QStringList visibleOptions;
+        QColor redPreview, brokenPreview;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            const auto close = qScopeGuard([&] { dialog.reject(); });
+            for (const char* name : {"quality", "maxOn", "maxKb", "thumbWidth", "thumbHeight", "thumbAspect"})
+                if (IsShown(dialog, name)) visibleOptions << name;
+            dialog.setDirectory(QString::fromStdString(m_folder->Path().string()));
+            dialog.selectFile(QStringLiteral("red.png"));
+            (void)QTest::qWaitFor([&] { return PreviewCentre(dialog).isValid(); });
+            redPreview = PreviewCentre(dialog);
+            dialog.selectFile(QStringLiteral("broken.png"));
+            (void)QTest::qWaitFor([&] { return !PreviewCentre(dialog).isValid(); });
+            brokenPreview = PreviewCentre(dialog);
+        });
+        Trigger(ID_FILE_OPEN);
+        QCOMPARE(visibleOptions, QStringList());
+        QCOMPARE(redPreview, QColor(Qt::red));
+        QVERIFY(!brokenPreview.isValid());
+        QVERIFY(m_app->Template()->Frames().empty());
+    }
+
+    void thumbnailIsWrittenBesideThePicture() {
+        const std::string cat = WriteCat();
+        QVERIFY(m_app->Template()->OpenDocumentFile(cat));
+        QString suggested, type;
+        bool limitShown = true;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            suggested = NameBox(dialog)->text();
+            type = dialog.selectedNameFilter();
+            limitShown = IsShown(dialog, "maxOn");
+            Type(dialog, "thumbWidth", "50");
+            Type(dialog, "thumbHeight", "10");
+            auto* aspect = dialog.findChild<QCheckBox*>(QStringLiteral("thumbAspect"));
+            if (!aspect->isChecked()) aspect->click();
+            Confirm(dialog);
+        });
+        Trigger(ID_CREATE_THUMBNAIL);
+        QCOMPARE(suggested, QStringLiteral("tn_cat.png"));
+        QVERIFY(type.startsWith("PNG files"));
+        QVERIFY(!limitShown);
+        const CPicture thumbnail(*m_folder / "tn_cat.png");
+        QVERIFY2(thumbnail.IsValid(), thumbnail.GetLastError());
+        QCOMPARE(thumbnail.GetWidth(), 50u);
+        QCOMPARE(thumbnail.GetHeight(), 37u);
+    }
+
+    void iconSizeIsTakenAtTheClickAndKeptOnCancel() {
+        const std::string cat = WriteCat();
+        QVERIFY(m_app->Template()->OpenDocumentFile(cat));
+        WhenShown<CIconFileDialog>([](CIconFileDialog& dialog) {
+            dialog.findChild<QRadioButton*>(QStringLiteral("iconSize32"))->click();
+            Confirm(dialog);
+        });
+        Trigger(ID_SAVE_ICON);
+        const CPicture icon(*m_folder / "icon_cat.ico");
+        QVERIFY2(icon.IsValid(), icon.GetLastError());
+        QCOMPARE(icon.GetType(), int(FORMAT_ICO));
+        QCOMPARE(icon.GetWidth(), 32u);
+        QCOMPARE(icon.GetHeight(), 32u);
+
+        // A remembered index outside the five checks none.
+        CSettings& settings = m_app->State().m_settings;
+        settings.m_icon_size = 7;
+        int checked = -1;
+        WhenShown<CIconFileDialog>([&](CIconFileDialog& dialog) {
+            checked = 0;
+            for (QRadioButton* button : dialog.findChildren<QRadioButton*>()) checked += button->isChecked();
+            dialog.findChild<QRadioButton*>(QStringLiteral("iconSize64"))->click();
+            dialog.reject();
+        });
+        Trigger(ID_SAVE_ICON);
+        QCOMPARE(checked, 0);
+        QCOMPARE(settings.m_icon_size, 4);
+    }
+};
+
+KESTRIX_EDITOR_TEST(CFileDialogsTest)
+#include "test_file_dialogs.moc"
