@@ -2,8 +2,8 @@
 
 #include <QApplication>
 #include <QMdiArea>
-#include <QMessageBox>
 
+#include "app/about_dialog.h"
 #include "app/main_frame.h"
 #include "app/resource_pictures.h"
 #include "document/file_prompt.h"
@@ -14,14 +14,6 @@
 #include "platform/qt_host.h"
 #include "view/demo_view.h"
 #include "view/view_printer.h"
-
-namespace {
-constexpr const char* kAboutTitle = "About Kestrix";
-constexpr int kAboutIconSize = 64;
-constexpr const char* kAboutText =
-    "Kestrix Version 1.2\n\nA picture editor for decorating pictures with frames, shadows, masks, "
-    "textures and captions.\n\nPictures are read and written by the program's own imaging kit.";
-}  // namespace
 
 const std::vector<CAppCommandInfo>& AppCommands() {
     static const std::vector<CAppCommandInfo> commands = [] {
@@ -111,7 +103,6 @@ void CImageApp::OnFileOpen() {
 }
 
 void CImageApp::OnAppAbout() {
-    QMessageBox about(QMessageBox::NoIcon, kAboutTitle, kAboutText, QMessageBox::Ok, m_main_frame.get());
-    about.setIconPixmap(ProgramIcon().pixmap(kAboutIconSize));
+    CAboutDialog about(m_main_frame.get());
     about.exec();
 }

@@ -1,12 +1,15 @@
+#include <QLabel>
 #include <QScrollBar>
 #include <QtTest>
 #include <filesystem>
 #include <fstream>
 
+#include "app/about_dialog.h"
 #include "document/commands.h"
 #include "editor_support.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
+#include "platform/image_button.h"
 #include "view/zoom.h"
 
 
@@ -125,6 +128,22 @@ private slots:
         AnswerNextMessageBox(QMessageBox::Ok);
         QVERIFY(!m_app->Template()->OpenDocumentFile(path));
         QVERIFY(m_app->Template()->Frames().empty());
+    }
+
+    void aboutShowsTheVersionAndClosesWithItsShadedOk() {
+        bool shown = false;
+        WhenShown<CAboutDialog>([&shown](CAboutDialog& about) {
+            QCOMPARE(about.windowTitle(), QStringLiteral("About Kestrix"));
+            bool version = false;
+            for (const QLabel* label : about.findChildren<QLabel*>()) version |= label->text() == "Kestrix Version 1.2";
+            QVERIFY(version);
+            auto* ok = about.findChild<CImageButton*>();
+            QVERIFY(ok && !ok->icon().isNull());
+            shown = true;
+            ok->click();
+        });
+        Trigger(ID_APP_ABOUT);
+        QVERIFY(shown);
     }
 
     void settingsAreWrittenAtExit() {
