@@ -71,8 +71,8 @@ CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& ou
 
     const CPixelReader original(source);
     const uint32_t width = original.Width();
+    CPixelWriter pixels(*canvas);
     ParallelRows(original.Height(), [&](uint32_t begin, uint32_t end) {
-        CPixelWriter pixels(*canvas);
         for (uint32_t y = begin; y < end; ++y) {
             if (pixels.IsDirect()) {
                 uint8_t* p = pixels.RowBgr(y);

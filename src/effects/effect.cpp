@@ -42,10 +42,11 @@ void CPixelReader::ReadBgr(uint32_t x, uint32_t y, uint32_t count, uint8_t* bgr)
     }
 }
 
-CPixelWriter::CPixelWriter(CPicture& picture) : CPixelReader(picture), m_picture(picture) {}
+CPixelWriter::CPixelWriter(CPicture& picture) : CPixelReader(picture), m_picture(picture) {
+    if (m_bpp != 24) m_nearest = std::make_unique<const CNearestColour>(m_palette, m_picture.GetNumColors());
+}
 
-uint8_t CPixelWriter::NearestIndex(RGBQUAD colour) {
-    if (!m_nearest) m_nearest = std::make_unique<CNearestColour>(m_palette, m_picture.GetNumColors());
+uint8_t CPixelWriter::NearestIndex(RGBQUAD colour) const {
     return m_nearest->Find(colour.rgbRed, colour.rgbGreen, colour.rgbBlue);
 }
 

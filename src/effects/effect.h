@@ -112,10 +112,12 @@ public:
     void Fill(uint32_t x, uint32_t y, uint32_t count, RGBQUAD colour);
 
 private:
-    uint8_t NearestIndex(RGBQUAD colour);
+    uint8_t NearestIndex(RGBQUAD colour) const;
 
     CPicture& m_picture;
-    std::unique_ptr<CNearestColour> m_nearest;  // made on the first palette write
+    // Made with a palette writer, so that the bands of a parallel loop can share one writer: each band
+    // writes its own rows and only reads the table.
+    std::unique_ptr<const CNearestColour> m_nearest;
 };
 
 // ---- canvases

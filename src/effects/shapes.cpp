@@ -57,8 +57,8 @@ private:
 void SqueezeIntoDisc(const CPicture& source, CPicture& canvas, float cx, float cy, float aspect) {
     const uint32_t width = canvas.GetWidth(), height = canvas.GetHeight();
     const auto upperHalf = static_cast<uint32_t>(std::min<double>(std::floor(cy) + 1, height));
+    CRowCopier copier(source, canvas);
     ParallelRows(upperHalf, [&](uint32_t begin, uint32_t end) {
-        CRowCopier copier(source, canvas);
         std::vector<int64_t> sourceX(width), sourceY(width), mirroredY(width);
         for (uint32_t y = begin; y < end; ++y) {
             const float dy = static_cast<float>(y) - cy;
@@ -130,8 +130,8 @@ CEffectResult TriangleShape(const CPicture& source, std::unique_ptr<CPicture>& o
     const uint32_t width = source.GetWidth(), height = source.GetHeight();
     const int64_t mid = width / 2;
     const float ratio = static_cast<float>(double(width) / height);
+    CRowCopier copier(source, *canvas);
     ParallelRows(height, [&](uint32_t begin, uint32_t end) {
-        CRowCopier copier(source, *canvas);
         std::vector<int64_t> sourceX(width), sourceY(width);
         for (uint32_t y = begin; y < end; ++y) {
             std::fill(sourceX.begin(), sourceX.end(), kNotWritten);

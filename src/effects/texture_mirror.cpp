@@ -25,8 +25,8 @@ CEffectResult BackgroundTexture(const CPicture& source, std::unique_ptr<CPicture
     const CPixelReader from(source);
     const CPixelReader tile(texture);
     const uint32_t width = from.Width();
+    CPixelWriter to(*canvas);
     ParallelRows(from.Height(), [&](uint32_t begin, uint32_t end) {
-        CPixelWriter to(*canvas);
         CBgrRowOut out(to);
         std::vector<uint8_t> sourceScratch, tiled(size_t{width} * 3);
         for (uint32_t y = begin; y < end; ++y) {
