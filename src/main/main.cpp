@@ -13,7 +13,8 @@ int main(int argc, char* argv[]) {
 
     const QStringList arguments = QApplication::arguments();
     CImageApp app(ProfilePath(), QApplication::applicationDirPath().toStdString());
-    app.InitInstance(arguments.size() > 1 ? arguments.at(1) : QString());
+    // The rest of the command line is one file name, blanks included: an unquoted "my photo.jpg" opens.
+    app.InitInstance(arguments.mid(1).join(QLatin1Char(' ')));
     const int result = QApplication::exec();
     app.ExitInstance();
     return result;

@@ -9,8 +9,10 @@ open_file_menu() {
   xdotool windowfocus --sync "$window" mousemove --window "$window" 16 10 click 1
   sleep 0.5
 }
-# The tests around may have chosen the offscreen platform; this one needs the X display.
-QT_QPA_PLATFORM=xcb "$editor" "$picture" &
+# The tests around may have chosen the offscreen platform; this one needs the X display. The picture's
+# name has a blank and goes unquoted: the editor takes the rest of its command line as one name.
+# shellcheck disable=SC2086
+QT_QPA_PLATFORM=xcb "$editor" $picture &
 pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Kestrix' | head -n 1)
 xdotool windowfocus --sync "$window"

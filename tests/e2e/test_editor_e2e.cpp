@@ -20,7 +20,7 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 TEST(EditorEndToEnd, RandomEffectUndoSaveAsAndExitWriteThePictureAndTheProfile) {
     if (!ToolPresent("xvfb-run") || !ToolPresent("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
     CTempFolder folder;
-    const std::string original = folder / "meadow.bmp";
+    const std::string original = folder / "green meadow.bmp";
     CPicture picture(96, 64, 24);
     for (long y = 0; y < 64; ++y)
         for (long x = 0; x < 96; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(200 - y), uint8_t(x + y)));
