@@ -318,18 +318,33 @@ void ShiftDown(int32_t* __restrict values, size_t count, int shift) {
     for (; n < count; ++n) values[n] >>= shift;
 }
 
-// The column pass: out = the weighted sum of the combined row values, back to 0-255.
-template <uint32_t N>
+// The column pass: out = the weighted sum of the combined row values, back to 0-255. Taps is the
+// window's width when it is known at compile time (the common small windows unroll), else 0.
+template <uint32_t N, uint32_t Taps>
 void CombineColumns(const int32_t* row, const KAxisWeights& columns, uint8_t* out) {
     constexpr int kShift = kWeightBits + kRowFractionBits;
+    const uint32_t taps = Taps ? Taps : columns.taps;
     for (size_t x = 0; x < columns.first.size(); ++x) {
-        const int16_t* w = &columns.weights[x * columns.taps];
+        const int16_t* w = &columns.weights[x * taps];
         const int32_t* in = row + size_t{columns.first[x]} * N;
         int32_t acc[N];
         for (uint32_t c = 0; c < N; ++c) acc[c] = 1 << (kShift - 1);
-        for (uint32_t t = 0; t < columns.taps; ++t, in += N)
+        for (uint32_t t = 0; t < taps; ++t, in += N)
             for (uint32_t c = 0; c < N; ++c) acc[c] += w[t] * in[c];
         for (uint32_t c = 0; c < N; ++c) *out++ = static_cast<uint8_t>(std::clamp(acc[c] >> kShift, 0, 255));
+    }
+}
+
+template <uint32_t N>
+void CombineColumns(const int32_t* row, const KAxisWeights& columns, uint8_t* out) {
+    switch (columns.taps) {
+    case 2: CombineColumns<N, 2>(row, columns, out); break;
+    case 3: CombineColumns<N, 3>(row, columns, out); break;
+    case 4: CombineColumns<N, 4>(row, columns, out); break;
+    case 5: CombineColumns<N, 5>(row, columns, out); break;
+    case 6: CombineColumns<N, 6>(row, columns, out); break;
+    case 8: CombineColumns<N, 8>(row, columns, out); break;
+    default: CombineColumns<N, 0>(row, columns, out); break;
     }
 }
 
