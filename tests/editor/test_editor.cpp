@@ -7,6 +7,7 @@
 #include "app/about_dialog.h"
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/kit_file.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/image_button.h"
@@ -128,6 +129,33 @@ private slots:
         AnswerNextMessageBox(QMessageBox::Ok);
         QVERIFY(!m_app->Template()->OpenDocumentFile(path));
         QVERIFY(m_app->Template()->Frames().empty());
+    }
+
+    void aFileOfSeveralFramesAsksWhetherToOpenThemAll() {
+        const std::string path = *m_folder / "three.gif";
+        std::vector<CPicture> frames(3, CPicture(16, 8, 8));
+        std::vector<CPicture*> pointers;
+        for (CPicture& frame : frames) pointers.push_back(&frame);
+        {
+            CDiskFile file;
+            QVERIFY(file.Open(path, "wb"));
+            QVERIFY(CPicture::Encode(file, pointers, FORMAT_GIF, false));
+        }
+        AnswerNextMessageBox(QMessageBox::Cancel);
+        QVERIFY(m_app->Template()->OpenDocumentFile(path));
+        QCOMPARE(m_app->Template()->Frames().size(), size_t(1));
+
+        QString question;
+        WhenShown<QMessageBox>([&question](QMessageBox& box) {
+            question = box.text();
+            box.button(QMessageBox::Ok)->click();
+        });
+        QVERIFY(m_app->Template()->OpenDocumentFile(path));
+        QCOMPARE(question, QStringLiteral("File with 3 images. Read all?"));
+        QStringList titles;
+        for (CChildFrame* frame : m_app->Template()->Frames()) titles << frame->windowTitle();
+        QCOMPARE(titles.size(), 4);
+        QVERIFY(titles.contains("three.gif (2)") && titles.contains("three.gif (3)"));
     }
 
     void aboutShowsTheVersionAndClosesWithItsShadedOk() {
