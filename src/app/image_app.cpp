@@ -15,10 +15,10 @@
 #include "view/demo_view.h"
 #include "view/view_printer.h"
 
-const std::vector<CAppCommandInfo>& AppCommands() {
-    static const std::vector<CAppCommandInfo> commands = [] {
+const std::vector<CCommandText>& AppCommands() {
+    static const std::vector<CCommandText> commands = [] {
         // The resource commands keep their texts beside their pictures.
-        std::vector<CAppCommandInfo> list = {
+        std::vector<CCommandText> list = {
             {ID_FILE_NEW, "&New\tCtrl+N"},
             {ID_FILE_OPEN, "&Open...\tCtrl+O"},
             {ID_FILE_PRINT_SETUP, "P&rint Setup..."},

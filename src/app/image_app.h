@@ -32,12 +32,7 @@ enum AppCommandId : int {
     ID_APP_EXIT = 57665,
 };
 
-struct CAppCommandInfo {
-    int id;
-    const char* text;
-};
-
-const std::vector<CAppCommandInfo>& AppCommands();
+const std::vector<CCommandText>& AppCommands();
 
 class CImageApp : public CCommandTarget {
 public:

@@ -37,13 +37,8 @@ const std::array<const char*, CMainFrame::kStatusPanes> kPaneWidthTexts = {
 enum LockPane { kCapsPane = 4, kNumPane = 5, kScrollPane = 6 };
 constexpr int kLockPollMs = 250;
 
-struct CFrameCommandInfo {
-    int id;
-    const char* text;
-};
-
-const std::vector<CFrameCommandInfo>& FrameCommands() {
-    static const std::vector<CFrameCommandInfo> commands = {
+const std::vector<CCommandText>& FrameCommands() {
+    static const std::vector<CCommandText> commands = {
         {ID_CLOSE_ALL, "Close All"},
         {ID_MENU_STYLE_DEFAULT, "Default"},
         {ID_MENU_STYLE_XP, "XP"},
@@ -168,7 +163,7 @@ CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new CWorkspaceBackgr
 }
 
 void CMainFrame::AddCommands() {
-    for (const CAppCommandInfo& command : AppCommands()) m_commands.Add(command.id, command.text);
+    for (const CCommandText& command : AppCommands()) m_commands.Add(command.id, command.text);
     for (const CCommandInfo& command : DocumentCommands()) {
         // Undo and Copy also answer their old keys.
         QList<QKeySequence> shortcuts;
@@ -176,9 +171,9 @@ void CMainFrame::AddCommands() {
         if (command.id == ID_EDIT_COPY) shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)};
         m_commands.Add(command.id, command.text, shortcuts);
     }
-    for (const CViewCommandInfo& command : ViewCommands())
+    for (const CCommandText& command : ViewCommands())
         m_commands.Add(command.id, command.text, ViewShortcuts(command.id));
-    for (const CFrameCommandInfo& command : FrameCommands()) m_commands.Add(command.id, command.text);
+    for (const CCommandText& command : FrameCommands()) m_commands.Add(command.id, command.text);
     m_app.RecentFiles().AddCommands(m_commands);
     // Every key works while the menu bar is hidden in full screen.
     addActions(m_commands.findChildren<QAction*>());

@@ -112,9 +112,9 @@ bool LoadResource(CPicture& picture, const char* resource, int format) {
     return picture.Decode(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), format);
 }
 
-const std::vector<CAppCommandInfo>& ResourceCommands() {
-    static const std::vector<CAppCommandInfo> commands = [] {
-        std::vector<CAppCommandInfo> list;
+const std::vector<CCommandText>& ResourceCommands() {
+    static const std::vector<CCommandText> commands = [] {
+        std::vector<CCommandText> list;
         for (const CResourcePicture& picture : kResourcePictures) list.push_back({picture.id, picture.text});
         list.push_back({ID_SAVE_MULTIPAGE_TIFF, kMultiPageText});
         list.push_back({ID_SAVE_ANIMATED_GIF, kAnimatedText});

@@ -19,7 +19,7 @@ bool LoadResource(CPicture& picture, const char* resource, int format);
 QIcon ProgramIcon();
 
 // The commands' menu texts, registered with the application's own.
-const std::vector<CAppCommandInfo>& ResourceCommands();
+const std::vector<CCommandText>& ResourceCommands();
 
 class CResourceCommands : public CCommandTarget {
 public:

@@ -3,6 +3,12 @@
 // handles a command, in what state, and runs it.
 #include <QString>
 
+// A command id with its menu text, as the layers that own commands list them.
+struct CCommandText {
+    int id;
+    const char* text;
+};
+
 struct CCommandUi {
     bool enabled = false;
     bool checked = false;

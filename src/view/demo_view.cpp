@@ -37,8 +37,8 @@ constexpr const char* kClipboardFailedText = "Unable to set Clipboard data";
 
 }  // namespace
 
-const std::vector<CViewCommandInfo>& ViewCommands() {
-    static const std::vector<CViewCommandInfo> commands = {
+const std::vector<CCommandText>& ViewCommands() {
+    static const std::vector<CCommandText> commands = {
         {ID_VIEW_ZOOM_IN, "Zoom In\t+"},
         {ID_VIEW_ZOOM_OUT, "Zoom Out\t-"},
         {ID_VIEW_ZOOM_NORMAL, "Normal Viewing (1:1)\t/"},

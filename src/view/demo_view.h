@@ -19,13 +19,8 @@ enum ViewCommandId : int {
     ID_FILE_PRINT_PREVIEW = 57609,
 };
 
-struct CViewCommandInfo {
-    int id;
-    const char* text;
-};
-
 // The view's own commands in menu order; the zoom keys are the numeric pad's.
-const std::vector<CViewCommandInfo>& ViewCommands();
+const std::vector<CCommandText>& ViewCommands();
 
 class CDemoView : public CViewBase {
     Q_OBJECT
