@@ -34,7 +34,7 @@ struct KSample {
     uint32_t codecOption;
 };
 const KSample kSamples[] = {
-    {"photo.bmp", FORMAT_BMP, 0}, {"photo.jpg", FORMAT_JPG, 0}, {"photo.png", FORMAT_PNG, 0},
+    {"photo.bmp", FORMAT_BMP, 0}, {"photo.jpg", FORMAT_JPG, 0},     {"photo.png", FORMAT_PNG, 0},
     {"photo.tif", FORMAT_TIF, 5}, {"photo-raw.tif", FORMAT_TIF, 1},
 };
 
@@ -180,7 +180,8 @@ void LibraryPngDecode(benchmark::State& state) {
         png_read_update_info(png, info);
         KBuffer pixels = NewPixels();
         const size_t stride = size_t{kPhotoWidth} * 3;
-        for (uint32_t y = 0; y < kPhotoHeight; ++y) png_read_row(png, pixels.get() + stride * (kPhotoHeight - 1 - y), nullptr);
+        for (uint32_t y = 0; y < kPhotoHeight; ++y)
+            png_read_row(png, pixels.get() + stride * (kPhotoHeight - 1 - y), nullptr);
         png_destroy_read_struct(&png, &info, nullptr);
         std::fclose(file);
         benchmark::DoNotOptimize(pixels.get());
@@ -264,8 +265,11 @@ int Convert(const char* input, const char* output) {
     CPicture picture;
     if (!Load(picture, input)) return 1;
     const std::string extension = std::filesystem::path(output).extension().string();
-    const int format = extension == ".jpg" ? FORMAT_JPG : extension == ".png" ? FORMAT_PNG
-                     : extension == ".tif" ? FORMAT_TIF : extension == ".gif" ? FORMAT_GIF : FORMAT_BMP;
+    const int format = extension == ".jpg"   ? FORMAT_JPG
+                       : extension == ".png" ? FORMAT_PNG
+                       : extension == ".tif" ? FORMAT_TIF
+                       : extension == ".gif" ? FORMAT_GIF
+                                             : FORMAT_BMP;
     picture.SetJpegQuality(kJpegQuality);
     if (picture.Save(output, format)) return 0;
     std::fprintf(stderr, "bench_codecs: %s: %s\n", output, picture.GetLastError());

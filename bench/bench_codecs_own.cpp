@@ -30,8 +30,8 @@ CPicture MakeSample(uint32_t bpp, uint32_t width = kPhotoWidth, uint32_t height 
     if (bpp == 24) return photo;
     CPicture palette(width, height, 8);
     for (uint32_t i = 0; i < 256; ++i)
-        palette.SetPaletteColor(static_cast<uint8_t>(i),
-                                RGBQUAD{uint8_t((i & 3) * 85), uint8_t(((i >> 2) & 7) * 36), uint8_t((i >> 5) * 36), 0});
+        palette.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{uint8_t((i & 3) * 85), uint8_t(((i >> 2) & 7) * 36),
+                                                                 uint8_t((i >> 5) * 36), 0});
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* bgr = photo.GetBits(y);
         uint8_t* row = palette.GetBits(y);

@@ -35,7 +35,9 @@ std::string SidePicture(const std::string& name, uint32_t width, uint32_t height
         CPicture picture(width, height, 24);
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x)
-                picture.SetPixelColor(x, y, RGBQUAD{uint8_t(x * 255 / width), uint8_t(y * 255 / height), uint8_t((x / 40 + y / 40) % 2 ? 0 : 255), 0});
+                picture.SetPixelColor(x, y,
+                                      RGBQUAD{uint8_t(x * 255 / width), uint8_t(y * 255 / height),
+                                              uint8_t((x / 40 + y / 40) % 2 ? 0 : 255), 0});
         picture.Save(path, FORMAT_PNG);
     }
     return path;
@@ -61,16 +63,19 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 
 void BM_SolidFrame(benchmark::State& state) {
-    Time(state, [](const CPicture& p, auto& o) { return SolidFrame(p, o, 40, 40, 20, 0xFFFFFF, 0x2040C0, false, "", true); });
+    Time(state,
+         [](const CPicture& p, auto& o) { return SolidFrame(p, o, 40, 40, 20, 0xFFFFFF, 0x2040C0, false, "", true); });
 }
 
 void BM_SolidFrameTiled(benchmark::State& state) {
     const std::string tile = SidePicture("tile", 256, 256);
-    Time(state, [&](const CPicture& p, auto& o) { return SolidFrame(p, o, 40, 40, 20, 0, 0x2040C0, true, tile, false); });
+    Time(state,
+         [&](const CPicture& p, auto& o) { return SolidFrame(p, o, 40, 40, 20, 0, 0x2040C0, true, tile, false); });
 }
 
 void BM_DropShadow(benchmark::State& state) {
-    Time(state, [](const CPicture& p, auto& o) { return DropShadow(p, o, 60, 60, 40, 0xFFFFFF, 0x404040, false, "", true); });
+    Time(state,
+         [](const CPicture& p, auto& o) { return DropShadow(p, o, 60, 60, 40, 0xFFFFFF, 0x404040, false, "", true); });
 }
 
 void BM_Border3D(benchmark::State& state) {
@@ -94,7 +99,8 @@ void BM_IndentedBox(benchmark::State& state) {
 void BM_BlendEdges(benchmark::State& state) {
     SetFixedRandomSeed(1);
     const int style = static_cast<int>(state.range(0));
-    Time(state, [style](const CPicture& p, auto& o) { return BlendEdges(p, o, 0, 0, 250, 0xFFFFFF, false, "", style); });
+    Time(state,
+         [style](const CPicture& p, auto& o) { return BlendEdges(p, o, 0, 0, 250, 0xFFFFFF, false, "", style); });
 }
 
 void BM_ImageMask(benchmark::State& state) {

@@ -46,14 +46,30 @@ void MemoryCopy(benchmark::State& state) {
 
 const long kGaussian5[] = {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0};
 
-void ResampleBilinearHalf(benchmark::State& s) { Run(s, [](CPicture& p) { return p.Resample(kWidth / 2, kHeight / 2, 0); }); }
-void ResampleBicubicHalf(benchmark::State& s) { Run(s, [](CPicture& p) { return p.Resample(kWidth / 2, kHeight / 2, 2); }); }
-void Rotate(benchmark::State& s) { Run(s, [](CPicture& p) { return p.Rotate(12.345f); }); }
-void FilterGaussian5(benchmark::State& s) { Run(s, [](CPicture& p) { return p.Filter(kGaussian5, 5, 52, 0); }); }
-void Median3(benchmark::State& s) { Run(s, [](CPicture& p) { return p.Median(3); }); }
-void GrayScale(benchmark::State& s) { Run(s, [](CPicture& p) { return p.GrayScale(); }); }
-void Negative(benchmark::State& s) { Run(s, [](CPicture& p) { return p.Negative(); }); }
-void HistogramEqualize(benchmark::State& s) { Run(s, [](CPicture& p) { return p.HistogramEqualize(); }); }
+void ResampleBilinearHalf(benchmark::State& s) {
+    Run(s, [](CPicture& p) { return p.Resample(kWidth / 2, kHeight / 2, 0); });
+}
+void ResampleBicubicHalf(benchmark::State& s) {
+    Run(s, [](CPicture& p) { return p.Resample(kWidth / 2, kHeight / 2, 2); });
+}
+void Rotate(benchmark::State& s) {
+    Run(s, [](CPicture& p) { return p.Rotate(12.345f); });
+}
+void FilterGaussian5(benchmark::State& s) {
+    Run(s, [](CPicture& p) { return p.Filter(kGaussian5, 5, 52, 0); });
+}
+void Median3(benchmark::State& s) {
+    Run(s, [](CPicture& p) { return p.Median(3); });
+}
+void GrayScale(benchmark::State& s) {
+    Run(s, [](CPicture& p) { return p.GrayScale(); });
+}
+void Negative(benchmark::State& s) {
+    Run(s, [](CPicture& p) { return p.Negative(); });
+}
+void HistogramEqualize(benchmark::State& s) {
+    Run(s, [](CPicture& p) { return p.HistogramEqualize(); });
+}
 
 }  // namespace
 

@@ -60,7 +60,8 @@ void Repaint(benchmark::State& state, float zoom) {
     document.UpdateAllViews(HINT_REFIT);
     view.horizontalScrollBar()->setValue(view.horizontalScrollBar()->maximum() / 2);
     view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
-    if (view.viewport()->size() != QSize(kWindowWidth, kWindowHeight)) state.SkipWithError("the view has the wrong size");
+    if (view.viewport()->size() != QSize(kWindowWidth, kWindowHeight))
+        state.SkipWithError("the view has the wrong size");
 
     QImage window(kWindowWidth, kWindowHeight, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
@@ -75,11 +76,26 @@ void Repaint(benchmark::State& state, float zoom) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::RegisterBenchmark("Repaint/zoom 1", Repaint, 1.0f)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 0.0878", Repaint, FarthestZoomOut())->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 0.5", Repaint, 0.5f)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 2.25", Repaint, 2.25f)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/stretch", Repaint, 0.0f)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+    benchmark::RegisterBenchmark("Repaint/zoom 1", Repaint, 1.0f)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Repaint/zoom 0.0878", Repaint, FarthestZoomOut())
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Repaint/zoom 0.5", Repaint, 0.5f)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Repaint/zoom 2.25", Repaint, 2.25f)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Repaint/stretch", Repaint, 0.0f)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,10 +11,10 @@ inline std::string TestPicture(const std::string& relative) {
     return path.string();
 }
 
-#define REQUIRE_TESTDATA()                                                                  \
-    do {                                                                                    \
-        if (!std::filesystem::exists(KESTRIX_TESTDATA))                                     \
-            GTEST_SKIP() << "test pictures not found at " << KESTRIX_TESTDATA;              \
+#define REQUIRE_TESTDATA()                                                     \
+    do {                                                                       \
+        if (!std::filesystem::exists(KESTRIX_TESTDATA))                        \
+            GTEST_SKIP() << "test pictures not found at " << KESTRIX_TESTDATA; \
     } while (0)
 
 // A fresh empty folder under the system's temporary folder, removed when it goes.

@@ -74,9 +74,11 @@ void CImageApp::ExitInstance() {
 
 bool CImageApp::UpdateCommand(int id, CCommandUi& ui) {
     switch (id) {
-    case ID_FILE_NEW: case ID_FILE_OPEN: case ID_FILE_PRINT_SETUP: case ID_APP_ABOUT: case ID_APP_EXIT:
-        ui.enabled = true;
-        return true;
+    case ID_FILE_NEW:
+    case ID_FILE_OPEN:
+    case ID_FILE_PRINT_SETUP:
+    case ID_APP_ABOUT:
+    case ID_APP_EXIT: ui.enabled = true; return true;
     default: return m_recent_files.UpdateCommand(id, ui) || (m_resources && m_resources->UpdateCommand(id, ui));
     }
 }

@@ -5,10 +5,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenuBar>
-#include <QGuiApplication>
 #include <QMimeData>
 #include <QScreen>
 #include <QStatusBar>
@@ -39,12 +39,8 @@ constexpr int kLockPollMs = 250;
 
 const std::vector<CCommandText>& FrameCommands() {
     static const std::vector<CCommandText> commands = {
-        {ID_CLOSE_ALL, "Close All"},
-        {ID_MENU_STYLE_DEFAULT, "Default"},
-        {ID_MENU_STYLE_XP, "XP"},
-        {ID_FULL_SCREEN, "Full Screen"},
-        {ID_WINDOW_CASCADE, "&Cascade"},
-        {ID_WINDOW_TILE, "&Tile"},
+        {ID_CLOSE_ALL, "Close All"},     {ID_MENU_STYLE_DEFAULT, "Default"}, {ID_MENU_STYLE_XP, "XP"},
+        {ID_FULL_SCREEN, "Full Screen"}, {ID_WINDOW_CASCADE, "&Cascade"},    {ID_WINDOW_TILE, "&Tile"},
     };
     return commands;
 }
@@ -60,9 +56,26 @@ const std::vector<CMenuLayout>& MenuLayout() {
     constexpr int kMru = CRecentFileList::kFirstId;
     static const std::vector<CMenuLayout> menus = {
         {"&File",
-         {ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_SAVE_AS, 0, ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW,
-          ID_FILE_PRINT_SETUP, 0, kMru + 0, kMru + 1, kMru + 2, kMru + 3, kMru + 4, kMru + 5, kMru + 6, kMru + 7,
-          kMru + 8, 0, ID_APP_EXIT},
+         {ID_FILE_NEW,
+          ID_FILE_OPEN,
+          ID_FILE_SAVE,
+          ID_FILE_SAVE_AS,
+          0,
+          ID_FILE_PRINT,
+          ID_FILE_PRINT_PREVIEW,
+          ID_FILE_PRINT_SETUP,
+          0,
+          kMru + 0,
+          kMru + 1,
+          kMru + 2,
+          kMru + 3,
+          kMru + 4,
+          kMru + 5,
+          kMru + 6,
+          kMru + 7,
+          kMru + 8,
+          0,
+          ID_APP_EXIT},
          {}},
         {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, 0, ID_DUPLICATE}, {}},
         {"&View",
@@ -100,12 +113,31 @@ const std::vector<CMenuLayout>& MenuLayout() {
 // Toolbar 128's commands; 0 a gap.
 const std::vector<int>& ToolBarLayout() {
     static const std::vector<int> buttons = {
-        ID_FILE_NEW, ID_FILE_OPEN, ID_FILE_SAVE, ID_FILE_PRINT, ID_ACQUIRE, 0,
-        ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, 0,
-        ID_EDIT_UNDO, ID_EDIT_REDO, 0,
-        ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_NORMAL, ID_VIEW_ZOOM_OUT, 0,
-        ID_TOOL_MOVE, ID_TOOL_SELECT, ID_TOOL_ZOOM, ID_TOOL_TEXT, 0,
-        ID_VIEW_HISTOGRAM, ID_PALETTE, 0,
+        ID_FILE_NEW,
+        ID_FILE_OPEN,
+        ID_FILE_SAVE,
+        ID_FILE_PRINT,
+        ID_ACQUIRE,
+        0,
+        ID_EDIT_CUT,
+        ID_EDIT_COPY,
+        ID_EDIT_PASTE,
+        0,
+        ID_EDIT_UNDO,
+        ID_EDIT_REDO,
+        0,
+        ID_VIEW_ZOOM_IN,
+        ID_VIEW_ZOOM_NORMAL,
+        ID_VIEW_ZOOM_OUT,
+        0,
+        ID_TOOL_MOVE,
+        ID_TOOL_SELECT,
+        ID_TOOL_ZOOM,
+        ID_TOOL_TEXT,
+        0,
+        ID_VIEW_HISTOGRAM,
+        ID_PALETTE,
+        0,
         ID_APP_ABOUT,
     };
     return buttons;
@@ -134,8 +166,7 @@ void FillMenu(QMenu* menu, const CMenuLayout& layout, CCommandTable& commands) {
 
 CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new CWorkspaceBackground(app.Background(), this)) {
     setWindowTitle(kProgramTitle);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        resize(screen->availableSize() * kInitialScreenShare);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize() * kInitialScreenShare);
     setCentralWidget(m_area);
     setAcceptDrops(true);
     m_area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -167,8 +198,10 @@ void CMainFrame::AddCommands() {
     for (const CCommandInfo& command : DocumentCommands()) {
         // Undo and Copy also answer their old keys.
         QList<QKeySequence> shortcuts;
-        if (command.id == ID_EDIT_UNDO) shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)};
-        if (command.id == ID_EDIT_COPY) shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)};
+        if (command.id == ID_EDIT_UNDO)
+            shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)};
+        if (command.id == ID_EDIT_COPY)
+            shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)};
         m_commands.Add(command.id, command.text, shortcuts);
     }
     for (const CCommandText& command : ViewCommands())
@@ -260,16 +293,15 @@ void CMainFrame::SetPaneText(int pane, const QString& text) {
 
 bool CMainFrame::UpdateCommand(int id, CCommandUi& ui) {
     switch (id) {
-    case ID_CLOSE_ALL: case ID_WINDOW_CASCADE: case ID_WINDOW_TILE:
-        ui.enabled = !m_area->subWindowList().isEmpty();
-        return true;
+    case ID_CLOSE_ALL:
+    case ID_WINDOW_CASCADE:
+    case ID_WINDOW_TILE: ui.enabled = !m_area->subWindowList().isEmpty(); return true;
     case ID_FULL_SCREEN:
         ui.enabled = true;
         ui.checked = m_fullscreen;
         return true;
-    case ID_MENU_STYLE_DEFAULT: case ID_MENU_STYLE_XP:
-        ui.enabled = true;
-        return true;
+    case ID_MENU_STYLE_DEFAULT:
+    case ID_MENU_STYLE_XP: ui.enabled = true; return true;
     default: return false;
     }
 }
@@ -280,7 +312,8 @@ void CMainFrame::RunCommand(int id) {
     case ID_WINDOW_CASCADE: m_area->cascadeSubWindows(); break;
     case ID_WINDOW_TILE: m_area->tileSubWindows(); break;
     case ID_FULL_SCREEN: ToggleFullScreen(); break;
-    case ID_MENU_STYLE_DEFAULT: case ID_MENU_STYLE_XP:
+    case ID_MENU_STYLE_DEFAULT:
+    case ID_MENU_STYLE_XP:
         // Menus take the look as they open; the bar shows it at once.
         CIconMenuStyle::SetLook(id == ID_MENU_STYLE_XP ? CMenuLook::Xp : CMenuLook::Default);
         menuBar()->update();

@@ -75,7 +75,8 @@ std::vector<RGBQUAD> SharedPalette(const std::vector<const CPicture*>& pictures)
             }
         }
     std::vector<RGBQUAD> palette;
-    for (const uint32_t colour : colours) palette.push_back({uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
+    for (const uint32_t colour : colours)
+        palette.push_back({uint8_t(colour), uint8_t(colour >> 8), uint8_t(colour >> 16), 0});
     return palette;
 }
 
@@ -185,7 +186,7 @@ void CResourceCommands::SaveAnimatedGif() {
     plain.SetLoops(kAnimationLoops);
 
     // Brightening, then fading back: plain, +22, +44, +66, +44, +22, plain.
-    const std::vector<CPicture*> frames = {&plain, &lighter[0], &lighter[1], &lighter[2],
+    const std::vector<CPicture*> frames = {&plain,      &lighter[0], &lighter[1], &lighter[2],
                                            &lighter[1], &lighter[0], &plain};
     std::string error;
     if (WriteFrames(kAnimatedFile, frames, FORMAT_GIF, error)) m_host.ShowMessage(kAnimatedSaved);

@@ -40,7 +40,8 @@ void CWorkspaceBackground::Refresh() {
 void CWorkspaceBackground::ApplyChoice() {
     m_state.m_refresh = false;
     if (m_state.m_use_builtin) m_picture = LoadBuiltinPicture();
-    else if (m_state.m_picture && m_state.m_picture->IsValid()) m_picture = std::make_unique<CPicture>(*m_state.m_picture);
+    else if (m_state.m_picture && m_state.m_picture->IsValid())
+        m_picture = std::make_unique<CPicture>(*m_state.m_picture);
     else m_picture.reset();
     // A copy is tinted, so the application's picture stays as read and a later choice can show it untinted.
     if (m_picture && !m_state.m_no_tint) Tint(*m_picture);
@@ -97,8 +98,8 @@ void CWorkspaceBackground::DrawCaption(QImage& image) const {
     const QString text = QString::fromLatin1(kCaption);
     const int right = image.width(), bottom = image.height();
     QRect box;
-    box.setCoords(right - averageWidth / 2 - caption.horizontalAdvance(text),
-                  bottom - height / 5 - caption.height(), right - 1, bottom - 1);
+    box.setCoords(right - averageWidth / 2 - caption.horizontalAdvance(text), bottom - height / 5 - caption.height(),
+                  right - 1, bottom - 1);
 
     QPainter painter(&image);
     painter.setFont(m_caption_font);

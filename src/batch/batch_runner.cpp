@@ -156,12 +156,10 @@ private:
             }
             const std::string identity = Identity(plan.path);
             const auto [first, isNew] = claimed.emplace(identity, index);
-            if (!folderProblem.empty())
-                plan.problem = folderProblem;
+            if (!folderProblem.empty()) plan.problem = folderProblem;
             else if (!m_options.outputFile && inputs.count(identity))
                 plan.problem = "the result would replace the input " + plan.path + " (name it with -o to replace it)";
-            else if (!isNew)
-                plan.problem = "the result would replace the result of " + m_options.inputs[first->second];
+            else if (!isNew) plan.problem = "the result would replace the result of " + m_options.inputs[first->second];
             m_plans.push_back(plan);
         }
     }

@@ -225,8 +225,7 @@ const std::vector<SGlobalOption>& GlobalOptions() {
          [](SBatchOptions& o, const std::string& v) { o.outputFile = v; }},
         {"-d", "DIR", "write every result into DIR under its input's base name",
          [](SBatchOptions& o, const std::string& v) { o.outputFolder = v; }},
-        {"--format", "EXT",
-         "output format (otherwise the output name's extension, otherwise the input's format)",
+        {"--format", "EXT", "output format (otherwise the output name's extension, otherwise the input's format)",
          [](SBatchOptions& o, const std::string& v) {
              const int format = SaveFormatOfPath("." + v);
              if (format < 0)
@@ -242,8 +241,8 @@ const std::vector<SGlobalOption>& GlobalOptions() {
          [](SBatchOptions& o, const std::string& v) {
              o.maxKb = static_cast<int>(WholeNumber("--max-kb", v, 1, kMaxKb));
          }},
-        {"--tiff-compression", "KIND", "compression of TIFF outputs: " + TiffCompressionNames() +
-                                               " (otherwise LZW, or CCITT G4 for black and white)",
+        {"--tiff-compression", "KIND",
+         "compression of TIFF outputs: " + TiffCompressionNames() + " (otherwise LZW, or CCITT G4 for black and white)",
          [](SBatchOptions& o, const std::string& v) {
              for (const STiffCompression& kind : kTiffCompressions)
                  if (v == kind.name) {
@@ -259,8 +258,7 @@ const std::vector<SGlobalOption>& GlobalOptions() {
          [](SBatchOptions& o, const std::string& v) {
              o.jobs = static_cast<unsigned>(WholeNumber("-j", v, 1, kMaxJobs));
          }},
-        {"--seed", "N",
-         "seed for the random effect and blend edges: the same seed gives the same pictures",
+        {"--seed", "N", "seed for the random effect and blend edges: the same seed gives the same pictures",
          [](SBatchOptions& o, const std::string& v) {
              o.seed = static_cast<uint32_t>(WholeNumber("--seed", v, 0, UINT32_MAX));
          }},

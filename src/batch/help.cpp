@@ -39,7 +39,8 @@ void PrintUsage(std::FILE* out) {
         "options:\n",
         out);
     for (const SGlobalOption& option : GlobalOptions()) {
-        const std::string forms = std::string(option.name) + (option.valueName ? std::string(" ") + option.valueName : "");
+        const std::string forms =
+            std::string(option.name) + (option.valueName ? std::string(" ") + option.valueName : "");
         std::fprintf(out, "  %-*s %s\n", kNameColumn, forms.c_str(), option.help.c_str());
     }
     std::fputs(

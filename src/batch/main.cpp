@@ -28,7 +28,8 @@ CSettings BatchSettings(const std::optional<std::string>& profile, const std::st
         return settings;
     }
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(*profile, ec)) throw CUsageError("--profile: no settings file '" + *profile + "'");
+    if (!std::filesystem::is_regular_file(*profile, ec))
+        throw CUsageError("--profile: no settings file '" + *profile + "'");
     const std::string problem = LoadSettings(settings, *profile, programFolder);
     if (!problem.empty()) throw CUsageError(problem);
     return settings;

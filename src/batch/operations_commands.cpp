@@ -89,7 +89,8 @@ COpParams ResizeParamsOf(const SOperationInput& input) {
     choice.height = Int32(a, "height");
     if (a.IsOn("keep-aspect") && a.Given("width") != a.Given("height")) {
         const float ratio = static_cast<float>(picture.GetWidth()) / static_cast<float>(picture.GetHeight());
-        if (a.Given("width")) choice.height = static_cast<int32_t>(std::trunc(static_cast<float>(choice.width) / ratio));
+        if (a.Given("width"))
+            choice.height = static_cast<int32_t>(std::trunc(static_cast<float>(choice.width) / ratio));
         else choice.width = static_cast<int32_t>(std::trunc(static_cast<float>(choice.height) * ratio));
     }
     return ResizeParams(picture, choice);
@@ -107,19 +108,32 @@ SParamDefault PictureHeight() {
 std::vector<SOperation> CommandOperations() {
     std::vector<SOperation> operations;
     for (const auto& [name, id] : std::initializer_list<std::pair<const char*, int>>{
-             {"mirror", ID_MIRROR},         {"flip", ID_FLIP},
-             {"negative", ID_NEGATIVE},     {"grayscale", ID_GRAY_SCALE},
-             {"rotate-left", ID_ROTATE_LEFT}, {"rotate-right", ID_ROTATE_RIGHT},
-             {"lighten", ID_LIGHTEN},       {"darken", ID_DARKEN},
-             {"contrast", ID_CONTRAST},     {"noise", ID_ADD_NOISE},
-             {"median", ID_MEDIAN},         {"erode", ID_ERODE},
-             {"dilate", ID_DILATE},         {"contour", ID_CONTOUR},
-             {"blur", ID_BLUR},             {"soften", ID_SOFTEN},
-             {"gaussian3x3", ID_GAUSSIAN_3X3}, {"gaussian5x5", ID_GAUSSIAN_5X5},
-             {"sharpen", ID_SHARPEN},       {"edge", ID_EDGE},
-             {"emboss", ID_EMBOSS},         {"stretch", ID_HISTOGRAM_STRETCH},
-             {"equalize", ID_HISTOGRAM_EQUALIZE}, {"normalize", ID_HISTOGRAM_NORMALIZE},
-             {"log", ID_HISTOGRAM_LOG},     {"root", ID_HISTOGRAM_ROOT},
+             {"mirror", ID_MIRROR},
+             {"flip", ID_FLIP},
+             {"negative", ID_NEGATIVE},
+             {"grayscale", ID_GRAY_SCALE},
+             {"rotate-left", ID_ROTATE_LEFT},
+             {"rotate-right", ID_ROTATE_RIGHT},
+             {"lighten", ID_LIGHTEN},
+             {"darken", ID_DARKEN},
+             {"contrast", ID_CONTRAST},
+             {"noise", ID_ADD_NOISE},
+             {"median", ID_MEDIAN},
+             {"erode", ID_ERODE},
+             {"dilate", ID_DILATE},
+             {"contour", ID_CONTOUR},
+             {"blur", ID_BLUR},
+             {"soften", ID_SOFTEN},
+             {"gaussian3x3", ID_GAUSSIAN_3X3},
+             {"gaussian5x5", ID_GAUSSIAN_5X5},
+             {"sharpen", ID_SHARPEN},
+             {"edge", ID_EDGE},
+             {"emboss", ID_EMBOSS},
+             {"stretch", ID_HISTOGRAM_STRETCH},
+             {"equalize", ID_HISTOGRAM_EQUALIZE},
+             {"normalize", ID_HISTOGRAM_NORMALIZE},
+             {"log", ID_HISTOGRAM_LOG},
+             {"root", ID_HISTOGRAM_ROOT},
          })
         operations.push_back(WorkerOperation(name, id));
 
@@ -155,38 +169,46 @@ std::vector<SOperation> CommandOperations() {
                              in.args.IsOn("error-diffusion") ? 1 : 0, 0};
         }));
 
-    operations.push_back(WorkerOperation(
-        "increase-bpp", ID_INCREASE_BPP, "more bits per pixel",
-        {Choice("bpp", {{"4", 4}, {"8", 8}, {"24", 24}}, Fixed(kIncreaseBits), "bits per pixel")},
-        [](const SOperationInput& in) { return COpParams{Int32(in.args, "bpp"), 0, 0, 0}; }));
+    operations.push_back(
+        WorkerOperation("increase-bpp", ID_INCREASE_BPP, "more bits per pixel",
+                        {Choice("bpp", {{"4", 4}, {"8", 8}, {"24", 24}}, Fixed(kIncreaseBits), "bits per pixel")},
+                        [](const SOperationInput& in) {
+                            return COpParams{Int32(in.args, "bpp"), 0, 0, 0};
+                        }));
 
     operations.push_back(WorkerOperation(
         "dither", ID_DITHER, "to black and white",
         {Choice("method", {{"fs", 0}, {"ordered", 1}}, Fixed(0L), "Floyd-Steinberg error diffusion or ordered dither")},
-        [](const SOperationInput& in) { return COpParams{Int32(in.args, "method"), 0, 0, 0}; }));
-
-    operations.push_back(WorkerOperation(
-        "threshold", ID_THRESHOLD, "grey levels above the level become white, the others black",
-        {Integer("level", 0, kMaxLevel,
-                 FromPicture("the picture's mean grey level",
-                             [](const CPicture& p) { return ParamValue(static_cast<long>(p.Mean())); }),
-                 "level")},
-        [](const SOperationInput& in) { return COpParams{Int32(in.args, "level"), 0, 0, 0}; }));
-
-    operations.push_back(WorkerOperation(
-        "colorize", ID_COLORIZE, "every colour takes one hue and saturation, keeping its lightness",
-        {Integer("hue", 0, kMaxLevel, Fixed(kColorizeHue), "hue"),
-         Integer("saturation", 0, kMaxLevel, Fixed(kColorizeSaturation), "saturation")},
-        [](const SOperationInput& in) { return COpParams{1, Int32(in.args, "hue"), Int32(in.args, "saturation"), 0}; }));
-
-    operations.push_back(WorkerOperation(
-        "shift-rgb", ID_COLORIZE, "adds to the red, green and blue channels",
-        {Integer("red", -kMaxLevel, kMaxLevel, Fixed(kShiftRed), "red shift"),
-         Integer("green", -kMaxLevel, kMaxLevel, Fixed(kShiftGreen), "green shift"),
-         Integer("blue", -kMaxLevel, kMaxLevel, Fixed(kShiftBlue), "blue shift")},
         [](const SOperationInput& in) {
-            return COpParams{0, Int32(in.args, "red"), Int32(in.args, "green"), Int32(in.args, "blue")};
+            return COpParams{Int32(in.args, "method"), 0, 0, 0};
         }));
+
+    operations.push_back(
+        WorkerOperation("threshold", ID_THRESHOLD, "grey levels above the level become white, the others black",
+                        {Integer("level", 0, kMaxLevel,
+                                 FromPicture("the picture's mean grey level",
+                                             [](const CPicture& p) { return ParamValue(static_cast<long>(p.Mean())); }),
+                                 "level")},
+                        [](const SOperationInput& in) {
+                            return COpParams{Int32(in.args, "level"), 0, 0, 0};
+                        }));
+
+    operations.push_back(
+        WorkerOperation("colorize", ID_COLORIZE, "every colour takes one hue and saturation, keeping its lightness",
+                        {Integer("hue", 0, kMaxLevel, Fixed(kColorizeHue), "hue"),
+                         Integer("saturation", 0, kMaxLevel, Fixed(kColorizeSaturation), "saturation")},
+                        [](const SOperationInput& in) {
+                            return COpParams{1, Int32(in.args, "hue"), Int32(in.args, "saturation"), 0};
+                        }));
+
+    operations.push_back(
+        WorkerOperation("shift-rgb", ID_COLORIZE, "adds to the red, green and blue channels",
+                        {Integer("red", -kMaxLevel, kMaxLevel, Fixed(kShiftRed), "red shift"),
+                         Integer("green", -kMaxLevel, kMaxLevel, Fixed(kShiftGreen), "green shift"),
+                         Integer("blue", -kMaxLevel, kMaxLevel, Fixed(kShiftBlue), "blue shift")},
+                        [](const SOperationInput& in) {
+                            return COpParams{0, Int32(in.args, "red"), Int32(in.args, "green"), Int32(in.args, "blue")};
+                        }));
 
     operations.push_back(WorkerOperation(
         "gamma", ID_GAMMA, "gamma correction",
@@ -197,7 +219,8 @@ std::vector<SOperation> CommandOperations() {
         "repair", ID_REPAIR, "edge-preserving smoothing",
         {Real("radius", 0, kLargestRepairRadius, Fixed(kRepairRadius), "step of each iteration (at most 0.25 is used)"),
          Integer("iterations", 1, kMaxRepairIterations, Fixed(kRepairIterations), "iterations"),
-         Choice("space", {{"rgb", SPACE_RGB}, {"hsl", SPACE_HSL}, {"yuv", SPACE_YUV}, {"yiq", SPACE_YIQ}, {"xyz", SPACE_XYZ}},
+         Choice("space",
+                {{"rgb", SPACE_RGB}, {"hsl", SPACE_HSL}, {"yuv", SPACE_YUV}, {"yiq", SPACE_YIQ}, {"xyz", SPACE_XYZ}},
                 Fixed(long{SPACE_RGB}), "colour space")},
         [](const SOperationInput& in) {
             return in.picture.Repair(static_cast<float>(in.args.Number("radius")), in.args.Int("iterations"),

@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "batch/operations.h"
-#include "effects/copies.h"
 #include "effects/change_colour.h"
+#include "effects/copies.h"
 #include "effects/frames.h"
 #include "effects/random_effect.h"
 #include "effects/shapes.h"
@@ -85,8 +85,7 @@ std::vector<SOperation> EffectOperations() {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
                 return SolidFrame(source, output, a.Int("x"), a.Int("y"), a.Int("thickness"), a.ColourOf("background"),
-                                  a.ColourOf("border-colour"), UsesBackground(a), BackgroundPath(a),
-                                  a.IsOn("rounded"));
+                                  a.ColourOf("border-colour"), UsesBackground(a), BackgroundPath(a), a.IsOn("rounded"));
             };
         }));
 
@@ -127,7 +126,8 @@ std::vector<SOperation> EffectOperations() {
     operations.push_back(EffectOperation(
         "indented-box", "translucent bars inside the picture, as if a box were pressed into it",
         {Integer("top", -1, kMaxDistance, FromSetting(&CSettings::m_box_top), "top bar's distance; -1 for none"),
-         Integer("bottom", -1, kMaxDistance, FromSetting(&CSettings::m_box_bottom), "bottom bar's distance; -1 for none"),
+         Integer("bottom", -1, kMaxDistance, FromSetting(&CSettings::m_box_bottom),
+                 "bottom bar's distance; -1 for none"),
          Integer("left", -1, kMaxDistance, FromSetting(&CSettings::m_box_left), "left bar's distance; -1 for none"),
          Integer("right", -1, kMaxDistance, FromSetting(&CSettings::m_box_right), "right bar's distance; -1 for none"),
          Integer("size", 0, kMaxDistance, FromSetting(&CSettings::m_box_bs), "bar size"),
@@ -161,7 +161,8 @@ std::vector<SOperation> EffectOperations() {
 
     operations.push_back(EffectOperation(
         "image-mask", "mixes the picture with the background through a mask picture (white keeps the picture)",
-        {Picture("mask", PictureSetting(&CSettings::m_maskIt_bimg), "mask picture; --no-mask leaves the picture as it is"),
+        {Picture("mask", PictureSetting(&CSettings::m_maskIt_bimg),
+                 "mask picture; --no-mask leaves the picture as it is"),
          BackgroundImage(PictureSetting(&CSettings::m_maskIt_img, &CSettings::m_maskIt_bimg2)),
          Colour("colour", FromSetting(&CSettings::m_maskIt_bcol), "background colour")},
         [](const SOperationInput& in) -> CEffectCall {
@@ -173,17 +174,17 @@ std::vector<SOperation> EffectOperations() {
             };
         }));
 
-    operations.push_back(EffectOperation(
-        "picture-frame", "lays a frame picture over the picture; its pure black shows the picture",
-        {Picture("frame", PictureSetting(&CSettings::m_picture_bimg),
-                 "frame picture; --no-frame leaves the picture as it is")},
-        [](const SOperationInput& in) -> CEffectCall {
-            const CArguments& a = in.args;
-            if (!a.PictureOf("frame")) return nullptr;
-            return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return PictureFrame(source, output, *a.PictureOf("frame"));
-            };
-        }));
+    operations.push_back(EffectOperation("picture-frame",
+                                         "lays a frame picture over the picture; its pure black shows the picture",
+                                         {Picture("frame", PictureSetting(&CSettings::m_picture_bimg),
+                                                  "frame picture; --no-frame leaves the picture as it is")},
+                                         [](const SOperationInput& in) -> CEffectCall {
+                                             const CArguments& a = in.args;
+                                             if (!a.PictureOf("frame")) return nullptr;
+                                             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                                                 return PictureFrame(source, output, *a.PictureOf("frame"));
+                                             };
+                                         }));
 
     operations.push_back(DeclareOperation(
         "text-frame", "writes a line of text onto the picture at one of nine places",
@@ -192,14 +193,12 @@ std::vector<SOperation> EffectOperations() {
          Integer("height", -kMaxFontHeight, kMaxFontHeight, FromSetting(&CSettings::m_frameText_height),
                  "font height: positive the cell height, negative the character height"),
          Integer("weight", 0, kMaxFontWeight, Fixed(0L), "font weight, 0 normal, 700 bold"),
-         Flag("italic", Fixed(false), "italic"),
-         Flag("underline", Fixed(false), "underlined"),
+         Flag("italic", Fixed(false), "italic"), Flag("underline", Fixed(false), "underlined"),
          Integer("position", 0, kLastTextPosition, FromSetting(&CSettings::m_frameText_pos),
                  "0 top left, 1 top centre, 2 top right, 3-5 middle, 6-8 bottom"),
          Integer("horz", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_horz),
                  "distance from the horizontal edge"),
-         Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert),
-                 "distance from the vertical edge"),
+         Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert), "distance from the vertical edge"),
          Colour("colour", FromSetting(&CSettings::m_frameText_col), "text colour")},
         [](SOperationInput& in, std::string& error) {
             const CArguments& a = in.args;
@@ -219,30 +218,30 @@ std::vector<SOperation> EffectOperations() {
             return result.Ok();
         }));
 
-    operations.push_back(EffectOperation(
-        "texture", "mixes a tiled texture picture into the picture",
-        {Picture("texture", PictureSetting(&CSettings::m_texture_bimg),
-                 "texture picture; --no-texture leaves the picture as it is"),
-         Integer("opacity", 0, kMaxPercent, FromSetting(&CSettings::m_texture_opacity),
-                 "the texture's weight: 0 all picture, 100 all texture")},
-        [](const SOperationInput& in) -> CEffectCall {
-            const CArguments& a = in.args;
-            if (!a.PictureOf("texture")) return nullptr;
-            return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return BackgroundTexture(source, output, *a.PictureOf("texture"), static_cast<int>(a.Int("opacity")));
-            };
-        }));
+    operations.push_back(EffectOperation("texture", "mixes a tiled texture picture into the picture",
+                                         {Picture("texture", PictureSetting(&CSettings::m_texture_bimg),
+                                                  "texture picture; --no-texture leaves the picture as it is"),
+                                          Integer("opacity", 0, kMaxPercent, FromSetting(&CSettings::m_texture_opacity),
+                                                  "the texture's weight: 0 all picture, 100 all texture")},
+                                         [](const SOperationInput& in) -> CEffectCall {
+                                             const CArguments& a = in.args;
+                                             if (!a.PictureOf("texture")) return nullptr;
+                                             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                                                 return BackgroundTexture(source, output, *a.PictureOf("texture"),
+                                                                          static_cast<int>(a.Int("opacity")));
+                                             };
+                                         }));
 
-    operations.push_back(EffectOperation(
-        "mirror-image", "doubles the picture with mirrored copies to the right and below",
-        {Flag("horizontal", FromSetting(&CSettings::m_mirror_horz), "a mirrored copy to the right"),
-         Flag("vertical", FromSetting(&CSettings::m_mirror_vert), "an upside-down copy below")},
-        [](const SOperationInput& in) {
-            const CArguments& a = in.args;
-            return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return MirrorImage(source, output, a.IsOn("vertical"), a.IsOn("horizontal"));
-            };
-        }));
+    operations.push_back(
+        EffectOperation("mirror-image", "doubles the picture with mirrored copies to the right and below",
+                        {Flag("horizontal", FromSetting(&CSettings::m_mirror_horz), "a mirrored copy to the right"),
+                         Flag("vertical", FromSetting(&CSettings::m_mirror_vert), "an upside-down copy below")},
+                        [](const SOperationInput& in) {
+                            const CArguments& a = in.args;
+                            return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                                return MirrorImage(source, output, a.IsOn("vertical"), a.IsOn("horizontal"));
+                            };
+                        }));
 
     operations.push_back(EffectOperation(
         "split-image", "cuts the picture into segments spread apart by gaps",
@@ -262,7 +261,8 @@ std::vector<SOperation> EffectOperations() {
     operations.push_back(EffectOperation(
         "rotated-copies", "averages copies turned by a growing angle onto a square canvas",
         {Integer("copies", 0, kMaxRotatedCopies, FromSetting(&CSettings::m_spin_copies), "number of copies"),
-         Integer("angle", -kMaxAngle, kMaxAngle, FromSetting(&CSettings::m_spin_angle), "angle between copies, degrees"),
+         Integer("angle", -kMaxAngle, kMaxAngle, FromSetting(&CSettings::m_spin_angle),
+                 "angle between copies, degrees"),
          Colour("colour", FromSetting(&CSettings::m_spin_bcol), "colour the first copy is averaged with")},
         [](const SOperationInput& in) {
             const CArguments& a = in.args;
@@ -271,34 +271,36 @@ std::vector<SOperation> EffectOperations() {
             };
         }));
 
-    operations.push_back(EffectOperation(
-        "change-colour", "gives the pixels near the hue of one colour the hue of another",
-        {Colour("from", FromSetting(&CSettings::m_colour_bcol), "colour to change"),
-         Colour("to", FromSetting(&CSettings::m_colour_new_bcol), "new colour (its hue)"),
-         Integer("tolerance", 0, kMaxHueStep, FromSetting(&CSettings::m_colour_tr), "largest hue difference, exclusive")},
-        [](const SOperationInput& in) {
-            const CArguments& a = in.args;
-            const CSettings& s = in.settings;
-            return [&a, &s](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return ChangeColour(source, output, a.ColourOf("from"), a.ColourOf("to"), a.Int("tolerance"),
-                                    s.m_colour_tg, s.m_colour_tb);
-            };
-        }));
+    operations.push_back(
+        EffectOperation("change-colour", "gives the pixels near the hue of one colour the hue of another",
+                        {Colour("from", FromSetting(&CSettings::m_colour_bcol), "colour to change"),
+                         Colour("to", FromSetting(&CSettings::m_colour_new_bcol), "new colour (its hue)"),
+                         Integer("tolerance", 0, kMaxHueStep, FromSetting(&CSettings::m_colour_tr),
+                                 "largest hue difference, exclusive")},
+                        [](const SOperationInput& in) {
+                            const CArguments& a = in.args;
+                            const CSettings& s = in.settings;
+                            return [&a, &s](CPicture& source, std::unique_ptr<CPicture>& output) {
+                                return ChangeColour(source, output, a.ColourOf("from"), a.ColourOf("to"),
+                                                    a.Int("tolerance"), s.m_colour_tg, s.m_colour_tb);
+                            };
+                        }));
 
     operations.push_back(ShapeOperation("oval", "the picture spread over its inscribed ellipse", OvalShape));
     operations.push_back(ShapeOperation("ellipse", "the ellipse transform (the same as oval)", OvalShape));
-    operations.push_back(ShapeOperation("circle", "the picture squashed square, then spread over a circle", CircleShape));
+    operations.push_back(
+        ShapeOperation("circle", "the picture squashed square, then spread over a circle", CircleShape));
     operations.push_back(ShapeOperation("square", "the picture squashed to a square", SquareShape));
     operations.push_back(ShapeOperation("triangle", "every row compressed into an upward triangle", TriangleShape));
 
-    SOperation random = EffectOperation(
-        "random", "one of the border effects with random parameters and collection pictures", {},
-        [](const SOperationInput& in) {
-            const SRandomEffectSettings settings{in.settings.m_program_folder};
-            return [settings](CPicture& picture, std::unique_ptr<CPicture>& output) {
-                return RandomEffect(picture, output, settings);
-            };
-        });
+    SOperation random =
+        EffectOperation("random", "one of the border effects with random parameters and collection pictures", {},
+                        [](const SOperationInput& in) {
+                            const SRandomEffectSettings settings{in.settings.m_program_folder};
+                            return [settings](CPicture& picture, std::unique_ptr<CPicture>& output) {
+                                return RandomEffect(picture, output, settings);
+                            };
+                        });
     random.usesRandom = true;
     operations.push_back(std::move(random));
     return operations;

@@ -221,8 +221,7 @@ CArguments::CArguments(const std::vector<SParam>& params, const std::map<std::st
     : m_given(given) {
     for (const SParam& param : params) {
         const auto found = given.find(param.name);
-        m_values.emplace(param.name,
-                         found != given.end() ? found->second : ResolveDefault(param, settings, picture));
+        m_values.emplace(param.name, found != given.end() ? found->second : ResolveDefault(param, settings, picture));
     }
 }
 

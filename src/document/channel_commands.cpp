@@ -20,19 +20,26 @@ struct CSplitCommand {
 
 const std::vector<CSplitCommand>& SplitCommands() {
     static const std::vector<CSplitCommand> commands = {
-        {ID_SPLIT_RGB, {"Red Channel %d from %s", "Green Channel %d from %s", "Blue Channel %d from %s"},
+        {ID_SPLIT_RGB,
+         {"Red Channel %d from %s", "Green Channel %d from %s", "Blue Channel %d from %s"},
          [](const CPicture& s, std::vector<CPicture>& p) { return s.SplitRGB(&p[0], &p[1], &p[2]); }},
-        {ID_SPLIT_YUV, {"Y Channel %d from %s", "U Channel %d from %s", "V Channel %d from %s"},
+        {ID_SPLIT_YUV,
+         {"Y Channel %d from %s", "U Channel %d from %s", "V Channel %d from %s"},
          [](const CPicture& s, std::vector<CPicture>& p) { return s.SplitYUV(&p[0], &p[1], &p[2]); }},
-        {ID_SPLIT_HSL, {"Hue Channel %d from %s", "Saturation Channel %d from %s", "Lightness Channel %d from %s"},
+        {ID_SPLIT_HSL,
+         {"Hue Channel %d from %s", "Saturation Channel %d from %s", "Lightness Channel %d from %s"},
          [](const CPicture& s, std::vector<CPicture>& p) { return s.SplitHSL(&p[0], &p[1], &p[2]); }},
-        {ID_SPLIT_YIQ, {"Y Channel %d from %s", "I Channel %d from %s", "Q Channel %d from %s"},
+        {ID_SPLIT_YIQ,
+         {"Y Channel %d from %s", "I Channel %d from %s", "Q Channel %d from %s"},
          [](const CPicture& s, std::vector<CPicture>& p) { return s.SplitYIQ(&p[0], &p[1], &p[2]); }},
-        {ID_SPLIT_XYZ, {"X Channel %d from %s", "Y Channel %d from %s", "Z Channel %d from %s"},
+        {ID_SPLIT_XYZ,
+         {"X Channel %d from %s", "Y Channel %d from %s", "Z Channel %d from %s"},
          [](const CPicture& s, std::vector<CPicture>& p) { return s.SplitXYZ(&p[0], &p[1], &p[2]); }},
-        {ID_SPLIT_CMYK, {"C Channel %d from %s", "M Channel %d from %s", "Y Channel %d from %s", "K Channel %d from %s"},
+        {ID_SPLIT_CMYK,
+         {"C Channel %d from %s", "M Channel %d from %s", "Y Channel %d from %s", "K Channel %d from %s"},
          [](const CPicture& s, std::vector<CPicture>& p) { return s.SplitCMYK(&p[0], &p[1], &p[2], &p[3]); }},
-        {ID_ALPHA_SPLIT, {"Alpha Channel %d from %s"},
+        {ID_ALPHA_SPLIT,
+         {"Alpha Channel %d from %s"},
          [](const CPicture& s, std::vector<CPicture>& p) { return s.AlphaSplit(&p[0]); }},
     };
     return commands;

@@ -24,7 +24,8 @@ struct CCombineChoice {
 };
 
 // Builds a picture from channels of up to four documents into a new document "NewImage<n>".
-// current is the document the command came from. False, with a message, when a source has no picture or is busy, or the channels do not fit.
+// current is the document the command came from. False, with a message, when a source has no picture or is busy, or the
+// channels do not fit.
 bool CombineChannels(CDemoDoc& current, const CCombineChoice& choice);
 
 struct CFftChoice {

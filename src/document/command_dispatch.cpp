@@ -14,12 +14,32 @@
 bool RunDocumentCommand(CDemoDoc& doc, int id) {
     if (!EvaluateCommand(doc, id).enabled) return false;
     switch (id) {
-    case ID_MIRROR: case ID_FLIP: case ID_NEGATIVE: case ID_GRAY_SCALE: case ID_ROTATE_LEFT: case ID_ROTATE_RIGHT:
-    case ID_LIGHTEN: case ID_DARKEN: case ID_CONTRAST: case ID_ADD_NOISE: case ID_MEDIAN: case ID_ERODE:
-    case ID_DILATE: case ID_CONTOUR: case ID_BLUR: case ID_SOFTEN: case ID_GAUSSIAN_3X3: case ID_GAUSSIAN_5X5:
-    case ID_SHARPEN: case ID_EDGE: case ID_EMBOSS: case ID_HISTOGRAM_STRETCH: case ID_HISTOGRAM_EQUALIZE:
-    case ID_HISTOGRAM_NORMALIZE: case ID_HISTOGRAM_LOG: case ID_HISTOGRAM_ROOT:
-        return doc.StartOperation(id);
+    case ID_MIRROR:
+    case ID_FLIP:
+    case ID_NEGATIVE:
+    case ID_GRAY_SCALE:
+    case ID_ROTATE_LEFT:
+    case ID_ROTATE_RIGHT:
+    case ID_LIGHTEN:
+    case ID_DARKEN:
+    case ID_CONTRAST:
+    case ID_ADD_NOISE:
+    case ID_MEDIAN:
+    case ID_ERODE:
+    case ID_DILATE:
+    case ID_CONTOUR:
+    case ID_BLUR:
+    case ID_SOFTEN:
+    case ID_GAUSSIAN_3X3:
+    case ID_GAUSSIAN_5X5:
+    case ID_SHARPEN:
+    case ID_EDGE:
+    case ID_EMBOSS:
+    case ID_HISTOGRAM_STRETCH:
+    case ID_HISTOGRAM_EQUALIZE:
+    case ID_HISTOGRAM_NORMALIZE:
+    case ID_HISTOGRAM_LOG:
+    case ID_HISTOGRAM_ROOT: return doc.StartOperation(id);
 
     case ID_FILE_SAVE: {
         // An untitled or read-only document is saved through the dialog, like Save As.
@@ -34,10 +54,13 @@ bool RunDocumentCommand(CDemoDoc& doc, int id) {
     case ID_CREATE_THUMBNAIL: doc.OnCreateThumbnail(); return true;
     case ID_SAVE_ICON: return doc.DoSaveIcon();
 
-    case ID_SPLIT_RGB: case ID_SPLIT_YUV: case ID_SPLIT_HSL: case ID_SPLIT_YIQ: case ID_SPLIT_XYZ:
-    case ID_SPLIT_CMYK: case ID_ALPHA_SPLIT:
-        SplitChannels(doc, id);
-        return true;
+    case ID_SPLIT_RGB:
+    case ID_SPLIT_YUV:
+    case ID_SPLIT_HSL:
+    case ID_SPLIT_YIQ:
+    case ID_SPLIT_XYZ:
+    case ID_SPLIT_CMYK:
+    case ID_ALPHA_SPLIT: SplitChannels(doc, id); return true;
     case ID_ALPHA_REMOVE: RemoveAlpha(doc); return true;
     case ID_ALPHA_INVERT: InvertAlpha(doc); return true;
     case ID_ALPHA_PALETTE_TOGGLE: ToggleAlphaPalette(doc); return true;
@@ -47,7 +70,8 @@ bool RunDocumentCommand(CDemoDoc& doc, int id) {
     case ID_PSEUDO_COLORS: PseudoColours(doc); return true;
     case ID_REMOVE_TRANSPARENCY: RemoveTransparency(doc); return true;
 
-    case ID_OVAL: case ID_ELLIPSE_TRANSFORM: return RunDirectEffect(doc, OvalShape);
+    case ID_OVAL:
+    case ID_ELLIPSE_TRANSFORM: return RunDirectEffect(doc, OvalShape);
     case ID_CIRCLE: return RunDirectEffect(doc, CircleShape);
     case ID_SQUARE: return RunDirectEffect(doc, SquareShape);
     case ID_TRIANGLE: return RunDirectEffect(doc, TriangleShape);

@@ -102,17 +102,17 @@ enum CommandId : int {
 
 // When a command may run.
 enum class CommandRule {
-    Always,              // whenever a picture document is active
-    Picture,             // a picture is present
-    PictureIdle,         // a picture is present and no operation runs
-    Save,                // a change has been recorded and not saved since
-    Undo,                // idle, with a step to undo
-    Redo,                // idle, with a step to redo
-    Selection,           // idle, and the picture has a selection
-    AlphaChannel,        // idle, and the picture has an alpha channel
-    AlphaPalette,        // idle, and the picture's palette carries valid alpha values
-    AlphaOrPalette,      // idle, and either of the two above
-    TransparentColour,   // idle, and the picture has a transparent colour
+    Always,             // whenever a picture document is active
+    Picture,            // a picture is present
+    PictureIdle,        // a picture is present and no operation runs
+    Save,               // a change has been recorded and not saved since
+    Undo,               // idle, with a step to undo
+    Redo,               // idle, with a step to redo
+    Selection,          // idle, and the picture has a selection
+    AlphaChannel,       // idle, and the picture has an alpha channel
+    AlphaPalette,       // idle, and the picture's palette carries valid alpha values
+    AlphaOrPalette,     // idle, and either of the two above
+    TransparentColour,  // idle, and the picture has a transparent colour
 };
 
 struct CCommandInfo {

@@ -66,10 +66,10 @@ void CDemoDoc::MeasureTime(int stop) {
 
 void CDemoDoc::UpdateStatusPanes() {
     if (!m_picture) return;
-    m_host.SetStatusPane(STATUS_PANE_SIZE,
-                         FormatText(kSizePaneText, static_cast<int>(m_picture->GetWidth()),
-                                    static_cast<int>(m_picture->GetHeight()), static_cast<int>(m_picture->GetBpp()),
-                                    static_cast<double>(m_zoom * 100.0f)));
+    m_host.SetStatusPane(
+        STATUS_PANE_SIZE,
+        FormatText(kSizePaneText, static_cast<int>(m_picture->GetWidth()), static_cast<int>(m_picture->GetHeight()),
+                   static_cast<int>(m_picture->GetBpp()), static_cast<double>(m_zoom * 100.0f)));
     m_host.SetStatusPane(STATUS_PANE_TIME, FormatText(kTimePaneText, static_cast<double>(m_elapsed.load())));
 }
 

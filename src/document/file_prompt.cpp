@@ -26,8 +26,8 @@ int FormatAtPosition(const std::vector<CFileFilter>& filters, int position) {
 
 }  // namespace
 
-bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName, bool open, int* format,
-                     int* quality, bool thumbnail) {
+bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName, bool open, int* format, int* quality,
+                     bool thumbnail) {
     CSettings& settings = app.m_settings;
     CFileDialogState dialog;
     dialog.m_open = open;

@@ -49,8 +49,8 @@ int FilterPosition(const std::vector<CFileFilter>& filters, int format);
 
 // Runs the picture file dialog. format and quality are in and out (either may be null); the settings'
 // size limit (and thumbnail size) are offered and written back whether the user confirms or not.
-bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName, bool open, int* format,
-                     int* quality, bool thumbnail);
+bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName, bool open, int* format, int* quality,
+                     bool thumbnail);
 // Runs the icon file dialog; the icon size choice is remembered whether the user confirms or not.
 bool PromptIconFile(CAppState& app, CDocumentHost& host, std::string& fileName, int& iconIndex);
 

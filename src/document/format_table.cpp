@@ -12,10 +12,9 @@ struct CExtension {
 };
 
 const CExtension kExtensions[] = {
-    {"bmp", FORMAT_BMP}, {"jpg", FORMAT_JPG},  {"jpeg", FORMAT_JPG}, {"gif", FORMAT_GIF},
-    {"png", FORMAT_PNG}, {"ico", FORMAT_ICO},  {"tiff", FORMAT_TIF}, {"tif", FORMAT_TIF},
-    {"tga", FORMAT_TGA}, {"pcx", FORMAT_PCX},  {"wbmp", FORMAT_WBMP}, {"wmf", FORMAT_WMF},
-    {"emf", FORMAT_WMF},
+    {"bmp", FORMAT_BMP},   {"jpg", FORMAT_JPG},  {"jpeg", FORMAT_JPG}, {"gif", FORMAT_GIF}, {"png", FORMAT_PNG},
+    {"ico", FORMAT_ICO},   {"tiff", FORMAT_TIF}, {"tif", FORMAT_TIF},  {"tga", FORMAT_TGA}, {"pcx", FORMAT_PCX},
+    {"wbmp", FORMAT_WBMP}, {"wmf", FORMAT_WMF},  {"emf", FORMAT_WMF},
 };
 
 int FormatOfExtension(const std::string& extension) {

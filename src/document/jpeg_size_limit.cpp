@@ -1,10 +1,10 @@
 #include "document/jpeg_size_limit.h"
 
+#include <unistd.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 #include "kit/picture.h"
 

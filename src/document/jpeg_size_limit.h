@@ -22,9 +22,7 @@ struct CJpegAttempt {
 bool SearchJpegQuality(int64_t limit, const std::function<std::optional<int64_t>(int)>& attempt);
 
 // The limit in bytes for a limit in KB (1024 bytes), computed in 32 bits as it always was.
-inline int32_t JpegLimitBytes(int kilobytes) {
-    return static_cast<int32_t>(static_cast<uint32_t>(kilobytes) * 1024u);
-}
+inline int32_t JpegLimitBytes(int kilobytes) { return static_cast<int32_t>(static_cast<uint32_t>(kilobytes) * 1024u); }
 
 // Writes picture as a JPEG file at path within limitBytes. The attempts are made on a scratch file
 // beside path, which replaces path only at the end: a failed search leaves the old file as it was.

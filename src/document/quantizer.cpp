@@ -4,7 +4,9 @@
 
 namespace {
 
-uint32_t Read32(const uint8_t* p) { return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24; }
+uint32_t Read32(const uint8_t* p) {
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
 
 }  // namespace
 
@@ -114,10 +116,9 @@ void COctreeQuantizer::BuildPalette(RGBQUAD* palette, uint32_t count) const {
 void COctreeQuantizer::WriteLeaves(const CNode& node, RGBQUAD* palette, uint32_t count, uint32_t& written) {
     if (node.leaf) {
         if (written < count && node.pixels > 0)
-            palette[written++] = RGBQUAD{static_cast<uint8_t>(node.blue / node.pixels),
-                                         static_cast<uint8_t>(node.green / node.pixels),
-                                         static_cast<uint8_t>(node.red / node.pixels),
-                                         static_cast<uint8_t>(node.alpha / node.pixels)};
+            palette[written++] =
+                RGBQUAD{static_cast<uint8_t>(node.blue / node.pixels), static_cast<uint8_t>(node.green / node.pixels),
+                        static_cast<uint8_t>(node.red / node.pixels), static_cast<uint8_t>(node.alpha / node.pixels)};
         return;
     }
     for (const auto& child : node.children)

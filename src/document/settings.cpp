@@ -149,18 +149,15 @@ void CSettings::Write(CProfile& profile) const {
         std::visit(
             [&](auto member) {
                 using Member = decltype(member);
-                if constexpr (std::is_same_v<Member, IntMember>)
-                    profile.SetInt(section, key.name, this->*member);
+                if constexpr (std::is_same_v<Member, IntMember>) profile.SetInt(section, key.name, this->*member);
                 else if constexpr (std::is_same_v<Member, ColourMember>)
                     profile.SetInt(section, key.name, static_cast<int>(this->*member));
                 else if constexpr (std::is_same_v<Member, BoolMember>)
                     profile.SetInt(section, key.name, this->*member ? 1 : 0);
                 else if constexpr (std::is_same_v<Member, FactorMember>)
                     profile.SetInt(section, key.name, FactorToStored(this->*member));
-                else if constexpr (std::is_same_v<Member, TextMember>)
-                    profile.Set(section, key.name, this->*member);
-                else
-                    profile.Set(section, key.name, this->*member.member);
+                else if constexpr (std::is_same_v<Member, TextMember>) profile.Set(section, key.name, this->*member);
+                else profile.Set(section, key.name, this->*member.member);
             },
             key.member);
     }

@@ -22,8 +22,7 @@ CEffectResult FramedBorder3D(const CPicture& source, std::unique_ptr<CPicture>& 
     const int64_t w = source.GetWidth(), h = source.GetHeight();
     const int64_t p = ox + t, q = oy + t, line = innerLine ? 1 : 0;
     std::unique_ptr<CPicture> canvas;
-    if (CEffectResult made = MakeNewCanvas(source, w + 2 * p + line, h + 2 * q + line, canvas); !made.Ok())
-        return made;
+    if (CEffectResult made = MakeNewCanvas(source, w + 2 * p + line, h + 2 * q + line, canvas); !made.Ok()) return made;
     CPixelWriter pixels(*canvas);
     const int64_t wc = pixels.Width(), hc = pixels.Height();
 
@@ -111,7 +110,8 @@ private:
 CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, int marginX, int marginY, int thickness,
                        COLORREF colour, bool transparent, bool innerLine) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    if (!transparent) return FramedBorder3D(source, output, marginX, marginY, thickness, RGBtoRGBQUAD(colour), innerLine);
+    if (!transparent)
+        return FramedBorder3D(source, output, marginX, marginY, thickness, RGBtoRGBQUAD(colour), innerLine);
     TransparentBorder3D(source, thickness);
     output.reset();
     return CEffectResult::Done();

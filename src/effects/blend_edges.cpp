@@ -15,8 +15,13 @@ constexpr float kDrawScale = 1.0f / 32767.0f;
 class CEdgeBlender {
 public:
     CEdgeBlender(const CPicture& source, CPicture& canvas, int64_t size, const CEffectBackground& background)
-        : m_source(source), m_canvas(canvas), m_w(m_source.Width()), m_h(m_source.Height()), m_s(size),
-          m_colour(background.Colour()), m_usePicture(background.UsesPicture()) {}
+        : m_source(source),
+          m_canvas(canvas),
+          m_w(m_source.Width()),
+          m_h(m_source.Height()),
+          m_s(size),
+          m_colour(background.Colour()),
+          m_usePicture(background.UsesPicture()) {}
 
     // The band x < s, x > W − s, y < s or y > H − s takes the tiled picture.
     void FillBand(const CEffectBackground& background) {
@@ -29,7 +34,8 @@ public:
             }
             background.FillRun(m_canvas, 0, uy, static_cast<uint32_t>(leftEnd));
             if (rightStart < m_w)
-                background.FillRun(m_canvas, static_cast<uint32_t>(rightStart), uy, static_cast<uint32_t>(m_w - rightStart));
+                background.FillRun(m_canvas, static_cast<uint32_t>(rightStart), uy,
+                                   static_cast<uint32_t>(m_w - rightStart));
         }
     }
 
@@ -43,7 +49,8 @@ private:
     int64_t Depth(int64_t v, int64_t length) const { return v < m_s ? v : (v > length - m_s ? length - v : m_s); }
 
     double ScaledDraw() const {
-        return static_cast<double>(NextRandom()) * static_cast<double>(kDrawScale) * static_cast<double>(static_cast<float>(m_s));
+        return static_cast<double>(NextRandom()) * static_cast<double>(kDrawScale) *
+               static_cast<double>(static_cast<float>(m_s));
     }
     // A depth for the jagged edge: within s div 3 of the one before unless that was 0.
     int64_t DrawDepth() {
@@ -74,9 +81,10 @@ private:
         const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
         const auto& t = FadeTable(w);
         const RGBQUAD p = m_source.Get(ux, uy), b = Background(ux, uy);
-        m_canvas.Set(ux, uy, RGBQUAD{static_cast<uint8_t>(t[p.rgbBlue] + t[256 + b.rgbBlue]),
-                                     static_cast<uint8_t>(t[p.rgbGreen] + t[256 + b.rgbGreen]),
-                                     static_cast<uint8_t>(t[p.rgbRed] + t[256 + b.rgbRed]), 0});
+        m_canvas.Set(ux, uy,
+                     RGBQUAD{static_cast<uint8_t>(t[p.rgbBlue] + t[256 + b.rgbBlue]),
+                             static_cast<uint8_t>(t[p.rgbGreen] + t[256 + b.rgbGreen]),
+                             static_cast<uint8_t>(t[p.rgbRed] + t[256 + b.rgbRed]), 0});
     }
 
     // A pixel of the random pattern: the picture when kept, else the colour (the tiled picture stays).
@@ -92,7 +100,8 @@ private:
         first = std::max<int64_t>(first, 0);
         end = std::min(end, m_w);
         if (!m_usePicture && first < end && y >= 0 && y < m_h)
-            m_canvas.Fill(static_cast<uint32_t>(first), static_cast<uint32_t>(y), static_cast<uint32_t>(end - first), m_colour);
+            m_canvas.Fill(static_cast<uint32_t>(first), static_cast<uint32_t>(y), static_cast<uint32_t>(end - first),
+                          m_colour);
     }
     void RestoreRun(int64_t y, int64_t first, int64_t end) {
         first = std::max<int64_t>(first, 0);

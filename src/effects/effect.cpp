@@ -88,8 +88,7 @@ CEffectResult CheckSource(const CPicture& source) {
     return source.IsValid() ? CEffectResult::Done() : CEffectResult::Failed("There is no picture to work on");
 }
 
-CEffectResult MakeNewCanvas(const CPicture& source, int64_t width, int64_t height,
-                            std::unique_ptr<CPicture>& canvas) {
+CEffectResult MakeNewCanvas(const CPicture& source, int64_t width, int64_t height, std::unique_ptr<CPicture>& canvas) {
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width <= 0 || height <= 0) return CEffectResult::Failed("The result would have no pixels (" + size + ")");
     if (width > kMaxDimension || height > kMaxDimension ||

@@ -3,9 +3,9 @@
 //
 // An effect is a free function:
 //     CEffectResult Name(const CPicture& source, std::unique_ptr<CPicture>& output, arguments...);
-// (the source is not const where the effect may change it in place). On success it leaves its new picture in the output slot, or leaves the slot empty when it
-// changed the source in place. On failure (a picture file it needs cannot be read, a canvas the
-// kit refuses) it returns a result whose Error() names the cause, does not touch the source and
+// (the source is not const where the effect may change it in place). On success it leaves its new picture in the output
+// slot, or leaves the slot empty when it changed the source in place. On failure (a picture file it needs cannot be
+// read, a canvas the kit refuses) it returns a result whose Error() names the cause, does not touch the source and
 // leaves the output slot as it was. Colours are COLORREF values of which only the three low bytes
 // count: RGBtoRGBQUAD takes them apart, so "Automatic" (0xFF000000) acts as black.
 #include <cstdint>
@@ -128,8 +128,7 @@ CEffectResult CheckSource(const CPicture& source);
 // A new picture for a result: W × H with the source's file type, pixels 0 (black). Always 24 bits:
 // a palette canvas would start with an all-black palette and turn every colour written to it black.
 // Sizes are 64-bit so that sums of huge paddings cannot wrap; a size the kit refuses fails cleanly.
-CEffectResult MakeNewCanvas(const CPicture& source, int64_t width, int64_t height,
-                            std::unique_ptr<CPicture>& canvas);
+CEffectResult MakeNewCanvas(const CPicture& source, int64_t width, int64_t height, std::unique_ptr<CPicture>& canvas);
 // A copy of the source with its size, palette and alpha channel, and with its pixels when asked.
 std::unique_ptr<CPicture> MakeCopyCanvas(const CPicture& source, bool withPixels);
 

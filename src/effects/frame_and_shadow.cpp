@@ -10,8 +10,7 @@ int64_t Clamp(int64_t v, int64_t low, int64_t high) { return std::min(std::max(v
 
 // Every pixel at horizontal distance i and vertical distance j + 1 from a picture corner with
 // i² + (j + 1)² ≤ t².
-void PaintRoundedCorners(CPixelWriter& canvas, int64_t x, int64_t y, int64_t w, int64_t h, int64_t t,
-                         RGBQUAD colour) {
+void PaintRoundedCorners(CPixelWriter& canvas, int64_t x, int64_t y, int64_t w, int64_t h, int64_t t, RGBQUAD colour) {
     // Beyond these distances every corner pixel falls outside the canvas.
     const int64_t lastI = std::min(t, std::max<int64_t>(x, 0));
     const int64_t rowLimit = std::max<int64_t>(y, 0);
@@ -55,7 +54,8 @@ CEffectResult MakePaddedCanvas(const CPicture& source, int64_t paddingX, int64_t
                                bool usePicture, const std::string& path, std::unique_ptr<CPicture>& canvas) {
     CEffectBackground background;
     if (CEffectResult read = background.Prepare(colour, usePicture, path); !read.Ok()) return read;
-    const int64_t width = int64_t{source.GetWidth()} + 2 * paddingX, height = int64_t{source.GetHeight()} + 2 * paddingY;
+    const int64_t width = int64_t{source.GetWidth()} + 2 * paddingX,
+                  height = int64_t{source.GetHeight()} + 2 * paddingY;
     if (CEffectResult made = MakeNewCanvas(source, width, height, canvas); !made.Ok()) return made;
     CPixelWriter pixels(*canvas);
     background.Fill(pixels);
@@ -65,8 +65,15 @@ CEffectResult MakePaddedCanvas(const CPicture& source, int64_t paddingX, int64_t
 class CShadowPainter {
 public:
     CShadowPainter(CPixelWriter& canvas, int64_t x, int64_t y, int64_t w, int64_t h, int64_t t, RGBQUAD shadow)
-        : m_canvas(canvas), m_x(x), m_y(y), m_w(w), m_h(h), m_t(t), m_shadow(shadow),
-          m_cw(canvas.Width()), m_ch(canvas.Height()) {}
+        : m_canvas(canvas),
+          m_x(x),
+          m_y(y),
+          m_w(w),
+          m_h(h),
+          m_t(t),
+          m_shadow(shadow),
+          m_cw(canvas.Width()),
+          m_ch(canvas.Height()) {}
 
     void Paint() {
         RightBand();

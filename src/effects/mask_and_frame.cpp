@@ -28,7 +28,8 @@ public:
         for (size_t m = 0; m < 256; ++m) m_picture_weight[m] = static_cast<double>(m) * static_cast<double>(kByteScale);
     }
     uint8_t Mix(uint8_t m, uint8_t c, uint8_t b) const {
-        return TruncateChannel(m_picture_weight[m] * c + static_cast<double>((255 - m) * b) * static_cast<double>(kByteScale));
+        return TruncateChannel(m_picture_weight[m] * c +
+                               static_cast<double>((255 - m) * b) * static_cast<double>(kByteScale));
     }
     // With a background colour the result of a channel depends on the mask and the picture only:
     // one table per channel, indexed by m · 256 + c.
@@ -38,11 +39,13 @@ public:
             m_table[channel].resize(256 * 256);
             for (size_t m = 0; m < 256; ++m)
                 for (size_t c = 0; c < 256; ++c)
-                    m_table[channel][m * 256 + c] = Mix(static_cast<uint8_t>(m), static_cast<uint8_t>(c), back[channel]);
+                    m_table[channel][m * 256 + c] =
+                        Mix(static_cast<uint8_t>(m), static_cast<uint8_t>(c), back[channel]);
         }
     }
     // background null: the colour given to UseColour.
-    void MixRow(const uint8_t* mask, const uint8_t* picture, const uint8_t* background, uint8_t* out, uint32_t count) const {
+    void MixRow(const uint8_t* mask, const uint8_t* picture, const uint8_t* background, uint8_t* out,
+                uint32_t count) const {
         const size_t n = size_t{count} * 3;
         if (background) {
             for (size_t i = 0; i < n; ++i) out[i] = Mix(mask[i], picture[i], background[i]);

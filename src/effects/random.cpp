@@ -13,9 +13,7 @@ std::optional<uint32_t> g_fixed_seed;
 
 }  // namespace
 
-void SeedRandom(uint32_t seed) {
-    g_random_state = seed;
-}
+void SeedRandom(uint32_t seed) { g_random_state = seed; }
 
 int NextRandom() {
     g_random_state = g_random_state * kMultiplier + kIncrement;
@@ -37,14 +35,8 @@ void SkipRandom(uint64_t count) {
     g_random_state = g_random_state * multiplier + increment;
 }
 
-void SeedRandomFromClock() {
-    SeedRandom(g_fixed_seed ? *g_fixed_seed : static_cast<uint32_t>(std::time(nullptr)));
-}
+void SeedRandomFromClock() { SeedRandom(g_fixed_seed ? *g_fixed_seed : static_cast<uint32_t>(std::time(nullptr))); }
 
-void SetFixedRandomSeed(std::optional<uint32_t> seed) {
-    g_fixed_seed = seed;
-}
+void SetFixedRandomSeed(std::optional<uint32_t> seed) { g_fixed_seed = seed; }
 
-std::optional<uint32_t> FixedRandomSeed() {
-    return g_fixed_seed;
-}
+std::optional<uint32_t> FixedRandomSeed() { return g_fixed_seed; }

@@ -15,15 +15,15 @@ struct SRandomEffectSettings {
 
 // What one run drew, in the order it is drawn.
 struct SRandomDraw {
-    int size1 = 0, size2 = 0;   // 1..51: paddings, margins, distances
-    int thickness = 0;          // 1..min(size1, size2) + 1
-    int opacity = 0;            // 15..90
+    int size1 = 0, size2 = 0;                          // 1..51: paddings, margins, distances
+    int thickness = 0;                                 // 1..min(size1, size2) + 1
+    int opacity = 0;                                   // 15..90
     int verticalSegments = 0, horizontalSegments = 0;  // 1..11
-    int gap = 0;                // 0..10
+    int gap = 0;                                       // 0..10
     COLORREF colourA = 0, colourB = 0;
     bool flag1 = false, flag2 = false;
-    int blendStyle = 0;         // 1 (random pattern) two times in three, else 0 (fade)
-    int effect = 0;             // 0..9, see RandomEffect
+    int blendStyle = 0;  // 1 (random pattern) two times in three, else 0 (fade)
+    int effect = 0;      // 0..9, see RandomEffect
 };
 
 // (r · n) div 32767 for the next r: 0..n, n only when r is 32767.

@@ -137,8 +137,8 @@ CEffectResult TriangleShape(const CPicture& source, std::unique_ptr<CPicture>& o
             std::fill(sourceX.begin(), sourceX.end(), kNotWritten);
             const int64_t span = Truncate(double(height - y) * ratio * 0.5);
             for (int64_t k = 0; k < span; ++k) {
-                const auto shift = static_cast<int64_t>(static_cast<float>(k) * static_cast<float>(mid) /
-                                                        static_cast<float>(span));
+                const auto shift =
+                    static_cast<int64_t>(static_cast<float>(k) * static_cast<float>(mid) / static_cast<float>(span));
                 for (const int64_t x : {mid - k, mid + k})
                     if (x >= 0 && x < width) {
                         sourceX[size_t(x)] = x < mid ? mid - shift : mid + shift;

@@ -13,9 +13,9 @@ namespace {
 // gap comes before a row whose counter reached the segment height. Once segments − 1 gaps are in,
 // the rest of the picture stays with the last segment, so nothing is pushed off the canvas.
 struct SSplitAxis {
-    std::vector<int64_t> place;    // canvas coordinate of each source column or row
-    std::vector<int64_t> before;   // its coordinate before this step's gap (rows: where the gap lines go)
-    std::vector<bool> gap;         // a gap is inserted at this column (after it) or row (before it)
+    std::vector<int64_t> place;   // canvas coordinate of each source column or row
+    std::vector<int64_t> before;  // its coordinate before this step's gap (rows: where the gap lines go)
+    std::vector<bool> gap;        // a gap is inserted at this column (after it) or row (before it)
 };
 
 SSplitAxis WalkSplitAxis(uint32_t length, int segments, int64_t gap, int64_t start, bool gapBefore) {
@@ -106,8 +106,8 @@ CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& outp
     auto line = [&](int64_t x, int64_t y, uint32_t sx, uint32_t sy, bool afterColumn) {
         if (x < 0 || y < 0 || x >= canvasWidth || y >= canvasHeight) return;
         const int64_t lastX = lastColumn[size_t(x)], lastY = lastRow[size_t(y)];
-        const bool overwritten = lastX >= 0 && lastY >= 0 &&
-                                 (lastX > sx || (lastX == sx && !afterColumn && lastY >= sy));
+        const bool overwritten =
+            lastX >= 0 && lastY >= 0 && (lastX > sx || (lastX == sx && !afterColumn && lastY >= sy));
         if (!overwritten) to.Set(uint32_t(x), uint32_t(y), colour);
     };
     for (uint32_t sy = 0; sy < height; ++sy) line(1, rows.before[sy], 0, sy, false);

@@ -26,10 +26,11 @@ KPoint TextFramePosition(const STextFrame& frame, uint32_t pictureWidth, uint32_
     const int64_t column = frame.position % 3;
     const int64_t x = column == 0 ? dh : column == 1 ? UnsignedHalf(w + textWidth) : w + textWidth - dh;
     const int64_t row = frame.position / 3;
-    const int64_t y = row == 0   ? dv - fontHeight
-                      : row == 1 ? static_cast<int32_t>(static_cast<uint32_t>(UnsignedHalf(h + fontHeight)) +
-                                                        static_cast<uint32_t>(dv))
-                                 : h - dv;
+    const int64_t y =
+        row == 0 ? dv - fontHeight
+        : row == 1
+            ? static_cast<int32_t>(static_cast<uint32_t>(UnsignedHalf(h + fontHeight)) + static_cast<uint32_t>(dv))
+            : h - dv;
     return KPoint{static_cast<long>(x), static_cast<long>(y)};
 }
 

@@ -7,15 +7,15 @@
 
 struct STextFrame {
     std::string text;
-    std::string face;        // empty: the default font
-    long height = 12;        // font height with the platform's sign rules (negative: character height)
+    std::string face;  // empty: the default font
+    long height = 12;  // font height with the platform's sign rules (negative: character height)
     long weight = 0;
     bool italic = false;
     bool underline = false;
     COLORREF colour = 0;
-    int position = 7;        // 0 top left, 1 top centre, 2 top right, 3..5 middle, 6..8 bottom
-    int edgeVertical = 20;   // distance from the vertical edge
-    int edgeHorizontal = 20; // distance from the horizontal edge
+    int position = 7;         // 0 top left, 1 top centre, 2 top right, 3..5 middle, 6..8 bottom
+    int edgeVertical = 20;    // distance from the vertical edge
+    int edgeHorizontal = 20;  // distance from the horizontal edge
 };
 
 // Where the bottom-left corner of the text's box goes, with rows counted from the top. The text's

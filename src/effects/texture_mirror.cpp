@@ -46,8 +46,8 @@ CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& out
     const CPixelReader from(source);
     const uint32_t width = from.Width(), height = from.Height();
     std::unique_ptr<CPicture> canvas;
-    CEffectResult made = MakeNewCanvas(source, int64_t{width} * (horizontal ? 2 : 1),
-                                       int64_t{height} * (vertical ? 2 : 1), canvas);
+    CEffectResult made =
+        MakeNewCanvas(source, int64_t{width} * (horizontal ? 2 : 1), int64_t{height} * (vertical ? 2 : 1), canvas);
     if (!made.Ok()) return made;
 
     // The canvas is 24-bit: rows are built in place and copied to their mirror row.

@@ -37,9 +37,10 @@ bool SplitChannels(const CPicture& source, const std::array<CPicture*, N>& outpu
 
 bool SplitInSpace(const CPicture& source, long space, CPicture* first, CPicture* second, CPicture* third) {
     const CChannelSpace channels(space);
-    return SplitChannels<3>(source, {first, second, third}, [&channels](const uint8_t* bgr, uint32_t count, auto& rows) {
-        channels.Split(bgr, count, rows[0], rows[1], rows[2]);
-    });
+    return SplitChannels<3>(source, {first, second, third},
+                            [&channels](const uint8_t* bgr, uint32_t count, auto& rows) {
+                                channels.Split(bgr, count, rows[0], rows[1], rows[2]);
+                            });
 }
 
 }  // namespace
@@ -48,21 +49,13 @@ bool CPicture::SplitRGB(CPicture* red, CPicture* green, CPicture* blue) const {
     return SplitInSpace(*this, SPACE_RGB, red, green, blue);
 }
 
-bool CPicture::SplitYUV(CPicture* y, CPicture* u, CPicture* v) const {
-    return SplitInSpace(*this, SPACE_YUV, y, u, v);
-}
+bool CPicture::SplitYUV(CPicture* y, CPicture* u, CPicture* v) const { return SplitInSpace(*this, SPACE_YUV, y, u, v); }
 
-bool CPicture::SplitHSL(CPicture* h, CPicture* s, CPicture* l) const {
-    return SplitInSpace(*this, SPACE_HSL, h, s, l);
-}
+bool CPicture::SplitHSL(CPicture* h, CPicture* s, CPicture* l) const { return SplitInSpace(*this, SPACE_HSL, h, s, l); }
 
-bool CPicture::SplitYIQ(CPicture* y, CPicture* i, CPicture* q) const {
-    return SplitInSpace(*this, SPACE_YIQ, y, i, q);
-}
+bool CPicture::SplitYIQ(CPicture* y, CPicture* i, CPicture* q) const { return SplitInSpace(*this, SPACE_YIQ, y, i, q); }
 
-bool CPicture::SplitXYZ(CPicture* x, CPicture* y, CPicture* z) const {
-    return SplitInSpace(*this, SPACE_XYZ, x, y, z);
-}
+bool CPicture::SplitXYZ(CPicture* x, CPicture* y, CPicture* z) const { return SplitInSpace(*this, SPACE_XYZ, x, y, z); }
 
 bool CPicture::SplitCMYK(CPicture* c, CPicture* m, CPicture* y, CPicture* k) const {
     // Inks with the grey they share moved to black, so red = 255 - cyan - black.
@@ -104,19 +97,22 @@ bool CPicture::Combine(const CPicture* c1, const CPicture* c2, const CPicture* c
     result.SetXDPI(c1->GetXDPI());
     result.SetYDPI(c1->GetYDPI());
     if (alpha) result.AlphaCreate();
-    const bool done = ParallelRows(height, [&](uint32_t begin, uint32_t end) {
-        CRowReader first(*c1), second(*c2), third(*c3);
-        std::optional<CRowReader> alphaReader;
-        if (alpha) alphaReader.emplace(*alpha);
-        std::vector<uint8_t> grey(size_t{width} * 3);
-        for (uint32_t y = begin; y < end; ++y) {
-            first.ReadGrey(y, grey.data());
-            second.ReadGrey(y, grey.data() + width);
-            third.ReadGrey(y, grey.data() + 2 * width);
-            space.Join(grey.data(), grey.data() + width, grey.data() + 2 * width, width, result.GetBits(y));
-            if (alphaReader) alphaReader->ReadGrey(y, result.AlphaGetPointer(0, y));
-        }
-    }, this);
+    const bool done = ParallelRows(
+        height,
+        [&](uint32_t begin, uint32_t end) {
+            CRowReader first(*c1), second(*c2), third(*c3);
+            std::optional<CRowReader> alphaReader;
+            if (alpha) alphaReader.emplace(*alpha);
+            std::vector<uint8_t> grey(size_t{width} * 3);
+            for (uint32_t y = begin; y < end; ++y) {
+                first.ReadGrey(y, grey.data());
+                second.ReadGrey(y, grey.data() + width);
+                third.ReadGrey(y, grey.data() + 2 * width);
+                space.Join(grey.data(), grey.data() + width, grey.data() + 2 * width, width, result.GetBits(y));
+                if (alphaReader) alphaReader->ReadGrey(y, result.AlphaGetPointer(0, y));
+            }
+        },
+        this);
     if (!done) return Cancelled(*this);
     Swap(result);
     return true;

@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "kit/op_support.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
-#include "kit/op_support.h"
 #include "kit/sampling.h"
 
 #include "kit/codecs/codec_support.h"
@@ -53,12 +53,15 @@ bool RecolourAll(CPicture& picture, Recolour&& recolour) {
         picture.SetTransColor(colour);
     }
     const uint32_t width = picture.GetWidth();
-    const bool done = ParallelRows(picture.GetHeight(), [&](uint32_t begin, uint32_t end) {
-        for (uint32_t y = begin; y < end; ++y) {
-            uint8_t* p = picture.GetBits(y);
-            for (uint32_t x = 0; x < width; ++x, p += 3) recolour(p[0], p[1], p[2]);
-        }
-    }, &picture);
+    const bool done = ParallelRows(
+        picture.GetHeight(),
+        [&](uint32_t begin, uint32_t end) {
+            for (uint32_t y = begin; y < end; ++y) {
+                uint8_t* p = picture.GetBits(y);
+                for (uint32_t x = 0; x < width; ++x, p += 3) recolour(p[0], p[1], p[2]);
+            }
+        },
+        &picture);
     return done || Cancelled(picture);
 }
 
@@ -179,9 +182,9 @@ KTable EqualizeTable(const std::array<uint64_t, 256>& counts, uint64_t total) {
 
 // ---- HSL: integer from RGB, single precision back to RGB; both used exactly as they stand.
 
-constexpr float kHueStep = 360.0f / 255.0f;     // 1.4117647409439087
-constexpr float kLevelStep = 1.0f / 255.0f;     // 0.003921568859368563
-constexpr float kSixtieth = 1.0f / 60.0f;       // 0.01666666753590107
+constexpr float kHueStep = 360.0f / 255.0f;  // 1.4117647409439087
+constexpr float kLevelStep = 1.0f / 255.0f;  // 0.003921568859368563
+constexpr float kSixtieth = 1.0f / 60.0f;    // 0.01666666753590107
 
 double HueToLevel(float hue, float m1, float m2) {
     double a = hue;
@@ -251,9 +254,13 @@ bool CPicture::Negative() {
         const RGBQUAD c = GetTransColor();
         SetTransColor(RGBQUAD{uint8_t(~c.rgbBlue), uint8_t(~c.rgbGreen), uint8_t(~c.rgbRed), c.rgbReserved});
     }
-    return ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t y = begin; y < end; ++y) InvertBytes(GetBits(y), size_t{m_width} * 3);
-    }, this) || Cancelled(*this);
+    return ParallelRows(
+               m_height,
+               [&](uint32_t begin, uint32_t end) {
+                   for (uint32_t y = begin; y < end; ++y) InvertBytes(GetBits(y), size_t{m_width} * 3);
+               },
+               this) ||
+           Cancelled(*this);
 }
 
 bool CPicture::IsGrayScale() const { return m_bpp <= 8 && HasGreyRamp(*this); }
@@ -272,21 +279,27 @@ bool CPicture::GrayScale() {
         std::array<uint8_t, 256> greyOf{};
         for (uint32_t i = 0; i < GetNumColors(); ++i)
             greyOf[i] = Luminance(m_palette[i].rgbRed, m_palette[i].rgbGreen, m_palette[i].rgbBlue);
-        done = ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
-            for (uint32_t y = begin; y < end; ++y) {
-                uint8_t* out = storage.GetBits(y);
-                UnpackIndices(GetBits(y), m_bpp, m_width, out);
-                for (uint32_t x = 0; x < m_width; ++x) out[x] = greyOf[out[x]];
-            }
-        }, this);
+        done = ParallelRows(
+            m_height,
+            [&](uint32_t begin, uint32_t end) {
+                for (uint32_t y = begin; y < end; ++y) {
+                    uint8_t* out = storage.GetBits(y);
+                    UnpackIndices(GetBits(y), m_bpp, m_width, out);
+                    for (uint32_t x = 0; x < m_width; ++x) out[x] = greyOf[out[x]];
+                }
+            },
+            this);
     } else {
-        done = ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
-            for (uint32_t y = begin; y < end; ++y) {
-                const uint8_t* p = GetBits(y);
-                uint8_t* out = storage.GetBits(y);
-                for (uint32_t x = 0; x < m_width; ++x, p += 3) out[x] = Luminance(p[2], p[1], p[0]);
-            }
-        }, this);
+        done = ParallelRows(
+            m_height,
+            [&](uint32_t begin, uint32_t end) {
+                for (uint32_t y = begin; y < end; ++y) {
+                    const uint8_t* p = GetBits(y);
+                    uint8_t* out = storage.GetBits(y);
+                    for (uint32_t x = 0; x < m_width; ++x, p += 3) out[x] = Luminance(p[2], p[1], p[0]);
+                }
+            },
+            this);
     }
     if (!done) return Cancelled(*this);
     if (IsTransparent()) {
@@ -301,12 +314,16 @@ bool CPicture::GrayScale() {
 
 bool CPicture::Threshold(uint8_t level) {
     if (!GrayScale()) return false;
-    return ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t y = begin; y < end; ++y) {
-            uint8_t* p = GetBits(y);
-            for (uint32_t x = 0; x < m_width; ++x) p[x] = p[x] > level ? 255 : 0;
-        }
-    }, this) || Cancelled(*this);
+    return ParallelRows(
+               m_height,
+               [&](uint32_t begin, uint32_t end) {
+                   for (uint32_t y = begin; y < end; ++y) {
+                       uint8_t* p = GetBits(y);
+                       for (uint32_t x = 0; x < m_width; ++x) p[x] = p[x] > level ? 255 : 0;
+                   }
+               },
+               this) ||
+           Cancelled(*this);
 }
 
 bool CPicture::Colorize(uint8_t hue, uint8_t saturation) {
@@ -325,7 +342,8 @@ bool CPicture::ShiftRGB(long red, long green, long blue) {
 }
 
 bool CPicture::Light(long brightness, long contrast) {
-    return ApplyTable(*this, MakeTable([=](int v) { return ClampLevel(128 + (v - 128) * contrast / 100 + brightness); }));
+    return ApplyTable(*this,
+                      MakeTable([=](int v) { return ClampLevel(128 + (v - 128) * contrast / 100 + brightness); }));
 }
 
 bool CPicture::Gamma(float gamma) {
@@ -333,9 +351,8 @@ bool CPicture::Gamma(float gamma) {
         SetLastError("Invalid gamma");
         return false;
     }
-    return ApplyTable(*this, MakeTable([=](int v) {
-        return ClampLevel(std::lround(255.0 * std::pow(v / 255.0, 1.0 / gamma)));
-    }));
+    return ApplyTable(
+        *this, MakeTable([=](int v) { return ClampLevel(std::lround(255.0 * std::pow(v / 255.0, 1.0 / gamma))); }));
 }
 
 bool CPicture::Noise(long level) {
@@ -343,20 +360,25 @@ bool CPicture::Noise(long level) {
     if (channels == 0) return false;
     const long spread = std::clamp(level, 0L, 255L);
     const size_t rowValues = size_t{m_width} * channels;
-    return ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t y = begin; y < end; ++y) {
-            // A small generator per row: the result does not depend on how the rows are shared out.
-            uint32_t state = 0x9E3779B9u * (y + 1);
-            uint8_t* p = GetBits(y);
-            for (size_t n = 0; n < rowValues; ++n) {
-                state ^= state << 13;
-                state ^= state >> 17;
-                state ^= state << 5;
-                const long offset = static_cast<long>((uint64_t{state} * uint64_t(spread + 1)) >> 32) - spread / 2;
-                p[n] = ClampLevel(p[n] + offset);
-            }
-        }
-    }, this) || Cancelled(*this);
+    return ParallelRows(
+               m_height,
+               [&](uint32_t begin, uint32_t end) {
+                   for (uint32_t y = begin; y < end; ++y) {
+                       // A small generator per row: the result does not depend on how the rows are shared out.
+                       uint32_t state = 0x9E3779B9u * (y + 1);
+                       uint8_t* p = GetBits(y);
+                       for (size_t n = 0; n < rowValues; ++n) {
+                           state ^= state << 13;
+                           state ^= state >> 17;
+                           state ^= state << 5;
+                           const long offset =
+                               static_cast<long>((uint64_t{state} * uint64_t(spread + 1)) >> 32) - spread / 2;
+                           p[n] = ClampLevel(p[n] + offset);
+                       }
+                   }
+               },
+               this) ||
+           Cancelled(*this);
 }
 
 bool CPicture::HistogramStretch() {
@@ -391,7 +413,8 @@ bool CPicture::HistogramEqualize() {
 }
 
 bool CPicture::HistogramLog() {
-    return ApplyTable(*this, MakeTable([](int v) { return ClampLevel(std::lround(255 * std::log1p(v) / std::log(256.0))); }));
+    return ApplyTable(*this,
+                      MakeTable([](int v) { return ClampLevel(std::lround(255 * std::log1p(v) / std::log(256.0))); }));
 }
 
 bool CPicture::HistogramRoot() {

@@ -23,8 +23,8 @@ constexpr double kQScale = 127.0 / (255.0 * 0.523);
 constexpr double kXSum = 0.4124 + 0.3576 + 0.1805, kZSum = 0.0193 + 0.1192 + 0.9505;
 
 constexpr KLinearSpace kYuv = {{{kLumR, kLumG, kLumB},
-                                {-kLumR * kUScale, -kLumG * kUScale, (1.0 - kLumB) * kUScale},
-                                {(1.0 - kLumR) * kVScale, -kLumG * kVScale, -kLumB * kVScale}},
+                                {-kLumR * kUScale, -kLumG* kUScale, (1.0 - kLumB) * kUScale},
+                                {(1.0 - kLumR) * kVScale, -kLumG* kVScale, -kLumB* kVScale}},
                                {0, 128, 128}};
 constexpr KLinearSpace kYiq = {{{kLumR, kLumG, kLumB},
                                 {0.596 * kIScale, -0.274 * kIScale, -0.322 * kIScale},
@@ -68,8 +68,7 @@ CChannelSpace::CChannelSpace(long space) : m_space(space) {
     Invert(m_forward, m_inverse);
 }
 
-void CChannelSpace::Split(const uint8_t* bgr, uint32_t count, uint8_t* first, uint8_t* second,
-                          uint8_t* third) const {
+void CChannelSpace::Split(const uint8_t* bgr, uint32_t count, uint8_t* first, uint8_t* second, uint8_t* third) const {
     uint8_t* out[3] = {first, second, third};
     for (uint32_t x = 0; x < count; ++x, bgr += 3) {
         if (m_space == SPACE_HSL) {
@@ -81,8 +80,8 @@ void CChannelSpace::Split(const uint8_t* bgr, uint32_t count, uint8_t* first, ui
         }
         const double rgb[3] = {double(bgr[2]), double(bgr[1]), double(bgr[0])};
         for (int c = 0; c < 3; ++c)
-            out[c][x] = ToByte(m_forward[c][0] * rgb[0] + m_forward[c][1] * rgb[1] + m_forward[c][2] * rgb[2] +
-                               m_offset[c]);
+            out[c][x] =
+                ToByte(m_forward[c][0] * rgb[0] + m_forward[c][1] * rgb[1] + m_forward[c][2] * rgb[2] + m_offset[c]);
     }
 }
 

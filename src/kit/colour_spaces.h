@@ -8,8 +8,7 @@ public:
     explicit CChannelSpace(long space);  // a KitColourSpace
     bool IsValid() const { return m_valid; }
     void Split(const uint8_t* bgr, uint32_t count, uint8_t* first, uint8_t* second, uint8_t* third) const;
-    void Join(const uint8_t* first, const uint8_t* second, const uint8_t* third, uint32_t count,
-              uint8_t* bgr) const;
+    void Join(const uint8_t* first, const uint8_t* second, const uint8_t* third, uint32_t count, uint8_t* bgr) const;
 
 private:
     long m_space;

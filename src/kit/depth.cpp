@@ -13,10 +13,22 @@
 namespace {
 
 constexpr std::array<RGBQUAD, 16> kStandard16 = {{
-    {0, 0, 0, 0},       {0, 0, 128, 0},     {0, 128, 0, 0},     {0, 128, 128, 0},
-    {128, 0, 0, 0},     {128, 0, 128, 0},   {128, 128, 0, 0},   {192, 192, 192, 0},
-    {128, 128, 128, 0}, {0, 0, 255, 0},     {0, 255, 0, 0},     {0, 255, 255, 0},
-    {255, 0, 0, 0},     {255, 0, 255, 0},   {255, 255, 0, 0},   {255, 255, 255, 0},
+    {0, 0, 0, 0},
+    {0, 0, 128, 0},
+    {0, 128, 0, 0},
+    {0, 128, 128, 0},
+    {128, 0, 0, 0},
+    {128, 0, 128, 0},
+    {128, 128, 0, 0},
+    {192, 192, 192, 0},
+    {128, 128, 128, 0},
+    {0, 0, 255, 0},
+    {0, 255, 0, 0},
+    {0, 255, 255, 0},
+    {255, 0, 0, 0},
+    {255, 0, 255, 0},
+    {255, 255, 0, 0},
+    {255, 255, 255, 0},
 }};
 
 bool IsPaletteDepth(uint32_t bits) { return bits == 1 || bits == 4 || bits == 8; }
@@ -55,8 +67,7 @@ std::optional<std::vector<RGBQUAD>> DistinctColours(const CPicture& picture, siz
         for (size_t i = 0; i < bgr.size(); i += 3)
             if (!add(RGBQUAD{bgr[i], bgr[i + 1], bgr[i + 2], 0})) return std::nullopt;
     }
-    std::sort(colours.begin(), colours.end(),
-              [](RGBQUAD a, RGBQUAD b) { return PackColour(a) < PackColour(b); });
+    std::sort(colours.begin(), colours.end(), [](RGBQUAD a, RGBQUAD b) { return PackColour(a) < PackColour(b); });
     return colours;
 }
 
@@ -96,18 +107,21 @@ bool MapRows(CPicture& source, bool grey, CPicture& result, bool diffuse,
     auto isTransparent = [&trans](const uint8_t* bgr) { return trans && SameColour(bgr, trans->colour); };
 
     if (!diffuse) {
-        return ParallelRows(height, [&](uint32_t begin, uint32_t end) {
-            CSourceRows rows(source, grey);
-            std::vector<uint8_t> bgr(size_t{width} * 3), indices(width);
-            for (uint32_t y = begin; y < end; ++y) {
-                rows.Read(y, bgr.data());
-                for (uint32_t x = 0; x < width; ++x) {
-                    const uint8_t* p = &bgr[size_t{x} * 3];
-                    indices[x] = isTransparent(p) ? trans->index : nearest.Find(p[2], p[1], p[0]);
+        return ParallelRows(
+            height,
+            [&](uint32_t begin, uint32_t end) {
+                CSourceRows rows(source, grey);
+                std::vector<uint8_t> bgr(size_t{width} * 3), indices(width);
+                for (uint32_t y = begin; y < end; ++y) {
+                    rows.Read(y, bgr.data());
+                    for (uint32_t x = 0; x < width; ++x) {
+                        const uint8_t* p = &bgr[size_t{x} * 3];
+                        indices[x] = isTransparent(p) ? trans->index : nearest.Find(p[2], p[1], p[0]);
+                    }
+                    PackIndices(indices.data(), width, result.GetBpp(), result.GetBits(y));
                 }
-                PackIndices(indices.data(), width, result.GetBpp(), result.GetBits(y));
-            }
-        }, &source);
+            },
+            &source);
     }
 
     // Errors are kept sixteen times too large, one guard pixel at each end of the row.
@@ -186,22 +200,26 @@ bool CPicture::IncreaseBpp(uint32_t bits) {
     const bool paletteAlpha = toColour && m_alpha_palette_enabled && AlphaPaletteIsValid();
     std::vector<uint8_t> alpha(paletteAlpha ? size_t{m_width} * m_height : 0);
     if (!toColour) result.SetPalette(m_palette.data(), GetNumColors());
-    const bool done = ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
-        std::vector<uint8_t> indices(m_width);
-        for (uint32_t y = begin; y < end; ++y) {
-            if (toColour) {
-                PaletteRowToBgr(*this, y, result.GetBits(y), indices.data());
-                if (!paletteAlpha) continue;
-                const uint8_t* plane = AlphaGetPointer(0, y);
-                uint8_t* out = &alpha[size_t{y} * m_width];
-                for (uint32_t x = 0; x < m_width; ++x)
-                    out[x] = static_cast<uint8_t>(((plane ? plane[x] : 255) * m_palette[indices[x]].rgbReserved + 127) / 255);
-            } else {
-                UnpackIndices(GetBits(y), m_bpp, m_width, indices.data());
-                PackIndices(indices.data(), m_width, bits, result.GetBits(y));
+    const bool done = ParallelRows(
+        m_height,
+        [&](uint32_t begin, uint32_t end) {
+            std::vector<uint8_t> indices(m_width);
+            for (uint32_t y = begin; y < end; ++y) {
+                if (toColour) {
+                    PaletteRowToBgr(*this, y, result.GetBits(y), indices.data());
+                    if (!paletteAlpha) continue;
+                    const uint8_t* plane = AlphaGetPointer(0, y);
+                    uint8_t* out = &alpha[size_t{y} * m_width];
+                    for (uint32_t x = 0; x < m_width; ++x)
+                        out[x] = static_cast<uint8_t>(
+                            ((plane ? plane[x] : 255) * m_palette[indices[x]].rgbReserved + 127) / 255);
+                } else {
+                    UnpackIndices(GetBits(y), m_bpp, m_width, indices.data());
+                    PackIndices(indices.data(), m_width, bits, result.GetBits(y));
+                }
             }
-        }
-    }, this);
+        },
+        this);
     if (!done) return Cancelled(*this);
     if (toColour) m_alpha_palette_enabled = false;
     StoreResult(result, paletteAlpha ? std::move(alpha) : std::move(m_alpha), std::move(m_selection));
@@ -253,21 +271,23 @@ bool CPicture::Dither(long method) {
     } else {
         // An 8 x 8 threshold matrix: each level lights the cells whose rank is below it.
         static constexpr uint8_t kRank[8][8] = {
-            {0, 32, 8, 40, 2, 34, 10, 42},  {48, 16, 56, 24, 50, 18, 58, 26},
-            {12, 44, 4, 36, 14, 46, 6, 38}, {60, 28, 52, 20, 62, 30, 54, 22},
-            {3, 35, 11, 43, 1, 33, 9, 41},  {51, 19, 59, 27, 49, 17, 57, 25},
-            {15, 47, 7, 39, 13, 45, 5, 37}, {63, 31, 55, 23, 61, 29, 53, 21},
+            {0, 32, 8, 40, 2, 34, 10, 42},    {48, 16, 56, 24, 50, 18, 58, 26}, {12, 44, 4, 36, 14, 46, 6, 38},
+            {60, 28, 52, 20, 62, 30, 54, 22}, {3, 35, 11, 43, 1, 33, 9, 41},    {51, 19, 59, 27, 49, 17, 57, 25},
+            {15, 47, 7, 39, 13, 45, 5, 37},   {63, 31, 55, 23, 61, 29, 53, 21},
         };
-        done = ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
-            CRowReader reader(*this);
-            std::vector<uint8_t> grey(m_width);
-            for (uint32_t y = begin; y < end; ++y) {
-                reader.ReadGrey(y, grey.data());
-                for (uint32_t x = 0; x < m_width; ++x)
-                    grey[x] = grey[x] * 64 > kRank[y & 7][x & 7] * 255 + 127 ? 1 : 0;
-                PackIndices(grey.data(), m_width, 1, result.GetBits(y));
-            }
-        }, this);
+        done = ParallelRows(
+            m_height,
+            [&](uint32_t begin, uint32_t end) {
+                CRowReader reader(*this);
+                std::vector<uint8_t> grey(m_width);
+                for (uint32_t y = begin; y < end; ++y) {
+                    reader.ReadGrey(y, grey.data());
+                    for (uint32_t x = 0; x < m_width; ++x)
+                        grey[x] = grey[x] * 64 > kRank[y & 7][x & 7] * 255 + 127 ? 1 : 0;
+                    PackIndices(grey.data(), m_width, 1, result.GetBits(y));
+                }
+            },
+            this);
     }
     if (!done) return Cancelled(*this);
     // Two entries leave no room for a transparent one.

@@ -23,7 +23,9 @@ constexpr uint32_t ScalePixel(uint32_t pixel, uint32_t factor) {
     return ScaleLanes(pixel, factor) | (ScaleLanes(pixel >> 8, factor) << 8);
 }
 
-constexpr uint32_t Argb(RGBQUAD c) { return kOpaque | uint32_t{c.rgbRed} << 16 | uint32_t{c.rgbGreen} << 8 | c.rgbBlue; }
+constexpr uint32_t Argb(RGBQUAD c) {
+    return kOpaque | uint32_t{c.rgbRed} << 16 | uint32_t{c.rgbGreen} << 8 | c.rgbBlue;
+}
 
 // Puts an opaque colour with coverage alpha over what the buffer holds.
 inline void Compose(uint32_t& dst, uint32_t opaque, uint32_t alpha) {
@@ -106,8 +108,9 @@ void ComposeArea(const CPicture& picture, KDisplayBuffer& target, long rowFrom, 
         for (uint32_t i = 0; i < picture.GetNumColors(); ++i) {
             const RGBQUAD c = picture.GetPalette()[i];
             source.colourOfIndex[i] = Argb(c);
-            source.alphaOfIndex[i] =
-                transparent && i == uint32_t(picture.GetTransIndex()) ? 0 : source.opacityOf[paletteAlpha ? c.rgbReserved : 255];
+            source.alphaOfIndex[i] = transparent && i == uint32_t(picture.GetTransIndex())
+                                         ? 0
+                                         : source.opacityOf[paletteAlpha ? c.rgbReserved : 255];
         }
     }
     source.transparent = Argb(picture.GetTransColor());
@@ -152,9 +155,8 @@ bool CPicture::Draw(KDisplayBuffer& target, long x, long y, long cx, long cy, co
     std::vector<uint32_t> columns(size_t(columnTo - columnFrom));
     for (size_t i = 0; i < columns.size(); ++i)
         columns[i] = uint32_t(area.left) + CentreSample(columnFrom - x + int64_t(i), width, sourceWidth);
-    ComposeArea(*this, target, long(rowFrom), long(rowTo), long(columnFrom), columns, [&](long row) {
-        return uint32_t(area.top) + CentreSample(row - y, height, sourceHeight);
-    });
+    ComposeArea(*this, target, long(rowFrom), long(rowTo), long(columnFrom), columns,
+                [&](long row) { return uint32_t(area.top) + CentreSample(row - y, height, sourceHeight); });
     return true;
 }
 

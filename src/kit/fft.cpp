@@ -192,25 +192,35 @@ void ReadPart(const CPicture& picture, const std::vector<float>* exact, const CP
 // unitary. Progress climbs from 10 to 90; false when cancelled.
 bool Transform2D(std::vector<Complex>& data, uint32_t width, uint32_t height, bool inverse, CPicture& progress) {
     const CFourier1D rows(width), columns(height);
-    const bool done = ParallelRows(height, [&](uint32_t begin, uint32_t end) {
-        std::vector<Complex> scratch(rows.ScratchSize());
-        for (uint32_t y = begin; y < end; ++y) rows.Transform(&data[size_t{y} * width], inverse, scratch);
-    }, &progress, {10, 50});
+    const bool done = ParallelRows(height,
+                                   [&](uint32_t begin, uint32_t end) {
+                                       std::vector<Complex> scratch(rows.ScratchSize());
+                                       for (uint32_t y = begin; y < end; ++y)
+                                           rows.Transform(&data[size_t{y} * width], inverse, scratch);
+                                   },
+                                   &progress, {10, 50});
     // Columns a few at a time, so that every row visited gives a whole cache line.
     constexpr uint32_t kColumnsAtOnce = 8;
     const uint32_t groups = (width + kColumnsAtOnce - 1) / kColumnsAtOnce;
     const double scale = 1.0 / std::sqrt(double(data.size()));
-    return done && ParallelRows(groups, [&](uint32_t begin, uint32_t end) {
-        std::vector<Complex> scratch(columns.ScratchSize()), block(size_t{kColumnsAtOnce} * height);
-        for (uint32_t group = begin; group < end; ++group) {
-            const uint32_t left = group * kColumnsAtOnce, count = std::min(kColumnsAtOnce, width - left);
-            for (uint32_t y = 0; y < height; ++y)
-                for (uint32_t i = 0; i < count; ++i) block[size_t{i} * height + y] = data[size_t{y} * width + left + i];
-            for (uint32_t i = 0; i < count; ++i) columns.Transform(&block[size_t{i} * height], inverse, scratch);
-            for (uint32_t y = 0; y < height; ++y)
-                for (uint32_t i = 0; i < count; ++i) data[size_t{y} * width + left + i] = block[size_t{i} * height + y] * scale;
-        }
-    }, &progress, {50, 90});
+    return done &&
+           ParallelRows(groups,
+                        [&](uint32_t begin, uint32_t end) {
+                            std::vector<Complex> scratch(columns.ScratchSize()), block(size_t{kColumnsAtOnce} * height);
+                            for (uint32_t group = begin; group < end; ++group) {
+                                const uint32_t left = group * kColumnsAtOnce,
+                                               count = std::min(kColumnsAtOnce, width - left);
+                                for (uint32_t y = 0; y < height; ++y)
+                                    for (uint32_t i = 0; i < count; ++i)
+                                        block[size_t{i} * height + y] = data[size_t{y} * width + left + i];
+                                for (uint32_t i = 0; i < count; ++i)
+                                    columns.Transform(&block[size_t{i} * height], inverse, scratch);
+                                for (uint32_t y = 0; y < height; ++y)
+                                    for (uint32_t i = 0; i < count; ++i)
+                                        data[size_t{y} * width + left + i] = block[size_t{i} * height + y] * scale;
+                            }
+                        },
+                        &progress, {50, 90});
 }
 
 // Shows magnitude (log-scaled to the largest) and phase (-pi to pi over 0-255) in two pictures.
@@ -225,8 +235,10 @@ void ShowMagnitudeAndPhase(const std::vector<Complex>& data, const CPlaneLayout&
             uint8_t* phaseRow = phase.GetBits(y);
             for (uint32_t x = 0; x < layout.Width(); ++x) {
                 const Complex v = data[layout.PixelOf(x, y)];
-                magnitudeRow[x] = static_cast<uint8_t>(std::lround(range > 0 ? 255.0 * std::log1p(std::abs(v)) / range : 0.0));
-                phaseRow[x] = static_cast<uint8_t>(std::lround((std::arg(v) + std::numbers::pi) * 255.0 / (2 * std::numbers::pi)));
+                magnitudeRow[x] =
+                    static_cast<uint8_t>(std::lround(range > 0 ? 255.0 * std::log1p(std::abs(v)) / range : 0.0));
+                phaseRow[x] = static_cast<uint8_t>(
+                    std::lround((std::arg(v) + std::numbers::pi) * 255.0 / (2 * std::numbers::pi)));
             }
         }
     });

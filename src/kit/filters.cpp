@@ -29,13 +29,17 @@ bool ValidWindow(CPicture& picture, long size) {
 class CPaddedRows {
 public:
     CPaddedRows(const CPicture& picture, uint32_t channels, uint32_t pad, uint32_t ringSize)
-        : m_picture(picture), m_channels(channels), m_pad(pad),
-          m_row_values((size_t{picture.GetWidth()} + 2 * pad) * channels), m_keys(ringSize, kNone),
+        : m_picture(picture),
+          m_channels(channels),
+          m_pad(pad),
+          m_row_values((size_t{picture.GetWidth()} + 2 * pad) * channels),
+          m_keys(ringSize, kNone),
           m_rows(ringSize * m_row_values) {}
 
     // Row y (clamped into the picture); index 0 is the pixel `pad` places left of column 0.
     const uint8_t* Row(long y) {
-        const size_t slot = static_cast<size_t>(((y % long(m_keys.size())) + long(m_keys.size())) % long(m_keys.size()));
+        const size_t slot =
+            static_cast<size_t>(((y % long(m_keys.size())) + long(m_keys.size())) % long(m_keys.size()));
         uint8_t* row = m_rows.data() + slot * m_row_values;
         if (m_keys[slot] == y) return row;
         m_keys[slot] = y;
@@ -76,11 +80,14 @@ bool FilterRows(CPicture& picture, uint32_t channels, long size, RowFunction&& r
     // A copy with everything but the pixels: swapping with it exchanges just the pixels.
     CPicture result(picture, false, true, true);
     const auto pad = static_cast<uint32_t>(size / 2);
-    const bool done = ParallelRows(picture.GetHeight(), [&](uint32_t begin, uint32_t end) {
-        CPaddedRows rows(picture, channels, pad, static_cast<uint32_t>(size));
-        KRowScratch scratch;
-        for (uint32_t y = begin; y < end; ++y) rowFunction(long(y), rows, result.GetBits(y), scratch);
-    }, &picture);
+    const bool done = ParallelRows(
+        picture.GetHeight(),
+        [&](uint32_t begin, uint32_t end) {
+            CPaddedRows rows(picture, channels, pad, static_cast<uint32_t>(size));
+            KRowScratch scratch;
+            for (uint32_t y = begin; y < end; ++y) rowFunction(long(y), rows, result.GetBits(y), scratch);
+        },
+        &picture);
     if (!done) return Cancelled(picture);
     picture.Swap(result);
     return true;
@@ -121,9 +128,8 @@ KBytes16 Load16(const uint8_t* p) {
 }
 
 // Exchange network leaving the median of nine values in v[4].
-constexpr int kMedianOfNine[19][2] = {{1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2},
-                                      {4, 5}, {7, 8}, {0, 3}, {5, 8}, {4, 7}, {3, 6}, {1, 4},
-                                      {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2}};
+constexpr int kMedianOfNine[19][2] = {{1, 2}, {4, 5}, {7, 8}, {0, 1}, {3, 4}, {6, 7}, {1, 2}, {4, 5}, {7, 8}, {0, 3},
+                                      {5, 8}, {4, 7}, {3, 6}, {1, 4}, {2, 5}, {4, 7}, {4, 2}, {6, 4}, {4, 2}};
 
 template <class Value>
 void MedianOfNine(Value v[9]) {
@@ -297,8 +303,7 @@ bool CPicture::Filter(const long* kernel, long size, long divisor, long offset) 
     if (narrow)
         for (long sum = lowest; sum <= highest; ++sum) table.push_back(finish(sum));
     const size_t count = size_t{m_width} * channels;
-    return FilterRows(*this, channels, size, [&](long y, CPaddedRows& rows, uint8_t* out,
-                                                                    KRowScratch& scratch) {
+    return FilterRows(*this, channels, size, [&](long y, CPaddedRows& rows, uint8_t* out, KRowScratch& scratch) {
         WindowRows(rows, y, size, scratch.window);
         if (narrow) {
             scratch.narrowSums.resize(count);
@@ -318,8 +323,7 @@ bool CPicture::Median(long size) {
     const uint32_t channels = PrepareSamples(*this);
     if (channels == 0) return false;
     const size_t count = size_t{m_width} * channels;
-    return FilterRows(*this, channels, size, [&](long y, CPaddedRows& rows, uint8_t* out,
-                                                                    KRowScratch& scratch) {
+    return FilterRows(*this, channels, size, [&](long y, CPaddedRows& rows, uint8_t* out, KRowScratch& scratch) {
         WindowRows(rows, y, size, scratch.window);
         if (size == 3) {
             const uint8_t* in[9];
@@ -344,8 +348,7 @@ bool CPicture::Contour() {
     const size_t count = size_t{m_width} * channels;
     const auto lowest = ExtremeOfWindow(count, channels, kSize, Smaller);
     const auto highest = ExtremeOfWindow(count, channels, kSize, Larger);
-    return FilterRows(*this, channels, kSize, [&](long y, CPaddedRows& rows, uint8_t* out,
-                                                                     KRowScratch& scratch) {
+    return FilterRows(*this, channels, kSize, [&](long y, CPaddedRows& rows, uint8_t* out, KRowScratch& scratch) {
         scratch.moreBytes.resize(count);
         lowest(y, rows, scratch.moreBytes.data(), scratch);
         highest(y, rows, out, scratch);
@@ -391,9 +394,10 @@ bool CPicture::Repair(float radius, long iterations, long colourSpace) {
     for (long step = 0; step < steps; ++step) {
         std::vector<float>& plane = planes[size_t(step % long(channels))];
         const KProgressSpan span{step * 100 / steps, (step + 1) * 100 / steps};
-        const bool done = ParallelRows(m_height, [&](uint32_t begin, uint32_t end) {
-            DiffuseRows(plane, next, m_width, m_height, rate, begin, end);
-        }, this, span);
+        const bool done = ParallelRows(
+            m_height,
+            [&](uint32_t begin, uint32_t end) { DiffuseRows(plane, next, m_width, m_height, rate, begin, end); }, this,
+            span);
         if (!done) return Cancelled(*this);
         plane.swap(next);
     }
@@ -404,7 +408,8 @@ bool CPicture::Repair(float radius, long iterations, long colourSpace) {
             const size_t at = size_t{y} * m_width;
             for (uint32_t c = 0; c < channels; ++c)
                 for (uint32_t x = 0; x < m_width; ++x)
-                    levels[c * m_width + x] = static_cast<uint8_t>(std::clamp(std::lround(planes[c][at + x]), 0L, 255L));
+                    levels[c * m_width + x] =
+                        static_cast<uint8_t>(std::clamp(std::lround(planes[c][at + x]), 0L, 255L));
             if (channels == 1) std::copy(levels.begin(), levels.end(), GetBits(y));
             else space.Join(levels.data(), levels.data() + m_width, levels.data() + 2 * m_width, m_width, GetBits(y));
         }

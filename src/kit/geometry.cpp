@@ -26,9 +26,7 @@ struct KPlaneOf {
     uint32_t height = 0;
     uint32_t bytes = 1;
     Byte* Row(uint32_t y) const { return data + y * stride; }
-    operator KPlaneOf<const Byte>() const
-        requires(!std::is_const_v<Byte>)
-    {
+    operator KPlaneOf<const Byte>() const requires(!std::is_const_v<Byte>) {
         return {data, stride, width, height, bytes};
     }
 };
@@ -48,7 +46,8 @@ KConstPlane PixelPlane(const CPicture& picture, std::vector<uint8_t>& buffer) {
     const uint32_t width = picture.GetWidth(), height = picture.GetHeight(), bpp = picture.GetBpp();
     if (bpp >= 8) return {picture.GetBits(0), picture.GetEffWidth(), width, height, bpp / 8};
     buffer.resize(size_t{width} * height);
-    for (uint32_t y = 0; y < height; ++y) UnpackIndices(picture.GetBits(y), bpp, width, buffer.data() + size_t{y} * width);
+    for (uint32_t y = 0; y < height; ++y)
+        UnpackIndices(picture.GetBits(y), bpp, width, buffer.data() + size_t{y} * width);
     return {buffer.data(), width, width, height, 1};
 }
 
@@ -96,24 +95,30 @@ void WithPixelSize(uint32_t bytes, Body&& body) {
 }
 
 bool MirrorPlane(const KPlane& plane, CPicture* progress) {
-    return ParallelRows(plane.height, [&](uint32_t begin, uint32_t end) {
-        WithPixelSize(plane.bytes, [&]<uint32_t N>() {
-            for (uint32_t y = begin; y < end; ++y) {
-                uint8_t* left = plane.Row(y);
-                uint8_t* right = left + size_t{plane.width - 1} * N;
-                for (; left < right; left += N, right -= N)
-                    for (uint32_t c = 0; c < N; ++c) std::swap(left[c], right[c]);
-            }
-        });
-    }, progress);
+    return ParallelRows(
+        plane.height,
+        [&](uint32_t begin, uint32_t end) {
+            WithPixelSize(plane.bytes, [&]<uint32_t N>() {
+                for (uint32_t y = begin; y < end; ++y) {
+                    uint8_t* left = plane.Row(y);
+                    uint8_t* right = left + size_t{plane.width - 1} * N;
+                    for (; left < right; left += N, right -= N)
+                        for (uint32_t c = 0; c < N; ++c) std::swap(left[c], right[c]);
+                }
+            });
+        },
+        progress);
 }
 
 bool FlipPlane(const KPlane& plane, CPicture* progress) {
     const size_t rowBytes = size_t{plane.width} * plane.bytes;
-    return ParallelRows(plane.height / 2, [&](uint32_t begin, uint32_t end) {
-        for (uint32_t y = begin; y < end; ++y)
-            std::swap_ranges(plane.Row(y), plane.Row(y) + rowBytes, plane.Row(plane.height - 1 - y));
-    }, progress);
+    return ParallelRows(
+        plane.height / 2,
+        [&](uint32_t begin, uint32_t end) {
+            for (uint32_t y = begin; y < end; ++y)
+                std::swap_ranges(plane.Row(y), plane.Row(y) + rowBytes, plane.Row(plane.height - 1 - y));
+        },
+        progress);
 }
 
 // Quarter turn as seen on screen (rows bottom-up): clockwise moves (x, y) to (y, W - 1 - x),
@@ -121,35 +126,42 @@ bool FlipPlane(const KPlane& plane, CPicture* progress) {
 // rows read for one block stay in the cache.
 bool QuarterTurnPlane(const KConstPlane& src, const KPlane& dst, bool clockwise, CPicture* progress) {
     constexpr uint32_t kBlock = 64;
-    return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
-        WithPixelSize(src.bytes, [&]<uint32_t N>() {
-            for (uint32_t x0 = 0; x0 < dst.width; x0 += kBlock) {
-                const uint32_t x1 = std::min(dst.width, x0 + kBlock);
-                for (uint32_t y = begin; y < end; ++y) {
-                    uint8_t* out = dst.Row(y);
-                    const uint32_t srcX = clockwise ? src.width - 1 - y : y;
-                    for (uint32_t x = x0; x < x1; ++x) {
-                        const uint32_t srcY = clockwise ? x : src.height - 1 - x;
-                        CopyPixel<N>(out + size_t{x} * N, src.Row(srcY) + size_t{srcX} * N);
+    return ParallelRows(
+        dst.height,
+        [&](uint32_t begin, uint32_t end) {
+            WithPixelSize(src.bytes, [&]<uint32_t N>() {
+                for (uint32_t x0 = 0; x0 < dst.width; x0 += kBlock) {
+                    const uint32_t x1 = std::min(dst.width, x0 + kBlock);
+                    for (uint32_t y = begin; y < end; ++y) {
+                        uint8_t* out = dst.Row(y);
+                        const uint32_t srcX = clockwise ? src.width - 1 - y : y;
+                        for (uint32_t x = x0; x < x1; ++x) {
+                            const uint32_t srcY = clockwise ? x : src.height - 1 - x;
+                            CopyPixel<N>(out + size_t{x} * N, src.Row(srcY) + size_t{srcX} * N);
+                        }
                     }
                 }
-            }
-        });
-    }, progress);
+            });
+        },
+        progress);
 }
 
 // dst(x, y) = src(columns[x], rows[y]).
 bool RemapPlane(const KConstPlane& src, const KPlane& dst, const std::vector<uint32_t>& columns,
                 const std::vector<uint32_t>& rows, CPicture* progress) {
-    return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
-        WithPixelSize(src.bytes, [&]<uint32_t N>() {
-            for (uint32_t y = begin; y < end; ++y) {
-                const uint8_t* in = src.Row(rows[y]);
-                uint8_t* out = dst.Row(y);
-                for (uint32_t x = 0; x < dst.width; ++x) CopyPixel<N>(out + size_t{x} * N, in + size_t{columns[x]} * N);
-            }
-        });
-    }, progress);
+    return ParallelRows(
+        dst.height,
+        [&](uint32_t begin, uint32_t end) {
+            WithPixelSize(src.bytes, [&]<uint32_t N>() {
+                for (uint32_t y = begin; y < end; ++y) {
+                    const uint8_t* in = src.Row(rows[y]);
+                    uint8_t* out = dst.Row(y);
+                    for (uint32_t x = 0; x < dst.width; ++x)
+                        CopyPixel<N>(out + size_t{x} * N, in + size_t{columns[x]} * N);
+                }
+            });
+        },
+        progress);
 }
 
 // Free rotation in single precision. Destination pixel (x, y) stands for the turned position
@@ -171,10 +183,8 @@ KTurn MakeTurn(float angle, uint32_t width, uint32_t height) {
     turn.sine = std::sin(theta);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
     const float c = turn.cosine, s = turn.sine;
-    const long xs[4] = {0, static_cast<long>(w * c), static_cast<long>(-h * s),
-                        static_cast<long>((w - 1) * c - h * s)};
-    const long ys[4] = {0, static_cast<long>(w * s), static_cast<long>(h * c),
-                        static_cast<long>((w - 1) * s + h * c)};
+    const long xs[4] = {0, static_cast<long>(w * c), static_cast<long>(-h * s), static_cast<long>((w - 1) * c - h * s)};
+    const long ys[4] = {0, static_cast<long>(w * s), static_cast<long>(h * c), static_cast<long>((w - 1) * s + h * c)};
     turn.minX = *std::min_element(xs, xs + 4);
     turn.minY = *std::min_element(ys, ys + 4);
     turn.width = static_cast<uint32_t>(*std::max_element(xs, xs + 4) - turn.minX);
@@ -191,22 +201,25 @@ bool TurnPlane(const KConstPlane& src, const KPlane& dst, const KTurn& turn, con
         columnCos[x] = X * turn.cosine;
         columnSin[x] = X * turn.sine;
     }
-    return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
-        WithPixelSize(src.bytes, [&]<uint32_t N>() {
-            for (uint32_t y = begin; y < end; ++y) {
-                const float Y = static_cast<float>(static_cast<long>(y) + turn.minY);
-                const float rowSin = Y * turn.sine, rowCos = Y * turn.cosine;
-                uint8_t* out = dst.Row(y);
-                for (uint32_t x = 0; x < dst.width; ++x, out += N) {
-                    const auto sx = static_cast<long>(columnCos[x] + rowSin - 0.5f);
-                    const auto sy = static_cast<long>(rowCos - columnSin[x] - 0.5f);
-                    const bool inside = sx >= 0 && sy >= 0 && sx < static_cast<long>(src.width) &&
-                                        sy < static_cast<long>(src.height);
-                    CopyPixel<N>(out, inside ? src.Row(static_cast<uint32_t>(sy)) + size_t(sx) * N : outside);
+    return ParallelRows(
+        dst.height,
+        [&](uint32_t begin, uint32_t end) {
+            WithPixelSize(src.bytes, [&]<uint32_t N>() {
+                for (uint32_t y = begin; y < end; ++y) {
+                    const float Y = static_cast<float>(static_cast<long>(y) + turn.minY);
+                    const float rowSin = Y * turn.sine, rowCos = Y * turn.cosine;
+                    uint8_t* out = dst.Row(y);
+                    for (uint32_t x = 0; x < dst.width; ++x, out += N) {
+                        const auto sx = static_cast<long>(columnCos[x] + rowSin - 0.5f);
+                        const auto sy = static_cast<long>(rowCos - columnSin[x] - 0.5f);
+                        const bool inside = sx >= 0 && sy >= 0 && sx < static_cast<long>(src.width) &&
+                                            sy < static_cast<long>(src.height);
+                        CopyPixel<N>(out, inside ? src.Row(static_cast<uint32_t>(sy)) + size_t(sx) * N : outside);
+                    }
                 }
-            }
-        });
-    }, progress);
+            });
+        },
+        progress);
 }
 
 // ---- interpolating resample
@@ -356,19 +369,22 @@ bool ResamplePlane(const KConstPlane& src, const KPlane& dst, KKernel kernel, CP
     const uint32_t channels = src.bytes;
     const size_t rowValues = size_t{src.width} * channels;
     constexpr int kRowShift = kWeightBits - kRowFractionBits;
-    return ParallelRows(dst.height, [&](uint32_t begin, uint32_t end) {
-        std::vector<int32_t> combined(rowValues);
-        for (uint32_t y = begin; y < end; ++y) {
-            int32_t* sum = combined.data();
-            std::fill(combined.begin(), combined.end(), 1 << (kRowShift - 1));
-            const int16_t* rowWeights = &rows.weights[size_t{y} * rows.taps];
-            for (uint32_t t = 0; t < rows.taps; ++t)
-                if (rowWeights[t] != 0) AddWeighted(sum, src.Row(rows.first[y] + t), rowWeights[t], rowValues);
-            ShiftDown(sum, rowValues, kRowShift);
+    return ParallelRows(
+        dst.height,
+        [&](uint32_t begin, uint32_t end) {
+            std::vector<int32_t> combined(rowValues);
+            for (uint32_t y = begin; y < end; ++y) {
+                int32_t* sum = combined.data();
+                std::fill(combined.begin(), combined.end(), 1 << (kRowShift - 1));
+                const int16_t* rowWeights = &rows.weights[size_t{y} * rows.taps];
+                for (uint32_t t = 0; t < rows.taps; ++t)
+                    if (rowWeights[t] != 0) AddWeighted(sum, src.Row(rows.first[y] + t), rowWeights[t], rowValues);
+                ShiftDown(sum, rowValues, kRowShift);
 
-            WithPixelSize(channels, [&]<uint32_t N>() { CombineColumns<N>(sum, columns, dst.Row(y)); });
-        }
-    }, progress);
+                WithPixelSize(channels, [&]<uint32_t N>() { CombineColumns<N>(sum, columns, dst.Row(y)); });
+            }
+        },
+        progress);
 }
 
 // Source index of each output index by the nearest-pixel rule: trunc(i * srcSize / dstSize).
@@ -435,9 +451,12 @@ bool CPicture::Mirror() {
         std::vector<uint32_t> columns = CountingFrom(0, m_width);
         std::reverse(columns.begin(), columns.end());
         const std::vector<uint32_t> rows = CountingFrom(0, m_height);
-        return MoveAll(m_width, m_height, [&](const KConstPlane& src, const KPlane& dst, const uint8_t*,
-                                              CPicture* progress) { return RemapPlane(src, dst, columns, rows, progress); },
-                       nullptr);
+        return MoveAll(
+            m_width, m_height,
+            [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+                return RemapPlane(src, dst, columns, rows, progress);
+            },
+            nullptr);
     }
     if (!MirrorPlane({m_pixels.data(), m_eff_width, m_width, m_height, m_bpp / 8}, this)) return Cancelled(*this);
     if (AlphaIsValid()) MirrorPlane(MaskPlane(m_alpha, m_width, m_height), nullptr);
@@ -497,15 +516,21 @@ bool CPicture::MoveAll(uint32_t width, uint32_t height, Move&& move, CPicture* d
 }
 
 bool CPicture::RotateLeft(CPicture* dest) {
-    return MoveAll(m_height, m_width, [](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
-        return QuarterTurnPlane(src, dst, false, progress);
-    }, dest);
+    return MoveAll(
+        m_height, m_width,
+        [](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+            return QuarterTurnPlane(src, dst, false, progress);
+        },
+        dest);
 }
 
 bool CPicture::RotateRight(CPicture* dest) {
-    return MoveAll(m_height, m_width, [](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
-        return QuarterTurnPlane(src, dst, true, progress);
-    }, dest);
+    return MoveAll(
+        m_height, m_width,
+        [](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+            return QuarterTurnPlane(src, dst, true, progress);
+        },
+        dest);
 }
 
 bool CPicture::Rotate(float angle, CPicture* dest) {
@@ -514,10 +539,12 @@ bool CPicture::Rotate(float angle, CPicture* dest) {
         return false;
     }
     const KTurn turn = MakeTurn(angle, m_width, m_height);
-    return MoveAll(turn.width, turn.height, [&turn](const KConstPlane& src, const KPlane& dst, const uint8_t* outside,
-                                                    CPicture* progress) {
-        return TurnPlane(src, dst, turn, outside, progress);
-    }, dest);
+    return MoveAll(
+        turn.width, turn.height,
+        [&turn](const KConstPlane& src, const KPlane& dst, const uint8_t* outside, CPicture* progress) {
+            return TurnPlane(src, dst, turn, outside, progress);
+        },
+        dest);
 }
 
 bool CPicture::Crop(long left, long top, long right, long bottom, CPicture* dest) {
@@ -534,9 +561,12 @@ bool CPicture::Crop(long left, long top, long right, long bottom, CPicture* dest
     // Rows are counted from the top here; the lowest kept row is bottom.
     const std::vector<uint32_t> columns = CountingFrom(uint32_t(left), width);
     const std::vector<uint32_t> rows = CountingFrom(m_height - 1 - uint32_t(bottom), height);
-    return MoveAll(width, height, [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
-        return RemapPlane(src, dst, columns, rows, progress);
-    }, dest);
+    return MoveAll(
+        width, height,
+        [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+            return RemapPlane(src, dst, columns, rows, progress);
+        },
+        dest);
 }
 
 bool CPicture::Resample(long newWidth, long newHeight, int mode, CPicture* dest) {

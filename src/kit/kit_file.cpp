@@ -1,11 +1,11 @@
 #include "kit/kit_file.h"
 
+#include <unistd.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
 
 size_t CMemoryFile::Read(void* buffer, size_t size) {
     if (m_position >= Size()) return 0;
@@ -50,9 +50,7 @@ bool CDiskFile::Close() {
 
 size_t CDiskFile::Read(void* buffer, size_t size) { return m_file ? std::fread(buffer, 1, size, m_file) : 0; }
 
-size_t CDiskFile::Write(const void* buffer, size_t size) {
-    return m_file ? std::fwrite(buffer, 1, size, m_file) : 0;
-}
+size_t CDiskFile::Write(const void* buffer, size_t size) { return m_file ? std::fwrite(buffer, 1, size, m_file) : 0; }
 
 bool CDiskFile::Seek(int64_t offset, int origin) {
     return m_file && fseeko(m_file, static_cast<off_t>(offset), origin) == 0;
@@ -75,8 +73,10 @@ void TakePermissions(const std::string& temporary, const std::string& target) {
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::exists(target, ec)) fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
-    else fs::permissions(temporary, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                                        fs::perms::others_read, ec);
+    else
+        fs::permissions(temporary,
+                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
+                        ec);
 }
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write,

@@ -41,7 +41,10 @@ public:
     int64_t Size() const override { return static_cast<int64_t>(m_data.size()); }
 
     const std::vector<uint8_t>& Data() const { return m_data; }
-    std::vector<uint8_t> TakeData() { m_position = 0; return std::move(m_data); }
+    std::vector<uint8_t> TakeData() {
+        m_position = 0;
+        return std::move(m_data);
+    }
 
 private:
     std::vector<uint8_t> m_data;
@@ -78,5 +81,4 @@ void TakePermissions(const std::string& temporary, const std::string& target);
 // Writes a file through a temporary file in the same folder that is renamed into place only when
 // write succeeded, so that a failed write leaves an existing file as it was; a replaced file keeps
 // its permissions. On failure error says why, or stays empty when write itself failed.
-bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write,
-                         std::string& error);
+bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write, std::string& error);

@@ -17,8 +17,7 @@ using RowBandFunction = std::function<void(uint32_t rowBegin, uint32_t rowEnd)>;
 // cores for large jobs. With a picture, its progress climbs through span as bands finish and no
 // band starts once its cancel flag is set. Returns false when cancelled (some rows left undone).
 // body must not throw.
-bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress = nullptr,
-                  KProgressSpan span = {});
+bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress = nullptr, KProgressSpan span = {});
 
 // True when the picture's cancel flag is set; also used between passes of an operation.
 bool IsCancelled(const CPicture& picture);

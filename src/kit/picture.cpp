@@ -159,9 +159,7 @@ void CPicture::Swap(CPicture& other) {
     m_last_error.swap(other.m_last_error);
 }
 
-uint8_t* CPicture::GetBits(uint32_t y) {
-    return y < m_height ? m_pixels.data() + size_t{y} * m_eff_width : nullptr;
-}
+uint8_t* CPicture::GetBits(uint32_t y) { return y < m_height ? m_pixels.data() + size_t{y} * m_eff_width : nullptr; }
 
 const uint8_t* CPicture::GetBits(uint32_t y) const {
     return y < m_height ? m_pixels.data() + size_t{y} * m_eff_width : nullptr;
@@ -296,9 +294,7 @@ void CPicture::AlphaDelete() {
     m_alpha.shrink_to_fit();
 }
 
-void CPicture::AlphaClear() {
-    std::fill(m_alpha.begin(), m_alpha.end(), uint8_t{0});
-}
+void CPicture::AlphaClear() { std::fill(m_alpha.begin(), m_alpha.end(), uint8_t{0}); }
 
 std::vector<uint8_t> CPicture::CopyToDib() const {
     if (!IsValid()) return {};

@@ -97,9 +97,9 @@ public:
     const uint8_t* AlphaGetPointer(uint32_t x = 0, uint32_t y = 0) const;
     uint8_t AlphaGet(long x, long y) const;
     void AlphaSet(long x, long y, uint8_t level);
-    bool AlphaCreate();          // fully opaque plane
+    bool AlphaCreate();  // fully opaque plane
     void AlphaDelete();
-    void AlphaClear();           // every value 0
+    void AlphaClear();                    // every value 0
     bool AlphaSet(uint8_t level);         // every value; makes the plane when there is none
     bool AlphaSet(const CPicture& from);  // the grey levels of a picture of the same size
     bool AlphaInvert();
@@ -119,7 +119,7 @@ public:
     bool SelectionIsValid() const { return !m_selection.empty(); }
     bool SelectionCreate();  // an empty selection
     bool SelectionDelete();
-    bool SelectionClear();   // empties the selection, making it when there is none
+    bool SelectionClear();  // empties the selection, making it when there is none
     // Adds a closed polygon (at least 3 points, rows from the bottom): its outline and every pixel
     // it encloses by the non-zero winding rule. Parts outside the picture are dropped.
     bool SelectionAddPolygon(const KPoint* points, long count);
@@ -175,8 +175,8 @@ public:
     bool Encode(std::vector<uint8_t>& buffer, int type);
     // Several pictures in one file: multi-page TIFF or animated GIF. The GIF writer takes its loop
     // count from the first picture; localColourTables false writes one global colour table.
-    static bool Encode(CKitFile& file, const std::vector<CPicture*>& pictures, int type,
-                       bool localColourTables, std::string* error = nullptr);
+    static bool Encode(CKitFile& file, const std::vector<CPicture*>& pictures, int type, bool localColourTables,
+                       std::string* error = nullptr);
     // Recognises a format from the first bytes of a file; FORMAT_UNKNOWN when none fits.
     static int DetectFormat(const uint8_t* head, size_t size);
 
@@ -207,9 +207,9 @@ public:
     // ---- colour (colour.cpp). Maps of one colour to another change only the palette of palette
     // pictures, and the transparent colour of 24-bit ones along with their pixels.
     bool Negative();
-    bool GrayScale();          // to 8 bits with the grey ramp palette, by luminance
-    bool IsGrayScale() const;  // a palette picture whose palette is the grey ramp of its depth
-    bool Threshold(uint8_t level);  // grey levels above level become 255, the others 0 (8-bit grey)
+    bool GrayScale();                                // to 8 bits with the grey ramp palette, by luminance
+    bool IsGrayScale() const;                        // a palette picture whose palette is the grey ramp of its depth
+    bool Threshold(uint8_t level);                   // grey levels above level become 255, the others 0 (8-bit grey)
     bool Colorize(uint8_t hue, uint8_t saturation);  // each colour keeps its HSL lightness only
     bool ShiftRGB(long red, long green, long blue);  // added to the channels, clamped
     // Each channel v becomes 128 + (v - 128) * contrast / 100 + brightness, clamped.
@@ -238,8 +238,7 @@ public:
     bool IncreaseBpp(uint32_t bits);  // 4, 8 or 24; a picture already that deep is left alone
     // To 1, 4 or 8 bits with the nearest palette colours. palette null: the picture's own colours
     // when they fit, else the kit's standard palette for that depth. paletteSize 0: 2^bits entries.
-    bool DecreaseBpp(uint32_t bits, bool errorDiffusion, const RGBQUAD* palette = nullptr,
-                     uint32_t paletteSize = 0);
+    bool DecreaseBpp(uint32_t bits, bool errorDiffusion, const RGBQUAD* palette = nullptr, uint32_t paletteSize = 0);
     bool Dither(long method);  // to black and white, 1 bit: 0 Floyd-Steinberg, 1 ordered
     void SetStdPalette();      // the standard palette of the picture's depth
     // 1 bit black and white, 4 bits the 16 standard colours, 8 bits those 16, a 6 x 6 x 6 colour
@@ -271,16 +270,15 @@ public:
     // The splits give one 8-bit grey picture per channel. Combine reads the grey level of each
     // channel picture (all the same size) in a KitColourSpace and makes this picture 24 bits;
     // alpha, when given, becomes the alpha plane.
-    bool Combine(const CPicture* c1, const CPicture* c2, const CPicture* c3, const CPicture* alpha,
-                 long colourSpace);
+    bool Combine(const CPicture* c1, const CPicture* c2, const CPicture* c3, const CPicture* alpha, long colourSpace);
     // Two-dimensional Fourier transform of real + i * imaginary (either input may be null: zero).
     // direction 1 forward, -1 inverse; null destinations replace the inputs. Sizes that are not
     // powers of two need force. The results are 8-bit grey pictures: frequencies with zero at the
     // centre and 128 meaning 0 on a signed logarithmic scale, pictures as plain grey levels; each
     // keeps its exact values beside the pixels, so an inverse of an unchanged forward result gives
     // the picture back. With magnitude: log-scaled magnitude and phase, for viewing only.
-    bool FFT2(CPicture* srcReal, CPicture* srcImag, CPicture* dstReal, CPicture* dstImag,
-              long direction = 1, bool force = true, bool magnitude = true);
+    bool FFT2(CPicture* srcReal, CPicture* srcImag, CPicture* dstReal, CPicture* dstImag, long direction = 1,
+              bool force = true, bool magnitude = true);
 
     // ---- text (text.cpp)
     // One line of text whose box (as high as the font's cell, as wide as the text plus that height)
@@ -299,8 +297,7 @@ public:
     // null = the whole picture) scaled to cx x cy at x, y of the buffer (negative cx or cy: the
     // source size). Only buffer pixels inside that rectangle are touched; each takes the source
     // pixel under its centre.
-    bool Draw(KDisplayBuffer& target, long x, long y, long cx = -1, long cy = -1,
-              const KRect* source = nullptr) const;
+    bool Draw(KDisplayBuffer& target, long x, long y, long cx = -1, long cy = -1, const KRect* source = nullptr) const;
     // Covers the whole buffer with copies of the picture at natural size, one starting at origin.
     bool Tile(KDisplayBuffer& target, long originX = 0, long originY = 0) const;
 

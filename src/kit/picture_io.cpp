@@ -129,7 +129,9 @@ bool CPicture::Encode(CKitFile& file, const std::vector<CPicture*>& pictures, in
 
 bool CPicture::Save(const std::string& path, int type) {
     std::string error;
-    if (WriteFileAtomically(path, [&](CKitFile& file) { return Encode(file, type); }, error)) return true;
+    if (WriteFileAtomically(
+            path, [&](CKitFile& file) { return Encode(file, type); }, error))
+        return true;
     // An empty text means Encode failed and has already said why.
     if (!error.empty()) SetLastError(error);
     return false;

@@ -67,7 +67,8 @@ public:
                     double(a.x) + (double(y) - double(a.y)) * (double(b.x) - double(a.x)) / (double(b.y) - double(a.y));
                 crossings.push_back({x, b.y > a.y ? 1 : -1});
             }
-            std::sort(crossings.begin(), crossings.end(), [](const KCrossing& p, const KCrossing& q) { return p.x < q.x; });
+            std::sort(crossings.begin(), crossings.end(),
+                      [](const KCrossing& p, const KCrossing& q) { return p.x < q.x; });
             int winding = 0;
             for (size_t i = 0; i + 1 < crossings.size(); ++i) {
                 winding += crossings[i].winding;

@@ -55,7 +55,11 @@ std::u32string DecodeUtf8(const std::string& text) {
     std::u32string out;
     for (size_t i = 0; i < text.size();) {
         const auto lead = static_cast<uint8_t>(text[i]);
-        const int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        const int extra = lead < 0x80           ? 0
+                          : (lead >> 5) == 0x6  ? 1
+                          : (lead >> 4) == 0xE  ? 2
+                          : (lead >> 3) == 0x1E ? 3
+                                                : -1;
         char32_t c = extra == 0 ? lead : extra == 1 ? lead & 0x1F : extra == 2 ? lead & 0x0F : lead & 0x07;
         bool valid = extra >= 0 && i + size_t(extra) < text.size();
         for (int k = 1; valid && k <= extra; ++k) {
@@ -144,7 +148,8 @@ private:
         if (!request.face.empty())
             FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(request.face.c_str()));
         FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(kFallbackFamily));
-        const int weight = FcWeightFromOpenType(int(std::clamp(request.weight == 0 ? 400L : request.weight, 1L, 1000L)));
+        const int weight =
+            FcWeightFromOpenType(int(std::clamp(request.weight == 0 ? 400L : request.weight, 1L, 1000L)));
         FcPatternAddInteger(pattern, FC_WEIGHT, weight);
         FcPatternAddInteger(pattern, FC_SLANT, request.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
         FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
@@ -262,9 +267,8 @@ private:
             for (long c = 0; c < long(bitmap.width); ++c) {
                 const long column = left + c;
                 if (column < 0 || column >= ink.boxWidth) continue;
-                const uint8_t value = bitmap.pixel_mode == FT_PIXEL_MODE_MONO
-                                          ? ((source[c >> 3] >> (7 - (c & 7))) & 1) * 255
-                                          : source[c];
+                const uint8_t value =
+                    bitmap.pixel_mode == FT_PIXEL_MODE_MONO ? ((source[c >> 3] >> (7 - (c & 7))) & 1) * 255 : source[c];
                 uint8_t& target = ink.coverage[size_t(row * ink.boxWidth + column)];
                 target = std::max(target, value);
             }

@@ -58,10 +58,10 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
 
 bool CChildFrame::SaveModified() {
     if (!m_document->HasPicture() || !HasUnsavedChanges(*m_document)) return true;
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Kestrix"),
-        QStringLiteral("Save changes to %1?").arg(QString::fromStdString(m_document->GetTitle())),
-        QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
+    const auto answer =
+        QMessageBox::question(this, QStringLiteral("Kestrix"),
+                              QStringLiteral("Save changes to %1?").arg(QString::fromStdString(m_document->GetTitle())),
+                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::No) return true;
     if (answer == QMessageBox::Cancel) return false;
     RunDocumentCommand(*m_document, ID_FILE_SAVE);

@@ -20,11 +20,11 @@ constexpr const char* kLookProperty = "kestrixMenuLook";
 constexpr const char* kAttachedProperty = "kestrixMenuStyled";
 
 struct CLookGeometry {
-    int gutter;          // the icon column's width
-    int textGap;         // between the column and the text
-    int rightMargin;     // room for the submenu arrow
+    int gutter;       // the icon column's width
+    int textGap;      // between the column and the text
+    int rightMargin;  // room for the submenu arrow
     int minItemHeight;
-    int itemPadding;     // added to the text's height
+    int itemPadding;  // added to the text's height
     int separatorHeight;
 };
 constexpr CLookGeometry kDefaultGeometry{22, 4, 20, 20, 6, 9};
@@ -299,8 +299,7 @@ void CIconMenuStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* pa
     painter->restore();
 }
 
-void CIconMenuStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter,
-                                     const QWidget* widget) const {
+void CIconMenuStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const {
     const QPalette& palette = item.palette;
     const bool enabled = item.state & State_Enabled;
     const bool selected = enabled && (item.state & State_Selected);
@@ -314,8 +313,8 @@ void CIconMenuStyle::DrawMenuBarItem(const QStyleOptionMenuItem& item, QPainter*
             // The open title joins its menu: the same colours, no line below.
             painter->fillRect(box, kXpColumnLight);
             painter->setPen(kXpFrame);
-            painter->drawPolyline(QPolygon({box.bottomLeft() + QPoint(0, 1), box.topLeft(), box.topRight(),
-                                            box.bottomRight() + QPoint(0, 1)}));
+            painter->drawPolyline(QPolygon(
+                {box.bottomLeft() + QPoint(0, 1), box.topLeft(), box.topRight(), box.bottomRight() + QPoint(0, 1)}));
         } else if (selected) {
             painter->setPen(palette.color(QPalette::Active, QPalette::Highlight));
             painter->setBrush(XpHighlightFill(palette));

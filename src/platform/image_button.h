@@ -5,10 +5,10 @@
 #include <QPushButton>
 
 enum class ButtonIcon : int {
-    Cancel = 154,  // red ball
-    Ok = 155,      // green ball: OK or the dialog's action
-    Font = 156,    // blue ball
-    Preview = 157, // grey ball
+    Cancel = 154,   // red ball
+    Ok = 155,       // green ball: OK or the dialog's action
+    Font = 156,     // blue ball
+    Preview = 157,  // grey ball
 };
 
 // The 16 x 16 ball of that icon id.

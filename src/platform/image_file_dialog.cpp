@@ -99,9 +99,8 @@ CPictureFileDialog::CPictureFileDialog(QWidget* parent, bool open) : QFileDialog
     setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
 }
 
-void CPictureFileDialog::ShowChoices(const std::string& title, const std::vector<CFileFilter>& filters,
-                                     int filterIndex, const std::string& defaultExtension,
-                                     const std::string& fileName) {
+void CPictureFileDialog::ShowChoices(const std::string& title, const std::vector<CFileFilter>& filters, int filterIndex,
+                                     const std::string& defaultExtension, const std::string& fileName) {
     setWindowTitle(QString::fromStdString(title));
     QStringList qtFilters;
     for (const CFileFilter& filter : filters) qtFilters << QtFilter(filter);
@@ -124,8 +123,7 @@ void CPictureFileDialog::AddExtraControls(QWidget* controls) {
     // The dialog's own widgets sit in one grid; a row below them holds the extra controls.
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(controls, grid->rowCount(), 0, 1, grid->columnCount());
-    else
-        layout()->addWidget(controls);
+    else layout()->addWidget(controls);
 }
 
 QString CPictureFileDialog::NameBoxText() const {
@@ -181,7 +179,8 @@ QWidget* CMyFileDialog::MakePreview() {
 QWidget* CMyFileDialog::NumberEdit(const char* name, int& value, int minimum, int maximum) {
     auto* edit = new CSpinEdit({minimum, maximum}, value);
     edit->setObjectName(QLatin1String(name));
-    connect(edit->Edit(), &QLineEdit::textChanged, this, [&value](const QString& text) { value = LeadingNumber(text); });
+    connect(edit->Edit(), &QLineEdit::textChanged, this,
+            [&value](const QString& text) { value = LeadingNumber(text); });
     return edit;
 }
 
@@ -219,7 +218,8 @@ QWidget* CMyFileDialog::MakeThumbnailOptions() {
     size->addWidget(NumberEdit("thumbWidth", m_state.m_thumb_width, kThumbnailSteps.minimum, kThumbnailSteps.maximum));
     size->addSpacing(12);
     size->addWidget(new QLabel(QStringLiteral("Height")));
-    size->addWidget(NumberEdit("thumbHeight", m_state.m_thumb_height, kThumbnailSteps.minimum, kThumbnailSteps.maximum));
+    size->addWidget(
+        NumberEdit("thumbHeight", m_state.m_thumb_height, kThumbnailSteps.minimum, kThumbnailSteps.maximum));
     size->addSpacing(12);
     size->addWidget(CheckBox(QStringLiteral("Maintain aspect ratio of image"), "thumbAspect", m_state.m_thumb_aspect));
     size->addStretch();

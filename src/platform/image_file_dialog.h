@@ -17,8 +17,7 @@ protected:
     CPictureFileDialog(QWidget* parent, bool open);
     template <typename State>
     void ShowChoices(const State& state) {
-        ShowChoices(state.m_title, state.m_filters, state.m_filter_index, state.m_default_extension,
-                    state.m_file_name);
+        ShowChoices(state.m_title, state.m_filters, state.m_filter_index, state.m_default_extension, state.m_file_name);
     }
     // Runs the dialog; on OK the name (absolute) and the position of the chosen type (from 1) take
     // the user's choice.

@@ -11,6 +11,6 @@ void ShowMessageBox(QWidget* parent, const QString& text) {
 }
 
 bool AskOkCancelBox(QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, kProgramTitle, text, QMessageBox::Ok | QMessageBox::Cancel,
-                                 QMessageBox::Ok) == QMessageBox::Ok;
+    return QMessageBox::question(parent, kProgramTitle, text, QMessageBox::Ok | QMessageBox::Cancel, QMessageBox::Ok) ==
+           QMessageBox::Ok;
 }

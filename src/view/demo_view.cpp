@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <cmath>
@@ -116,7 +116,9 @@ bool CDemoView::UpdateCommand(int id, CCommandUi& ui) {
     case ID_VIEW_ZOOM_IN: ui.enabled = zooming && CanZoomIn(document.GetZoom()); return true;
     case ID_VIEW_ZOOM_OUT: ui.enabled = zooming && CanZoomOut(document.GetZoom()); return true;
     case ID_VIEW_ZOOM_NORMAL: ui.enabled = zooming && document.GetZoom() != kNormalZoom; return true;
-    case ID_FILE_PRINT: case ID_FILE_PRINT_DIRECT: case ID_FILE_PRINT_PREVIEW: ui.enabled = CanReadPicture(); return true;
+    case ID_FILE_PRINT:
+    case ID_FILE_PRINT_DIRECT:
+    case ID_FILE_PRINT_PREVIEW: ui.enabled = CanReadPicture(); return true;
     // The document's rule; the view runs it because the clipboard is the interface's.
     case ID_EDIT_COPY: ui.enabled = EvaluateCommand(*GetDocument(), id).enabled; return true;
     default: return false;
@@ -159,16 +161,17 @@ QPoint CDemoView::ScreenToImage(QPoint point) const {
 QString CDemoView::PixelReadout(QPoint point) const {
     const CPicture* picture = GetDocument()->GetPicture();
     const QPoint pixel = ScreenToImage(point);
-    if (point.x() < 0 || point.y() < 0 || pixel.x() < 0 || pixel.y() < 0 ||
-        pixel.x() >= long(picture->GetWidth()) || pixel.y() >= long(picture->GetHeight()))
+    if (point.x() < 0 || point.y() < 0 || pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= long(picture->GetWidth()) ||
+        pixel.y() >= long(picture->GetHeight()))
         return QStringLiteral(" ");
     const long x = pixel.x(), row = long(picture->GetHeight()) - 1 - pixel.y();
     const RGBQUAD* palette = picture->GetPalette();
     const int index = palette ? picture->GetPixelIndex(x, row) : 0;
     const RGBQUAD colour = picture->GetPixelColor(x, row, false);
     const int alpha = picture->AlphaIsValid() ? picture->AlphaGet(x, row) : palette ? palette[index].rgbReserved : 0;
-    return QString::fromStdString(FormatText(kReadoutText, pixel.x(), pixel.y(), index) +
-                                  FormatText(kReadoutColourText, colour.rgbRed, colour.rgbGreen, colour.rgbBlue, alpha));
+    return QString::fromStdString(
+        FormatText(kReadoutText, pixel.x(), pixel.y(), index) +
+        FormatText(kReadoutColourText, colour.rgbRed, colour.rgbGreen, colour.rgbBlue, alpha));
 }
 
 void CDemoView::mouseMoveEvent(QMouseEvent* event) {
@@ -249,8 +252,9 @@ void CDemoView::timerEvent(QTimerEvent* event) {
 void CDemoView::DrawSelectionOutline() {
     if (!HasSelectionOutline()) return;
     // Only the outline's box is repainted, the picture under it first, so each step stays cheap.
-    const QRect box = SelectionOutlineBounds(GetDocument()->SelectionPoints(), GetDocument()->GetZoom(),
-                                             ScrollPosition()) & viewport()->rect();
+    const QRect box =
+        SelectionOutlineBounds(GetDocument()->SelectionPoints(), GetDocument()->GetZoom(), ScrollPosition()) &
+        viewport()->rect();
     if (box.isEmpty()) return;
     m_outline_requested = true;
     viewport()->update(box);

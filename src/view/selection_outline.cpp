@@ -23,7 +23,8 @@ int64_t RoundedDiv(int64_t a, int64_t b) {
 // The steps of one edge whose major-axis coordinate lies in [low, high]: the first and the one
 // past the last, within [0, steps).
 std::pair<int64_t, int64_t> StepsWithin(int64_t start, int64_t direction, int64_t steps, int64_t low, int64_t high) {
-    if (direction > 0) return {std::clamp(low - start, int64_t{0}, steps), std::clamp(high - start + 1, int64_t{0}, steps)};
+    if (direction > 0)
+        return {std::clamp(low - start, int64_t{0}, steps), std::clamp(high - start + 1, int64_t{0}, steps)};
     return {std::clamp(start - high, int64_t{0}, steps), std::clamp(start - low + 1, int64_t{0}, steps)};
 }
 

@@ -11,6 +11,4 @@ bool CanZoomOut(float zoom) { return zoom > kZoomOutOffered; }
 
 float ZoomedIn(float zoom) { return CanZoomIn(zoom) ? static_cast<float>(double(zoom) * 1.5) : zoom; }
 
-float ZoomedOut(float zoom) {
-    return zoom > kZoomOutLimit ? static_cast<float>(double(zoom) * 2.0 / 3.0) : zoom;
-}
+float ZoomedOut(float zoom) { return zoom > kZoomOutLimit ? static_cast<float>(double(zoom) * 2.0 / 3.0) : zoom; }

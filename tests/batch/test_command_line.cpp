@@ -29,9 +29,18 @@ CPicture Gradient(uint32_t width, uint32_t height) {
 }  // namespace
 
 TEST(BatchCommandLine, ChainsOperationsWithTypedOptions) {
-    const SCommandLine line = Parse({"blur", "+", "solid-frame", "--x", "5", "--no-background-image", "--rounded",
-                                     "--border-colour=#FF8000", "+", "resize", "--scale", "0.5", "--quality", "80",
-                                     "a.jpg", "b.png", "-d", "out", "-j", "2", "--seed", "7", "--all-frames"});
+    const SCommandLine line = Parse({"blur",        "+",
+                                     "solid-frame", "--x",
+                                     "5",           "--no-background-image",
+                                     "--rounded",   "--border-colour=#FF8000",
+                                     "+",           "resize",
+                                     "--scale",     "0.5",
+                                     "--quality",   "80",
+                                     "a.jpg",       "b.png",
+                                     "-d",          "out",
+                                     "-j",          "2",
+                                     "--seed",      "7",
+                                     "--all-frames"});
     ASSERT_EQ(line.command, BatchCommand::Run);
     const SBatchOptions& o = line.batch;
     ASSERT_EQ(o.chain.size(), 3u);

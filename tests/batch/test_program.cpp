@@ -65,7 +65,8 @@ RGBQUAD Colour(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }
 
 TEST_F(BatchProgram, ChainAppliesEveryOperationInOrder) {
     const std::string input = Fixture("in.png", 4, 2);
-    const SRun run = Run({"negative", "+", "mirror-image", "--horizontal", "--no-vertical", input, "-o", Path("out.png")});
+    const SRun run =
+        Run({"negative", "+", "mirror-image", "--horizontal", "--no-vertical", input, "-o", Path("out.png")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     CPicture out(Path("out.png"));
     ASSERT_EQ(out.GetWidth(), 8u);
@@ -100,9 +101,9 @@ TEST_F(BatchProgram, BadFileIsReportedAndTheOthersAreWritten) {
 
 TEST_F(BatchProgram, UsageErrorsWriteNothing) {
     const std::string input = Fixture("in.png", 4, 4);
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"blur", "--radius", "2", input, "-o", Path("x.png")},
-                                                 std::vector<std::string>{"sparkle", input, "-o", Path("x.png")},
-                                                 std::vector<std::string>{"blur", input}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"blur", "--radius", "2", input, "-o", Path("x.png")},
+          std::vector<std::string>{"sparkle", input, "-o", Path("x.png")}, std::vector<std::string>{"blur", input}}) {
         const SRun run = Run(args);
         EXPECT_EQ(run.exitCode, 2) << testing::PrintToString(args);
         EXPECT_NE(run.err.find("--help"), std::string::npos);
@@ -151,7 +152,8 @@ TEST_F(BatchProgram, AllFramesGoToOneFileOrNumberedFiles) {
     EXPECT_EQ(third.GetPixelColor(2, 3, false).rgbRed, 130);
     EXPECT_NE(third.GetPixelColor(2, 0, false).rgbRed, 130);
 
-    ASSERT_EQ(Run({"convert", "--all-frames", Path("anim.gif"), "-d", Path("numbered"), "--format", "png"}).exitCode, 0);
+    ASSERT_EQ(Run({"convert", "--all-frames", Path("anim.gif"), "-d", Path("numbered"), "--format", "png"}).exitCode,
+              0);
     for (const char* name : {"anim-1.png", "anim-2.png", "anim-3.png"})
         EXPECT_TRUE(CPicture(Path("numbered/") + name).IsValid()) << name;
     // Without the option only the first frame is read.

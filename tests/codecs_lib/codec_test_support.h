@@ -26,7 +26,8 @@ inline CPicture RoundTrip(CPicture& picture, int format, std::vector<uint8_t>* b
         ADD_FAILURE() << "encode failed: " << picture.GetLastError();
         return result;
     }
-    if (!result.Decode(buffer.data(), buffer.size(), format)) ADD_FAILURE() << "decode failed: " << result.GetLastError();
+    if (!result.Decode(buffer.data(), buffer.size(), format))
+        ADD_FAILURE() << "decode failed: " << result.GetLastError();
     if (bytes) *bytes = std::move(buffer);
     return result;
 }
@@ -38,16 +39,19 @@ inline CPicture MakePattern(uint32_t width, uint32_t height, uint32_t bpp, bool 
     const uint32_t colours = picture.GetNumColors();
     if (grey) picture.SetGrayPalette();
     for (uint32_t i = 0; i < colours && !grey; ++i)
-        picture.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i * 11),
-                                                                 static_cast<uint8_t>(i * 91 + 5), 0});
+        picture.SetPaletteColor(static_cast<uint8_t>(i),
+                                RGBQUAD{static_cast<uint8_t>(i * 37), static_cast<uint8_t>(255 - i * 11),
+                                        static_cast<uint8_t>(i * 91 + 5), 0});
     for (uint32_t y = 0; y < height; ++y)
         for (uint32_t x = 0; x < width; ++x) {
             if (colours) {
                 picture.SetPixelIndex(x, y, static_cast<uint8_t>((x * 3 + y * 7) % colours));
                 continue;
             }
-            picture.SetPixelColor(x, y, RGBQUAD{static_cast<uint8_t>((x + y) * 255 / (width + height)),
-                                                static_cast<uint8_t>(y * 255 / height), static_cast<uint8_t>(x * 255 / width), 0});
+            picture.SetPixelColor(
+                x, y,
+                RGBQUAD{static_cast<uint8_t>((x + y) * 255 / (width + height)), static_cast<uint8_t>(y * 255 / height),
+                        static_cast<uint8_t>(x * 255 / width), 0});
         }
     return picture;
 }
@@ -55,8 +59,8 @@ inline CPicture MakePattern(uint32_t width, uint32_t height, uint32_t bpp, bool 
 // Colours (and alpha where both have it) equal everywhere; reports the first difference.
 inline ::testing::AssertionResult SameColours(const CPicture& expected, const CPicture& actual) {
     if (expected.GetWidth() != actual.GetWidth() || expected.GetHeight() != actual.GetHeight())
-        return ::testing::AssertionFailure() << "size " << actual.GetWidth() << "x" << actual.GetHeight() << ", expected "
-                                             << expected.GetWidth() << "x" << expected.GetHeight();
+        return ::testing::AssertionFailure() << "size " << actual.GetWidth() << "x" << actual.GetHeight()
+                                             << ", expected " << expected.GetWidth() << "x" << expected.GetHeight();
     const bool alpha = expected.AlphaIsValid() || actual.AlphaIsValid();
     for (uint32_t y = 0; y < expected.GetHeight(); ++y)
         for (uint32_t x = 0; x < expected.GetWidth(); ++x) {

@@ -51,7 +51,8 @@ TEST(Frames, AnimatedGifWithSevenFramesAndThreeLoopsReadsBack) {
         for (uint32_t y = 0; y < 32; ++y)
             for (uint32_t x = 0; x < 48; ++x) {
                 if (expected.GetPixelIndex(x, y) == expected.GetTransIndex()) continue;
-                ASSERT_EQ(frame.GetPixelColor(x, y, false), expected.GetPixelColor(x, y, false)) << k << " at " << x << "," << y;
+                ASSERT_EQ(frame.GetPixelColor(x, y, false), expected.GetPixelColor(x, y, false))
+                    << k << " at " << x << "," << y;
             }
     }
 }

@@ -109,14 +109,18 @@ TEST(ReadingFiles, EveryJpegOrientationTurnsThePictureUpright) {
     std::vector<uint8_t> jpeg;
     ASSERT_TRUE(stored.Encode(jpeg, FORMAT_JPG));
 
-    const struct { uint8_t orientation; int corners[4]; } cases[] = {
+    const struct {
+        uint8_t orientation;
+        int corners[4];
+    } cases[] = {
         {1, {TL, TR, BL, BR}}, {2, {TR, TL, BR, BL}}, {3, {BR, BL, TR, TL}}, {4, {BL, BR, TL, TR}},
         {5, {TL, BL, TR, BR}}, {6, {BL, TL, BR, TR}}, {7, {BR, TR, BL, TL}}, {8, {TR, BR, TL, BL}},
     };
     for (const auto& c : cases) {
         // APP1 right after the start marker: "Exif", a little-endian TIFF header, one entry.
-        const uint8_t exif[] = {0xFF, 0xE1, 0, 34, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0,
-                                1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, c.orientation, 0, 0, 0, 0, 0, 0, 0};
+        const uint8_t exif[] = {0xFF, 0xE1, 0, 34,   'E',  'x', 'i', 'f', 0, 0, 'I', 'I',           42, 0, 8, 0, 0,
+                                0,    1,    0, 0x12, 0x01, 3,   0,   1,   0, 0, 0,   c.orientation, 0,  0, 0, 0, 0,
+                                0,    0};
         std::vector<uint8_t> tagged(jpeg.begin(), jpeg.begin() + 2);
         tagged.insert(tagged.end(), std::begin(exif), std::end(exif));
         tagged.insert(tagged.end(), jpeg.begin() + 2, jpeg.end());
@@ -192,7 +196,10 @@ TEST(ReadingFiles, GifFramesComposeByTheirDisposalRules) {
 
 TEST(ReadingFiles, DamagedFilesAreRefusedWithATextOrLoadSafely) {
     REQUIRE_TESTDATA();
-    const struct { const char* name; bool refused; } files[] = {
+    const struct {
+        const char* name;
+        bool refused;
+    } files[] = {
         {"broken.png", true},
         {"broken_data_stream.png", true},
         {"decompression_bomb.gif", true},
@@ -217,7 +224,8 @@ TEST(ReadingFiles, DamagedFilesAreRefusedWithATextOrLoadSafely) {
 // Cutting a file short anywhere gives a clear refusal or what could be read, never a crash.
 TEST(ReadingFiles, TruncatedFilesNeverCrash) {
     REQUIRE_TESTDATA();
-    for (const char* name : {"hopper.jpg", "hopper.png", "hopper.gif", "hopper_lzw.tif", "iss634.gif", "hopper_g4.tif"}) {
+    for (const char* name :
+         {"hopper.jpg", "hopper.png", "hopper.gif", "hopper_lzw.tif", "iss634.gif", "hopper_g4.tif"}) {
         std::ifstream in(TestPicture(std::string("valid/") + name), std::ios::binary);
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << name;

@@ -9,8 +9,7 @@ uint16_t TiffCompression(const std::vector<uint8_t>& bytes) {
     const bool little = bytes.at(0) == 'I';
     auto read = [&](size_t at, int size) {
         uint32_t value = 0;
-        for (int i = 0; i < size; ++i)
-            value |= uint32_t{bytes.at(at + (little ? i : size - 1 - i))} << (8 * i);
+        for (int i = 0; i < size; ++i) value |= uint32_t{bytes.at(at + (little ? i : size - 1 - i))} << (8 * i);
         return value;
     };
     const uint32_t directory = read(4, 4);
@@ -30,16 +29,17 @@ struct KDepthCase {
 
 TEST(WritingFiles, LosslessFormatsKeepEveryDepthExactly) {
     const KDepthCase cases[] = {
-        {FORMAT_PNG, 1, false}, {FORMAT_PNG, 4, false}, {FORMAT_PNG, 8, false}, {FORMAT_PNG, 8, true},
-        {FORMAT_PNG, 1, true},  {FORMAT_PNG, 24, false}, {FORMAT_TIF, 1, false}, {FORMAT_TIF, 1, true},
-        {FORMAT_TIF, 4, false}, {FORMAT_TIF, 4, true},  {FORMAT_TIF, 8, false}, {FORMAT_TIF, 8, true},
-        {FORMAT_TIF, 24, false}, {FORMAT_GIF, 1, false}, {FORMAT_GIF, 4, false}, {FORMAT_GIF, 8, false},
+        {FORMAT_PNG, 1, false},  {FORMAT_PNG, 4, false},  {FORMAT_PNG, 8, false}, {FORMAT_PNG, 8, true},
+        {FORMAT_PNG, 1, true},   {FORMAT_PNG, 24, false}, {FORMAT_TIF, 1, false}, {FORMAT_TIF, 1, true},
+        {FORMAT_TIF, 4, false},  {FORMAT_TIF, 4, true},   {FORMAT_TIF, 8, false}, {FORMAT_TIF, 8, true},
+        {FORMAT_TIF, 24, false}, {FORMAT_GIF, 1, false},  {FORMAT_GIF, 4, false}, {FORMAT_GIF, 8, false},
     };
     for (const KDepthCase& c : cases) {
         CPicture picture = MakePattern(37, 23, c.bpp, c.grey);
         picture.SetTransIndex(c.bpp == 24 || c.format == FORMAT_TIF ? -1 : 1);
         const CPicture back = RoundTrip(picture, c.format);
-        const std::string what = "format " + std::to_string(c.format) + " bpp " + std::to_string(c.bpp) + (c.grey ? " grey" : "");
+        const std::string what =
+            "format " + std::to_string(c.format) + " bpp " + std::to_string(c.bpp) + (c.grey ? " grey" : "");
         // Grey of more than one bit reads back as 8-bit grey.
         EXPECT_EQ(back.GetBpp(), c.grey && c.bpp == 4 ? 8u : c.bpp) << what;
         EXPECT_TRUE(SameColours(picture, back)) << what;
@@ -140,11 +140,15 @@ TEST(WritingFiles, GifReducesColourPicturesToEightBits) {
 }
 
 TEST(WritingFiles, TiffHonoursTheCompressionOption) {
-    const struct { uint32_t bpp; uint32_t option; uint16_t written; bool exact; } cases[] = {
-        {1, 0, 4, true},     {24, 0, 5, true},    {1, 1, 1, true},       {24, 1, 1, true},
-        {1, 2, 2, true},     {1, 4, 4, true},     {8, 4, 5, true},       {24, 5, 5, true},
-        {8, 5, 5, true},     {24, 7, 7, false},   {8, 7, 5, true},       {24, 32773, 32773, true},
-        {4, 32773, 32773, true},
+    const struct {
+        uint32_t bpp;
+        uint32_t option;
+        uint16_t written;
+        bool exact;
+    } cases[] = {
+        {1, 0, 4, true}, {24, 0, 5, true},         {1, 1, 1, true},         {24, 1, 1, true}, {1, 2, 2, true},
+        {1, 4, 4, true}, {8, 4, 5, true},          {24, 5, 5, true},        {8, 5, 5, true},  {24, 7, 7, false},
+        {8, 7, 5, true}, {24, 32773, 32773, true}, {4, 32773, 32773, true},
     };
     for (const auto& c : cases) {
         CPicture picture = MakePattern(45, 33, c.bpp, c.bpp == 1);
@@ -175,7 +179,8 @@ public:
     explicit CShortFile(size_t room) : m_room(room) {}
     size_t Read(void* buffer, size_t size) override { return m_file.Read(buffer, size); }
     size_t Write(const void* buffer, size_t size) override {
-        const size_t taken = std::min(size, m_room > static_cast<size_t>(Tell()) ? m_room - static_cast<size_t>(Tell()) : 0);
+        const size_t taken =
+            std::min(size, m_room > static_cast<size_t>(Tell()) ? m_room - static_cast<size_t>(Tell()) : 0);
         return m_file.Write(buffer, taken);
     }
     bool Seek(int64_t offset, int origin) override { return m_file.Seek(offset, origin); }

@@ -14,8 +14,8 @@ template <typename Mapping>
 ::testing::AssertionResult SamePixels(const CPicture& a, const CPicture& b, bool withAlpha, int tolerance,
                                       Mapping mapping) {
     if (a.GetWidth() != b.GetWidth() || a.GetHeight() != b.GetHeight())
-        return ::testing::AssertionFailure() << "sizes " << a.GetWidth() << "x" << a.GetHeight() << " and "
-                                             << b.GetWidth() << "x" << b.GetHeight();
+        return ::testing::AssertionFailure()
+               << "sizes " << a.GetWidth() << "x" << a.GetHeight() << " and " << b.GetWidth() << "x" << b.GetHeight();
     auto alphaOf = [](const CPicture& p, long x, long y) -> int {
         if (p.AlphaIsValid()) return p.AlphaGet(x, y);
         return p.AlphaPaletteIsEnabled() ? p.GetPixelColor(x, y, false).rgbReserved : 255;
@@ -31,8 +31,8 @@ template <typename Mapping>
                 continue;
             return ::testing::AssertionFailure()
                    << "pixel (" << x << ", " << y << "): rgb " << int(ca.rgbRed) << "," << int(ca.rgbGreen) << ","
-                   << int(ca.rgbBlue) << " alpha " << aa << " against rgb " << int(cb.rgbRed) << ","
-                   << int(cb.rgbGreen) << "," << int(cb.rgbBlue) << " alpha " << ab;
+                   << int(ca.rgbBlue) << " alpha " << aa << " against rgb " << int(cb.rgbRed) << "," << int(cb.rgbGreen)
+                   << "," << int(cb.rgbBlue) << " alpha " << ab;
         }
     }
     return ::testing::AssertionSuccess();

@@ -193,13 +193,17 @@ std::vector<uint8_t> RunLengthBitmap(const KRunLengthCase& c) {
 
 TEST(Bmp, DecodesRunLengthData) {
     const KRunLengthCase cases[] = {
-        {8, 6, 3,
+        {8,
+         6,
+         3,
          {2, 1, 0, 3, 2, 3, 1, 0, 5, 2, 0, 0,  // run, literal (padded), run past the end, end of line
           0, 2, 2, 1,                          // move 2 right and 1 up
           1, 3, 0, 1},                         // run, end of bitmap
          {{1, 1, 2, 3, 1, 2}, {0, 0, 0, 0, 0, 0}, {0, 0, 3, 0, 0, 0}}},
-        {4, 5, 2,
-         {5, 0x12, 0, 0,          // a run alternates two nibbles
+        {4,
+         5,
+         2,
+         {5, 0x12, 0, 0,            // a run alternates two nibbles
           0, 3, 0x34, 0x50, 0, 1},  // three literal nibbles in two bytes
          {{1, 2, 1, 2, 1}, {3, 4, 5, 0, 0}}},
     };

@@ -50,8 +50,7 @@ TEST(OwnTestPictures, EveryValidFileLoadsAndIsRecognised) {
         if (format == FORMAT_UNKNOWN) continue;
         ++count;
         CPicture picture;
-        EXPECT_TRUE(picture.Load(path.string(), format) && picture.IsValid())
-            << path << ": " << picture.GetLastError();
+        EXPECT_TRUE(picture.Load(path.string(), format) && picture.IsValid()) << path << ": " << picture.GetLastError();
         EXPECT_EQ(picture.GetType(), format) << path;
         std::vector<uint8_t> head(64);
         if (FILE* file = std::fopen(path.string().c_str(), "rb")) {
@@ -73,7 +72,8 @@ TEST(OwnTestPictures, OtherFormatsAreNotTakenForOurs) {
         head.resize(std::fread(head.data(), 1, head.size(), file));
         std::fclose(file);
         const int detected = CPicture::DetectFormat(head.data(), head.size());
-        for (const auto& [extension, format] : kOwnFormats) EXPECT_NE(detected, format) << path << " taken for " << extension;
+        for (const auto& [extension, format] : kOwnFormats)
+            EXPECT_NE(detected, format) << path << " taken for " << extension;
     }
 }
 
@@ -81,9 +81,9 @@ TEST(OwnTestPictures, OtherFormatsAreNotTakenForOurs) {
 TEST(OwnTestPictures, BmpTwinsDecodeAlike) {
     REQUIRE_TESTDATA();
     const std::pair<const char*, const char*> twins[] = {
-        {"pal8rle", "pal8"},    {"pal8topdown", "pal8"}, {"pal8os2", "pal8"},   {"pal8v4", "pal8"},
-        {"pal8v5", "pal8"},     {"pal8-0", "pal8"},      {"pal4rle", "pal4"},   {"pal1wb", "pal1"},
-        {"rgb24pal", "rgb24"},  {"rgb32", "rgb24"},      {"rgb32bf", "rgb24"},  {"rgb16-565pal", "rgb16-565"},
+        {"pal8rle", "pal8"},   {"pal8topdown", "pal8"}, {"pal8os2", "pal8"},  {"pal8v4", "pal8"},
+        {"pal8v5", "pal8"},    {"pal8-0", "pal8"},      {"pal4rle", "pal4"},  {"pal1wb", "pal1"},
+        {"rgb24pal", "rgb24"}, {"rgb32", "rgb24"},      {"rgb32bf", "rgb24"}, {"rgb16-565pal", "rgb16-565"},
     };
     for (const auto& [name, twin] : twins) {
         const CPicture a = LoadPicture(std::string("valid/bmpsuite/") + name + ".bmp");
@@ -148,10 +148,12 @@ TEST(OwnTestPictures, TgaOriginsMirrorAndFlip) {
     const CPicture plain = LoadPicture("valid/rgb32rle.tga");
     ASSERT_TRUE(plain.AlphaIsValid());
     const long w = plain.GetWidth(), h = plain.GetHeight();
-    EXPECT_TRUE(SamePixels(plain, LoadPicture("valid/rgb32rle_bottom_right.tga"), true, 0,
-                           [w](long x, long y) { return std::pair{w - 1 - x, y}; }));
-    EXPECT_TRUE(SamePixels(plain, LoadPicture("valid/rgb32rle_top_right.tga"), true, 0,
-                           [w, h](long x, long y) { return std::pair{w - 1 - x, h - 1 - y}; }));
+    EXPECT_TRUE(SamePixels(plain, LoadPicture("valid/rgb32rle_bottom_right.tga"), true, 0, [w](long x, long y) {
+        return std::pair{w - 1 - x, y};
+    }));
+    EXPECT_TRUE(SamePixels(plain, LoadPicture("valid/rgb32rle_top_right.tga"), true, 0, [w, h](long x, long y) {
+        return std::pair{w - 1 - x, h - 1 - y};
+    }));
 }
 
 TEST(OwnTestPictures, IconImagesAreFrames) {

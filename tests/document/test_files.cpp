@@ -22,10 +22,14 @@ TEST(FormatTable, ExtensionsMapToFormats) {
         int open;
         int save;
     } cases[] = {
-        {"/p/photo.JPEG", FORMAT_JPG, FORMAT_JPG}, {"/p/archive.tar.gz", FORMAT_UNKNOWN, -1},
-        {"/p/noextension", -1, -1},                {"/my.pics/scan", FORMAT_UNKNOWN, -1},
-        {"/p/a.Tif", FORMAT_TIF, FORMAT_TIF},      {"/p/a.emf", FORMAT_WMF, -1},
-        {"/p/a.wbmp", FORMAT_WBMP, FORMAT_WBMP},   {"/p/a.", -1, -1},
+        {"/p/photo.JPEG", FORMAT_JPG, FORMAT_JPG},
+        {"/p/archive.tar.gz", FORMAT_UNKNOWN, -1},
+        {"/p/noextension", -1, -1},
+        {"/my.pics/scan", FORMAT_UNKNOWN, -1},
+        {"/p/a.Tif", FORMAT_TIF, FORMAT_TIF},
+        {"/p/a.emf", FORMAT_WMF, -1},
+        {"/p/a.wbmp", FORMAT_WBMP, FORMAT_WBMP},
+        {"/p/a.", -1, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OpenFormatOfPath(c.path), c.open) << c.path;

@@ -38,7 +38,8 @@ TEST_F(HistoryTest, ChangeAfterUndoDropsTheRedoStates) {
     Change(doc, 42);
     EXPECT_EQ(doc.History().Level(), 5 - 3 + 1);
     EXPECT_FALSE(Enabled(doc, ID_EDIT_REDO));
-    for (int slot = doc.History().Level(); slot < CUndoHistory::kSlots; ++slot) EXPECT_EQ(doc.History().Slot(slot), nullptr);
+    for (int slot = doc.History().Level(); slot < CUndoHistory::kSlots; ++slot)
+        EXPECT_EQ(doc.History().Slot(slot), nullptr);
     doc.OnUndo();
     EXPECT_EQ(Mark(doc), 2);
 }

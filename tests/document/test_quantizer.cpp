@@ -41,7 +41,8 @@ TEST(Quantizer, ManyColoursReduceToTheLimit) {
     EXPECT_LE(leaves, 16u);
     EXPECT_GE(leaves, 8u);
     // Every entry is an average of the picture's colours, so none is pure white.
-    for (const RGBQUAD& entry : palette) EXPECT_FALSE(entry.rgbRed == 255 && entry.rgbGreen == 255 && entry.rgbBlue == 255);
+    for (const RGBQUAD& entry : palette)
+        EXPECT_FALSE(entry.rgbRed == 255 && entry.rgbGreen == 255 && entry.rgbBlue == 255);
 }
 
 TEST(Quantizer, AveragesOneLeafOverAVeryLargeCount) {

@@ -11,7 +11,9 @@
 
 namespace {
 
-bool ToolPresent(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
+bool ToolPresent(const char* tool) {
+    return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0;
+}
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
@@ -23,15 +25,16 @@ TEST(EditorEndToEnd, RandomEffectUndoSaveAsAndExitWriteThePictureAndTheProfile) 
     const std::string original = folder / "green meadow.bmp";
     CPicture picture(96, 64, 24);
     for (long y = 0; y < 64; ++y)
-        for (long x = 0; x < 96; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(200 - y), uint8_t(x + y)));
+        for (long x = 0; x < 96; ++x)
+            picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(200 - y), uint8_t(x + y)));
     ASSERT_TRUE(picture.Save(original, FORMAT_BMP));
 
     const std::string profile = folder / "kestrix.ini";
     const std::string saved = folder / "saved.png";
     const std::string command = "cd " + Quoted(folder.Path().string()) + " && KESTRIX_PROFILE=" + Quoted(profile) +
-                                " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh " + Quoted(KESTRIX_E2E_SCRIPT) +
-                                " " + Quoted(KESTRIX_EDITOR) + " " + Quoted(original) + " " + Quoted(saved) +
-                                " >" + Quoted(folder / "editor.log") + " 2>&1";
+                                " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
+                                Quoted(KESTRIX_E2E_SCRIPT) + " " + Quoted(KESTRIX_EDITOR) + " " + Quoted(original) +
+                                " " + Quoted(saved) + " >" + Quoted(folder / "editor.log") + " 2>&1";
     ASSERT_EQ(std::system(command.c_str()), 0) << "the editor run failed; see its log in " << folder.Path();
 
     // The effect was undone, so the saved picture is the original.

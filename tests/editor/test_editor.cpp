@@ -13,7 +13,6 @@
 #include "platform/image_button.h"
 #include "view/zoom.h"
 
-
 class CEditorTest : public CEditorFixture {
     Q_OBJECT
 
@@ -21,7 +20,8 @@ private slots:
     void withoutDocumentOnlyApplicationCommandsRun() {
         QVERIFY(Shown(ID_FILE_OPEN)->isEnabled());
         QVERIFY(Shown(ID_FILE_NEW)->isEnabled());
-        for (int id : std::initializer_list<int>{ID_FILE_SAVE_AS, ID_EDIT_UNDO, ID_NEGATIVE, ID_RANDOM_EFFECT, ID_VIEW_ZOOM_IN, ID_CLOSE_ALL})
+        for (int id : std::initializer_list<int>{ID_FILE_SAVE_AS, ID_EDIT_UNDO, ID_NEGATIVE, ID_RANDOM_EFFECT,
+                                                 ID_VIEW_ZOOM_IN, ID_CLOSE_ALL})
             QVERIFY2(!Shown(id)->isEnabled(), qPrintable(Action(id)->text()));
     }
 
@@ -93,7 +93,8 @@ private slots:
 
         Trigger(ID_VIEW_STRETCH);
         QVERIFY(Shown(ID_VIEW_STRETCH)->isChecked());
-        for (int id : std::initializer_list<int>{ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL}) QVERIFY(!Shown(id)->isEnabled());
+        for (int id : std::initializer_list<int>{ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL})
+            QVERIFY(!Shown(id)->isEnabled());
         QCOMPARE(Frame().ActiveFrame()->View()->horizontalScrollBar()->maximum(), 0);
     }
 

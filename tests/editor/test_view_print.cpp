@@ -105,16 +105,26 @@ private slots:
             CExpectedDots expected;
         };
         const Case cases[] = {
-            {"phase 0", {{0, 0}, {10, 0}}, 1.0f, {0, 0}, 0,
-             {Row(0, {0, 1, 2, 3, 8, 9}), Row(0, {4, 5, 6, 7}), 2}},
-            {"phase 3", {{0, 0}, {10, 0}}, 1.0f, {0, 0}, 3,
-             {Row(0, {0, 5, 6, 7, 8}), Row(0, {1, 2, 3, 4, 9}), 5}},
-            {"phase 7 restarts at once", {{0, 0}, {10, 0}}, 1.0f, {0, 0}, 7,
+            {"phase 0", {{0, 0}, {10, 0}}, 1.0f, {0, 0}, 0, {Row(0, {0, 1, 2, 3, 8, 9}), Row(0, {4, 5, 6, 7}), 2}},
+            {"phase 3", {{0, 0}, {10, 0}}, 1.0f, {0, 0}, 3, {Row(0, {0, 5, 6, 7, 8}), Row(0, {1, 2, 3, 4, 9}), 5}},
+            {"phase 7 restarts at once",
+             {{0, 0}, {10, 0}},
+             1.0f,
+             {0, 0},
+             7,
              {Row(0, {1, 2, 3, 4, 9}), Row(0, {0, 5, 6, 7, 8}), 1}},
-            {"right to left", {{9, 0}, {-1, 0}}, 1.0f, {0, 0}, 0,
+            {"right to left",
+             {{9, 0}, {-1, 0}},
+             1.0f,
+             {0, 0},
+             0,
              {Row(0, {9, 8, 7, 6, 1, 0}), Row(0, {5, 4, 3, 2}), 2}},
             // The shared corner is stepped once, as the next edge's first point.
-            {"two edges", {{0, 0}, {4, 0}, {4, 4}}, 1.0f, {0, 0}, 0,
+            {"two edges",
+             {{0, 0}, {4, 0}, {4, 4}},
+             1.0f,
+             {0, 0},
+             0,
              {Row(0, {0, 1, 2, 3}), {QPoint(4, 0), QPoint(4, 1), QPoint(4, 2), QPoint(4, 3)}, 0}},
             // Zoomed and scrolled: x from -1 to 5; the step left of the window counts but is not drawn.
             {"zoom and scroll", {{0, 0}, {3, 0}}, 2.0f, {1, 0}, 0, {Row(0, {0, 1, 2}), Row(0, {3, 4}), 6}},
@@ -207,9 +217,8 @@ private slots:
     void printPreviewShowsOnePageAndCloses() {
         QVERIFY(OpenHopper());
         int pages = 0;
-        CloseNextDialog<QPrintPreviewDialog>([&pages](QPrintPreviewDialog& dialog) {
-            pages = dialog.findChild<QPrintPreviewWidget*>()->pageCount();
-        });
+        CloseNextDialog<QPrintPreviewDialog>(
+            [&pages](QPrintPreviewDialog& dialog) { pages = dialog.findChild<QPrintPreviewWidget*>()->pageCount(); });
         Trigger(ID_FILE_PRINT_PREVIEW);
         QCOMPARE(pages, 1);
 

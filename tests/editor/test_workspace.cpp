@@ -137,9 +137,7 @@ private slots:
         }
 
         // The pages in the order TIFF, GIF, JPEG, the JPEG reduced to a palette.
-        const struct {
-            uint32_t width, bpp;
-        } pages[] = {{180, 24}, {120, 8}, {320, 8}};
+        const struct { uint32_t width, bpp; } pages[] = {{180, 24}, {120, 8}, {320, 8}};
         for (int i = 0; i < 3; ++i) {
             CPicture page;
             page.SetFrame(i);
@@ -175,7 +173,8 @@ private slots:
         for (const QPoint point : {QPoint(3, 5), QPoint(40, 17), QPoint(100, 130), QPoint(200, 66), QPoint(31, 250)}) {
             const int expected = Lightness(builtin.GetPixelColor(point.x(), side - 1 - point.y()));
             QVERIFY2(std::abs(Lightness(shown.pixel(point)) - expected) <= 2, qPrintable(QString::number(expected)));
-            if (point.x() + side < shown.width()) QCOMPARE(shown.pixel(point.x() + int(side), point.y()), shown.pixel(point));
+            if (point.x() + side < shown.width())
+                QCOMPARE(shown.pixel(point.x() + int(side), point.y()), shown.pixel(point));
         }
         const auto [dark, light] = DarkAndLight(shown, CaptionCorner(shown));
         QVERIFY(dark > 20 && light > 20);

@@ -83,8 +83,8 @@ TEST(Collections, DefaultFrameAndMaskFrameAPhoto) {
     ASSERT_TRUE(PictureFrame(photo, framed, (kImg / "frames" / "blue sky.jpg").string()).Ok());
     EXPECT_EQ(At(*framed, 150, 100), At(photo, 150, 100));
     EXPECT_NE(At(*framed, 0, 0), At(photo, 0, 0));
-    ASSERT_TRUE(ImageMask(photo, masked, (kImg / "mask" / "gradent right.jpg").string(), "", false, RGB(0, 0, 255))
-                    .Ok());
+    ASSERT_TRUE(
+        ImageMask(photo, masked, (kImg / "mask" / "gradent right.jpg").string(), "", false, RGB(0, 0, 255)).Ok());
     EXPECT_EQ(At(*masked, 10, 100), At(photo, 10, 100));  // the picture shows on the left
     EXPECT_EQ(At(*masked, 299, 100), Bgr(0, 0, 255));     // the background on the right
 }

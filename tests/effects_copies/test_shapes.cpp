@@ -40,7 +40,8 @@ CPicture FormulaOval(const CPicture& source) {
     for (long y = 0; y < long(source.GetHeight()); ++y)
         for (long x = 0; x < long(source.GetWidth()); ++x) {
             const SDiscPoint p = SquareToDisc(float((float(x) - cx) * aspect), float(float(y) - cy));
-            canvas.SetPixelColor(x, y, source.GetPixelColor(long(double(p.a) / aspect + cx), long(double(p.b) + cy), false));
+            canvas.SetPixelColor(x, y,
+                                 source.GetPixelColor(long(double(p.a) / aspect + cx), long(double(p.b) + cy), false));
         }
     return canvas;
 }

@@ -79,13 +79,12 @@ TEST_P(SplitTest, MatchesTheColumnByColumnWalk) {
             ASSERT_EQ(At(*out, x, y), At(expected, x, y)) << "pixel " << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SplitTest,
-    ::testing::Values(SplitCase{100, 50, 2, 1, false, 10}, SplitCase{100, 50, 1, 2, false, 10},
-                      SplitCase{40, 30, 3, 2, true, 5}, SplitCase{41, 31, 3, 4, true, 3},
-                      SplitCase{37, 23, 4, 3, true, 0}, SplitCase{20, 20, 2, 2, true, 1},
-                      SplitCase{20, 20, 2, 2, true, 2}, SplitCase{101, 7, 3, 1, false, 4},
-                      SplitCase{5, 4, 9, 7, true, 2}, SplitCase{1, 1, 1, 1, true, 10}));
+INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
+                         ::testing::Values(SplitCase{100, 50, 2, 1, false, 10}, SplitCase{100, 50, 1, 2, false, 10},
+                                           SplitCase{40, 30, 3, 2, true, 5}, SplitCase{41, 31, 3, 4, true, 3},
+                                           SplitCase{37, 23, 4, 3, true, 0}, SplitCase{20, 20, 2, 2, true, 1},
+                                           SplitCase{20, 20, 2, 2, true, 2}, SplitCase{101, 7, 3, 1, false, 4},
+                                           SplitCase{5, 4, 9, 7, true, 2}, SplitCase{1, 1, 1, 1, true, 10}));
 
 TEST(Split, PlacesTheSegmentsOfTheWorkedExamples) {
     const CPicture source = PatternPicture(100, 50);

@@ -28,19 +28,18 @@ TEST_P(TextPositionTest, PlacesTheBoxCorner) {
     EXPECT_EQ(TextFramePosition(frame, c.w, c.h), (KPoint{c.x, c.y}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TextPositionTest,
-    ::testing::Values(PositionCase{7, 12, "Text", 20, 20, 200, 100, 112, 80},
-                      PositionCase{0, -20, "Text", 10, 10, 200, 100, 10, 30},
-                      PositionCase{8, -20, "0123456789", 5, 0, 300, 100, 195, 100},
-                      PositionCase{4, -20, "abcd", 0, 5, 100, 100, 30, 45},
-                      PositionCase{2, 12, "", 7, 3, 50, 40, 43, -9},
-                      // A negative sum halved as an unsigned number lands far to the right.
-                      PositionCase{1, -40, "0123456789", 0, 0, 100, 100, 2147483598, 40},
-                      PositionCase{9, 12, "Text", 20, 20, 200, 100, 0, 0},
-                      PositionCase{-1, 12, "Text", 20, 20, 200, 100, 0, 0},
-                      // Characters, not bytes: "é" is one character of two bytes.
-                      PositionCase{8, 10, "\xC3\xA9t\xC3\xA9", 0, 0, 100, 100, 115, 100}));
+INSTANTIATE_TEST_SUITE_P(Table, TextPositionTest,
+                         ::testing::Values(PositionCase{7, 12, "Text", 20, 20, 200, 100, 112, 80},
+                                           PositionCase{0, -20, "Text", 10, 10, 200, 100, 10, 30},
+                                           PositionCase{8, -20, "0123456789", 5, 0, 300, 100, 195, 100},
+                                           PositionCase{4, -20, "abcd", 0, 5, 100, 100, 30, 45},
+                                           PositionCase{2, 12, "", 7, 3, 50, 40, 43, -9},
+                                           // A negative sum halved as an unsigned number lands far to the right.
+                                           PositionCase{1, -40, "0123456789", 0, 0, 100, 100, 2147483598, 40},
+                                           PositionCase{9, 12, "Text", 20, 20, 200, 100, 0, 0},
+                                           PositionCase{-1, 12, "Text", 20, 20, 200, 100, 0, 0},
+                                           // Characters, not bytes: "é" is one character of two bytes.
+                                           PositionCase{8, 10, "\xC3\xA9t\xC3\xA9", 0, 0, 100, 100, 115, 100}));
 
 TEST(TextFrame, PaintsEveryTouchedPixelInTheFullColour) {
     CPicture picture = FilledPicture(200, 100, Bgr(255, 255, 255));

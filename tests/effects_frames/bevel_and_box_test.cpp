@@ -94,7 +94,10 @@ void ReferenceTransparent(CPicture& p, long t) {
 }
 
 TEST(Border3D, TransparentBevelsInPlaceAsStated) {
-    struct Case { uint32_t w, h; int t; };
+    struct Case {
+        uint32_t w, h;
+        int t;
+    };
     for (const Case& c : {Case{40, 30, 9}, Case{9, 7, 3}, Case{12, 5, 4}, Case{5, 5, 4}, Case{6, 4, 10},
                           Case{30, 8, 13}, Case{1, 1, 3}, Case{3, 20, 2}}) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " t " << c.t);
@@ -160,7 +163,8 @@ TEST(IndentedBox, CasesThatLeaveThePictureOrPaintSolidBars) {
     const auto high = Box(source, 100, 4, 1, 1, 2, 0);
     for (long y = 0; y < 50; ++y)
         for (long x = 0; x < 20; ++x)
-            ASSERT_EQ(Pixel(*high, x, y), (y == 4 || y == 5) && x >= 1 && x < 19 ? kBar : Pixel(source, x, y)) << x << "," << y;
+            ASSERT_EQ(Pixel(*high, x, y), (y == 4 || y == 5) && x >= 1 && x < 19 ? kBar : Pixel(source, x, y))
+                << x << "," << y;
 }
 
 TEST(IndentedBox, PaletteSourceKeepsItsPalette) {

@@ -27,7 +27,8 @@ inline CPicture SolidPicture(uint32_t width, uint32_t height, RGBQUAD colour, ui
 
 // Every pixel different from its neighbours, so that a shifted or mirrored copy shows.
 inline RGBQUAD PatternColour(long x, long y) {
-    return Rgb(static_cast<uint8_t>(x * 37 + y * 3), static_cast<uint8_t>(y * 29 + 7), static_cast<uint8_t>(x * 11 + y * 17));
+    return Rgb(static_cast<uint8_t>(x * 37 + y * 3), static_cast<uint8_t>(y * 29 + 7),
+               static_cast<uint8_t>(x * 11 + y * 17));
 }
 
 inline CPicture PatternPicture(uint32_t width, uint32_t height) {
@@ -46,9 +47,9 @@ inline ::testing::AssertionResult SamePixels(const CPicture& a, const CPicture& 
     for (uint32_t y = 0; y < a.GetHeight(); ++y)
         for (uint32_t x = 0; x < a.GetWidth(); ++x)
             if (!(Pixel(a, x, y) == Pixel(b, x, y)))
-                return ::testing::AssertionFailure() << "pixel (" << x << ", " << y << ") differs: "
-                                                     << ::testing::PrintToString(Pixel(a, x, y)) << " and "
-                                                     << ::testing::PrintToString(Pixel(b, x, y));
+                return ::testing::AssertionFailure()
+                       << "pixel (" << x << ", " << y << ") differs: " << ::testing::PrintToString(Pixel(a, x, y))
+                       << " and " << ::testing::PrintToString(Pixel(b, x, y));
     return ::testing::AssertionSuccess();
 }
 

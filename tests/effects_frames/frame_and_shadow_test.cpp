@@ -11,7 +11,8 @@ constexpr RGBQUAD kBorder = Rgb(255, 0, 0);
 std::unique_ptr<CPicture> Frame(const CPicture& source, int x0, int y0, int t, bool rounded,
                                 COLORREF border = RGBQUADtoRGB(kBorder)) {
     std::unique_ptr<CPicture> out;
-    const CEffectResult result = SolidFrame(source, out, x0, y0, t, RGBQUADtoRGB(kBackground), border, false, "", rounded);
+    const CEffectResult result =
+        SolidFrame(source, out, x0, y0, t, RGBQUADtoRGB(kBackground), border, false, "", rounded);
     EXPECT_TRUE(result.Ok()) << result.Error();
     EXPECT_EQ(result.Code(), 0);
     return out;
@@ -47,14 +48,17 @@ TEST(SolidFrame, WorkedExamplePlacesBorderAndPicture) {
 
 TEST(SolidFrame, PaddingsAndThicknesses) {
     const CPicture source = PatternPicture(12, 9);
-    struct Case { int x0, y0, t; bool rounded; long px, py; };
-    for (const Case& c : {Case{25, 25, 30, false, 32, 32},   // thick border widens the padding
-                          Case{40, 3, 30, true, 40, 32},      // only where the border reaches the edge
-                          Case{5, 5, 0, false, 5, 5},         // no border
-                          Case{5, 5, 0, true, 5, 5},
-                          Case{6, 6, 1, true, 6, 6},          // one-pixel frame keeps background corners
-                          Case{9, 8, 6, true, 9, 8},
-                          Case{-1, 4, 3, false, -1, 4}}) {    // negative padding is never widened
+    struct Case {
+        int x0, y0, t;
+        bool rounded;
+        long px, py;
+    };
+    for (const Case& c :
+         {Case{25, 25, 30, false, 32, 32},                             // thick border widens the padding
+          Case{40, 3, 30, true, 40, 32},                               // only where the border reaches the edge
+          Case{5, 5, 0, false, 5, 5},                                  // no border
+          Case{5, 5, 0, true, 5, 5}, Case{6, 6, 1, true, 6, 6},        // one-pixel frame keeps background corners
+          Case{9, 8, 6, true, 9, 8}, Case{-1, 4, 3, false, -1, 4}}) {  // negative padding is never widened
         SCOPED_TRACE(::testing::Message() << c.x0 << " " << c.y0 << " " << c.t << " " << c.rounded);
         const auto out = Frame(source, c.x0, c.y0, c.t, c.rounded);
         ASSERT_TRUE(out);
@@ -108,7 +112,8 @@ CPicture ReferenceShadow(const CPicture& source, long x0, long y0, long t, RGBQU
     auto band = [&](long x, long y, float a) {
         const RGBQUAD p = canvas.GetPixelColor(x, y, false);
         auto mix = [a](int v, int s) { return uint8_t(v * double(a) + float(s * (1.0 - a))); };
-        canvas.SetPixelColor(x, y, RGBQUAD{mix(p.rgbBlue, c.rgbBlue), mix(p.rgbGreen, c.rgbGreen), mix(p.rgbRed, c.rgbRed), 0});
+        canvas.SetPixelColor(
+            x, y, RGBQUAD{mix(p.rgbBlue, c.rgbBlue), mix(p.rgbGreen, c.rgbGreen), mix(p.rgbRed, c.rgbRed), 0});
     };
     auto round = [&](long k, long j, RGBQUAD p) {
         const double d = std::sqrt(double(k * k + j * j));
@@ -142,19 +147,22 @@ CPicture ReferenceShadow(const CPicture& source, long x0, long y0, long t, RGBQU
 }
 
 TEST(DropShadow, MatchesTheStatedPassesIncludingClippedCases) {
-    struct Case { long w, h, x0, y0, t; bool border; };
-    for (const Case& c : {Case{30, 20, 10, 10, 4, true},    // ordinary
-                          Case{30, 20, 12, 9, 7, false},
-                          Case{20, 9, 10, 10, 6, true},     // t more than half the height: no right band
-                          Case{16, 14, 3, 2, 9, true},      // t more than the paddings: clipped
-                          Case{8, 30, 1, 12, 10, false},
-                          Case{5, 5, 20, 1, 12, true},
-                          Case{1, 1, 2, 2, 3, true}}) {
+    struct Case {
+        long w, h, x0, y0, t;
+        bool border;
+    };
+    for (const Case& c :
+         {Case{30, 20, 10, 10, 4, true},                                // ordinary
+          Case{30, 20, 12, 9, 7, false}, Case{20, 9, 10, 10, 6, true},  // t more than half the height: no right band
+          Case{16, 14, 3, 2, 9, true},                                  // t more than the paddings: clipped
+          Case{8, 30, 1, 12, 10, false}, Case{5, 5, 20, 1, 12, true}, Case{1, 1, 2, 2, 3, true}}) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " pad " << c.x0 << "," << c.y0 << " t " << c.t);
         const CPicture source = PatternPicture(c.w, c.h);
         std::unique_ptr<CPicture> out;
-        ASSERT_TRUE(DropShadow(source, out, c.x0, c.y0, c.t, RGB(250, 240, 10), RGB(20, 40, 200), false, "", c.border).Ok());
-        EXPECT_TRUE(SamePixels(*out, ReferenceShadow(source, c.x0, c.y0, c.t, Rgb(250, 240, 10), Rgb(20, 40, 200), c.border)));
+        ASSERT_TRUE(
+            DropShadow(source, out, c.x0, c.y0, c.t, RGB(250, 240, 10), RGB(20, 40, 200), false, "", c.border).Ok());
+        EXPECT_TRUE(
+            SamePixels(*out, ReferenceShadow(source, c.x0, c.y0, c.t, Rgb(250, 240, 10), Rgb(20, 40, 200), c.border)));
     }
 }
 
@@ -175,14 +183,18 @@ TEST(DropShadow, FadesFromShadowColourToBackground) {
 TEST(DropShadow, NoShadowStillDrawsTheBorder) {
     const CPicture source = PatternPicture(6, 4);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(DropShadow(source, out, 3, 2, 0, RGBQUADtoRGB(kBackground), RGBQUADtoRGB(kBorder), false, "", true).Ok());
+    ASSERT_TRUE(
+        DropShadow(source, out, 3, 2, 0, RGBQUADtoRGB(kBackground), RGBQUADtoRGB(kBorder), false, "", true).Ok());
     ASSERT_EQ(out->GetWidth(), 12u);
     ASSERT_EQ(out->GetHeight(), 8u);
     for (long y = 0; y < 8; ++y)
         for (long x = 0; x < 12; ++x) {
             const bool inside = x >= 3 && x < 9 && y >= 2 && y < 6;
             const bool line = !inside && x >= 2 && x <= 9 && y >= 1 && y <= 6;
-            ASSERT_EQ(Pixel(*out, x, y), inside ? Pixel(source, x - 3, y - 2) : line ? kBorder : kBackground) << x << "," << y;
+            ASSERT_EQ(Pixel(*out, x, y), inside ? Pixel(source, x - 3, y - 2)
+                                         : line ? kBorder
+                                                : kBackground)
+                << x << "," << y;
         }
 }
 
@@ -195,7 +207,8 @@ TEST(DropShadow, ShadowOfTheBackgroundColourKeepsIt) {
             if (x >= 12 && x < 42 && y >= 12 && y < 42) continue;
             const RGBQUAD p = Pixel(*out, x, y);
             ASSERT_TRUE(p.rgbRed >= 99 && p.rgbRed <= 100 && p.rgbGreen >= 149 && p.rgbGreen <= 150 &&
-                        p.rgbBlue >= 199 && p.rgbBlue <= 200) << x << "," << y;
+                        p.rgbBlue >= 199 && p.rgbBlue <= 200)
+                << x << "," << y;
         }
 }
 
@@ -204,9 +217,8 @@ TEST(FrameEffects, UnreadableBackgroundFailsAndKeepsEverything) {
     const std::string missing = "/nonexistent/folder/bg.jpg";
     std::unique_ptr<CPicture> out = std::make_unique<CPicture>(SolidPicture(2, 2, Rgb(1, 2, 3)));
     const CPicture* before = out.get();
-    for (const CEffectResult& result :
-         {SolidFrame(source, out, 5, 5, 2, 0, 0, true, missing, false),
-          DropShadow(source, out, 5, 5, 2, 0, 0, true, missing, true)}) {
+    for (const CEffectResult& result : {SolidFrame(source, out, 5, 5, 2, 0, 0, true, missing, false),
+                                        DropShadow(source, out, 5, 5, 2, 0, 0, true, missing, true)}) {
         EXPECT_FALSE(result.Ok());
         EXPECT_NE(result.Error().find(missing), std::string::npos) << result.Error();
     }

@@ -5,7 +5,9 @@ namespace {
 
 class MaskAndFrameTest : public ::testing::Test {
 protected:
-    std::string Write(const std::string& name, CPicture picture) { return WritePicture(m_folder, name, std::move(picture)); }
+    std::string Write(const std::string& name, CPicture picture) {
+        return WritePicture(m_folder, name, std::move(picture));
+    }
     CTempFolder m_folder;
 };
 
@@ -19,7 +21,8 @@ std::unique_ptr<CPicture> Mask(const CPicture& source, const std::string& mask, 
 
 TEST_F(MaskAndFrameTest, MaskMixesChannelByChannel) {
     const CPicture source = PatternPicture(12, 10);
-    EXPECT_TRUE(SamePixels(*Mask(source, Write("white.png", SolidPicture(3, 3, Rgb(255, 255, 255))), RGB(9, 9, 9)), source));
+    EXPECT_TRUE(
+        SamePixels(*Mask(source, Write("white.png", SolidPicture(3, 3, Rgb(255, 255, 255))), RGB(9, 9, 9)), source));
     EXPECT_TRUE(SamePixels(*Mask(source, Write("black.png", SolidPicture(3, 3, Rgb(0, 0, 0))), RGB(100, 100, 200)),
                            SolidPicture(12, 10, Rgb(100, 100, 200))));
 
@@ -30,8 +33,8 @@ TEST_F(MaskAndFrameTest, MaskMixesChannelByChannel) {
     const auto red = Mask(source, Write("red.png", SolidPicture(2, 2, Rgb(255, 0, 0))), RGB(10, 20, 30));
     EXPECT_EQ(Pixel(*red, 7, 4), Rgb(PatternColour(7, 4).rgbRed, 20, 30));
 
-    const auto mixed = Mask(SolidPicture(2, 2, Rgb(200, 200, 200)), Write("dark.png", SolidPicture(1, 1, Rgb(51, 51, 51))),
-                            RGB(100, 100, 100));
+    const auto mixed = Mask(SolidPicture(2, 2, Rgb(200, 200, 200)),
+                            Write("dark.png", SolidPicture(1, 1, Rgb(51, 51, 51))), RGB(100, 100, 100));
     EXPECT_EQ(Pixel(*mixed, 0, 0).rgbRed, 120) << "51/255 of 200 and 204/255 of 100";
 }
 
@@ -85,8 +88,8 @@ TEST_F(MaskAndFrameTest, UnreadablePicturesFailNamingTheFile) {
     const std::string good = Write("white.png", SolidPicture(2, 2, Rgb(255, 255, 255)));
     const std::string bad = m_folder / "mask.jpg";
     std::unique_ptr<CPicture> out;
-    for (const CEffectResult& result : {ImageMask(source, out, bad, "", false, 0), ImageMask(source, out, good, bad, true, 0),
-                                        PictureFrame(source, out, bad)}) {
+    for (const CEffectResult& result : {ImageMask(source, out, bad, "", false, 0),
+                                        ImageMask(source, out, good, bad, true, 0), PictureFrame(source, out, bad)}) {
         EXPECT_FALSE(result.Ok());
         EXPECT_NE(result.Error().find(bad), std::string::npos) << result.Error();
     }

@@ -5,7 +5,9 @@
 #include "test_support.h"
 
 TEST(Picture, CreateRoundsDepthAndStartsBlack) {
-    const struct { uint32_t asked, got, colours; } cases[] = {
+    const struct {
+        uint32_t asked, got, colours;
+    } cases[] = {
         {0, 1, 2}, {1, 1, 2}, {2, 4, 16}, {4, 4, 16}, {5, 8, 256}, {8, 8, 256}, {16, 24, 0}, {32, 24, 0},
     };
     for (const auto& c : cases) {

@@ -42,6 +42,4 @@ inline CPicture MakeTaggedPicture(uint32_t width, uint32_t height, uint32_t bpp)
     return MakeIndexPicture(width, height, bpp, [mask](long x, long y) { return uint8_t(Tag(x, y) & mask); });
 }
 
-inline uint8_t TagAt(uint32_t bpp, long x, long y) {
-    return uint8_t(Tag(x, y) & (bpp >= 8 ? 0xFF : (1u << bpp) - 1));
-}
+inline uint8_t TagAt(uint32_t bpp, long x, long y) { return uint8_t(Tag(x, y) & (bpp >= 8 ? 0xFF : (1u << bpp) - 1)); }

@@ -14,13 +14,12 @@ RGBQUAD Hsl(uint8_t h, uint8_t s, uint8_t l) { return RGBQUAD{l, s, h, 0}; }
 }  // namespace
 
 TEST(Colour, HslConversionsGiveTheWorkedValues) {
-    const struct { RGBQUAD rgb, hsl, back; } cases[] = {
-        {Rgb(255, 0, 0), Hsl(0, 255, 128), Rgb(255, 1, 1)},
-        {Rgb(0, 0, 255), Hsl(170, 255, 128), Rgb(1, 1, 255)},
-        {Rgb(0, 255, 0), Hsl(85, 255, 128), Rgb(1, 255, 1)},
-        {Rgb(255, 0, 10), Hsl(254, 255, 128), Rgb(255, 1, 6)},
-        {Rgb(200, 30, 30), Hsl(0, 188, 115), Rgb(199, 30, 30)},
-        {Rgb(90, 90, 90), Hsl(170, 0, 90), Rgb(90, 90, 90)},
+    const struct {
+        RGBQUAD rgb, hsl, back;
+    } cases[] = {
+        {Rgb(255, 0, 0), Hsl(0, 255, 128), Rgb(255, 1, 1)},     {Rgb(0, 0, 255), Hsl(170, 255, 128), Rgb(1, 1, 255)},
+        {Rgb(0, 255, 0), Hsl(85, 255, 128), Rgb(1, 255, 1)},    {Rgb(255, 0, 10), Hsl(254, 255, 128), Rgb(255, 1, 6)},
+        {Rgb(200, 30, 30), Hsl(0, 188, 115), Rgb(199, 30, 30)}, {Rgb(90, 90, 90), Hsl(170, 0, 90), Rgb(90, 90, 90)},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CPicture::RGBtoHSL(c.rgb), c.hsl) << int(c.rgb.rgbRed) << "," << int(c.rgb.rgbGreen);
@@ -41,8 +40,8 @@ TEST(Colour, ColourMapsChangeThePaletteOfPalettePictures) {
     for (long y = 0; y < 4; ++y)
         for (long x = 0; x < 6; ++x) ASSERT_EQ(palette.GetPixelIndex(x, y), before.GetPixelIndex(x, y));
     const RGBQUAD entry = before.GetPaletteColor(3);
-    EXPECT_EQ(palette.GetPaletteColor(3), (RGBQUAD{uint8_t(255 - entry.rgbBlue), uint8_t(255 - entry.rgbGreen),
-                                                  uint8_t(255 - entry.rgbRed), 0}));
+    EXPECT_EQ(palette.GetPaletteColor(3),
+              (RGBQUAD{uint8_t(255 - entry.rgbBlue), uint8_t(255 - entry.rgbGreen), uint8_t(255 - entry.rgbRed), 0}));
 }
 
 TEST(Colour, LevelMapsOnColourPictures) {
@@ -92,7 +91,8 @@ TEST(Colour, GrayScaleMakesEightBitGreyAndKeepsAlpha) {
     const RGBQUAD entry = palette.GetPaletteColor(palette.GetPixelIndex(2, 1));
     ASSERT_TRUE(palette.GrayScale());
     EXPECT_EQ(palette.GetBpp(), 8u);
-    EXPECT_EQ(palette.GetPixelIndex(2, 1), (entry.rgbRed * 299 + entry.rgbGreen * 587 + entry.rgbBlue * 114 + 500) / 1000);
+    EXPECT_EQ(palette.GetPixelIndex(2, 1),
+              (entry.rgbRed * 299 + entry.rgbGreen * 587 + entry.rgbBlue * 114 + 500) / 1000);
 }
 
 TEST(Colour, ThresholdSplitsAboveTheLevel) {
@@ -118,7 +118,8 @@ TEST(Colour, ColorizeGivesHueAndSaturationAndKeepsLightness) {
 }
 
 TEST(Colour, HistogramCountsLevelsAndReturnsThePeak) {
-    CPicture picture = MakeColourPicture(4, 2, [](long x, long y) { return x < 3 && y == 0 ? Rgb(10, 20, 30) : Rgb(10, 0, 255); });
+    CPicture picture =
+        MakeColourPicture(4, 2, [](long x, long y) { return x < 3 && y == 0 ? Rgb(10, 20, 30) : Rgb(10, 0, 255); });
     std::array<long, 256> red{}, green{}, blue{}, grey{};
     EXPECT_EQ(picture.Histogram(red.data(), green.data(), blue.data(), grey.data()), 8);
     EXPECT_EQ(red[10], 8);

@@ -40,7 +40,8 @@ void ExpectWindowResult(const CPicture& before, const CPicture& after, long size
             for (uint32_t c = 0; c < channels; ++c) {
                 window.clear();
                 for (long j = 0; j < size; ++j)
-                    for (long i = 0; i < size; ++i) window.push_back(Sample(before, x + i - size / 2, y + j - size / 2, c));
+                    for (long i = 0; i < size; ++i)
+                        window.push_back(Sample(before, x + i - size / 2, y + j - size / 2, c));
                 ASSERT_EQ(Sample(after, x, y, c), reference(window)) << x << ", " << y << " channel " << c;
             }
 }
@@ -61,8 +62,13 @@ const KKernelCase kKernels[] = {
     {"Blur", 3, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, 0, {11, 11, 11, 11, 11, 11, 11, 11, 11}, 0},
     {"Soften", 3, {1, 1, 1, 1, 8, 1, 1, 1, 1}, 16, 0, {6, 6, 6, 6, 50, 6, 6, 6, 6}, 0},
     {"Gaussian 3x3", 3, {1, 2, 1, 2, 4, 2, 1, 2, 1}, 16, 0, {6, 12, 6, 12, 25, 12, 6, 12, 6}, 0},
-    {"Gaussian 5x5", 5, {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0}, 52, 0,
-     {0, 1, 3, 1, 0, 1, 5, 7, 5, 1, 3, 7, 15, 7, 3, 1, 5, 7, 5, 1, 0, 1, 3, 1, 0}, 0},
+    {"Gaussian 5x5",
+     5,
+     {0, 1, 2, 1, 0, 1, 3, 4, 3, 1, 2, 4, 8, 4, 2, 1, 3, 4, 3, 1, 0, 1, 2, 1, 0},
+     52,
+     0,
+     {0, 1, 3, 1, 0, 1, 5, 7, 5, 1, 3, 7, 15, 7, 3, 1, 5, 7, 5, 1, 0, 1, 3, 1, 0},
+     0},
     {"Sharpen", 3, {-1, -1, -1, -1, 15, -1, -1, -1, -1}, 7, 0, {0, 0, 0, 0, 214, 0, 0, 0, 0}, 0},
     {"Edge", 3, {-1, -1, -1, -1, 8, -1, -1, -1, -1}, 0, 0, {0, 0, 0, 0, 255, 0, 0, 0, 0}, 0},
     // Kernel rows run bottom-up, so the light falls from the top left.
@@ -184,9 +190,8 @@ TEST(Filters, FilterRefusesBadArguments) {
 TEST(Filters, RepairSmoothsNoiseButKeepsEdges) {
     // Left half dark, right half light, with a small ripple on both.
     auto make = [] {
-        return MakeColourPicture(40, 20, [](long x, long y) {
-            return Grey(uint8_t((x < 20 ? 60 : 200) + ((x + y) % 2 ? 4 : -4)));
-        });
+        return MakeColourPicture(
+            40, 20, [](long x, long y) { return Grey(uint8_t((x < 20 ? 60 : 200) + ((x + y) % 2 ? 4 : -4))); });
     };
     for (long space = 0; space < 5; ++space) {
         CPicture picture = make();

@@ -125,8 +125,7 @@ TEST(Geometry, RotationSizeAndOutsideColour) {
     EXPECT_EQ(turned.GetHeight(), 93u);
     // Corners of the turned canvas lie outside the picture: pixel (0, 0)'s colour.
     EXPECT_EQ(turned.GetPixelColor(0, 0), (RGBQUAD{9, 8, 7, 0}));
-    EXPECT_EQ(turned.GetPixelColor(long(turned.GetWidth()) - 1, long(turned.GetHeight()) - 1),
-              (RGBQUAD{9, 8, 7, 0}));
+    EXPECT_EQ(turned.GetPixelColor(long(turned.GetWidth()) - 1, long(turned.GetHeight()) - 1), (RGBQUAD{9, 8, 7, 0}));
     // With a transparent colour set, outside pixels take it.
     picture.SetTransIndex(0);
     picture.SetTransColor(RGBQUAD{1, 2, 3, 0});

@@ -9,11 +9,14 @@ TEST(ParallelRows, CoversEveryRowOnceAndFillsTheProgressSpan) {
     for (uint32_t rows : {0u, 1u, 63u, 64u, 1001u}) {
         auto visits = std::make_unique<std::atomic<int>[]>(rows + 1);
         CPicture picture(1, 1, 8);
-        const bool done = ParallelRows(rows, [&](uint32_t begin, uint32_t end) {
-            ASSERT_LT(begin, end);
-            ASSERT_LE(end, rows);
-            for (uint32_t y = begin; y < end; ++y) ++visits[y];
-        }, &picture, KProgressSpan{20, 60});
+        const bool done = ParallelRows(
+            rows,
+            [&](uint32_t begin, uint32_t end) {
+                ASSERT_LT(begin, end);
+                ASSERT_LE(end, rows);
+                for (uint32_t y = begin; y < end; ++y) ++visits[y];
+            },
+            &picture, KProgressSpan{20, 60});
         EXPECT_TRUE(done);
         for (uint32_t y = 0; y < rows; ++y) ASSERT_EQ(visits[y], 1) << rows << " rows, row " << y;
         if (rows > 0) {
@@ -25,10 +28,13 @@ TEST(ParallelRows, CoversEveryRowOnceAndFillsTheProgressSpan) {
 TEST(ParallelRows, StopsHandingOutRowsOnceCancelled) {
     CPicture picture(1, 1, 8);
     std::atomic<uint32_t> done{0};
-    const bool finished = ParallelRows(100000, [&](uint32_t begin, uint32_t end) {
-        done += end - begin;
-        picture.SetEscape(1);
-    }, &picture);
+    const bool finished = ParallelRows(
+        100000,
+        [&](uint32_t begin, uint32_t end) {
+            done += end - begin;
+            picture.SetEscape(1);
+        },
+        &picture);
     EXPECT_FALSE(finished);
     EXPECT_LT(done.load(), 1000u);
     EXPECT_TRUE(IsCancelled(picture));

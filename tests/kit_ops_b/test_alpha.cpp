@@ -19,7 +19,10 @@ CPicture RedWithAlphaSteps() {
 }  // namespace
 
 TEST(Alpha, StripBlendsOverTheBackgroundByAlphaAndOpacity) {
-    const struct { uint8_t opacity; RGBQUAD left, middle, right; } cases[] = {
+    const struct {
+        uint8_t opacity;
+        RGBQUAD left, middle, right;
+    } cases[] = {
         {255, kWhite, RGBQUAD{127, 127, 255, 0}, kRed},
         {128, kWhite, RGBQUAD{191, 191, 255, 0}, RGBQUAD{127, 127, 255, 0}},
     };

@@ -38,10 +38,12 @@ TEST(Channels, SplitsGiveGreyPicturesOfTheChannels) {
     ASSERT_TRUE(picture.SplitCMYK(&c, &m, &y, &k));
     EXPECT_TRUE(IsGreyPicture(k, 3, 2));
     // Pure red needs full magenta and yellow; a grey is black ink only.
-    EXPECT_EQ((std::vector<int>{c.GetPixelIndex(1, 0), m.GetPixelIndex(1, 0), y.GetPixelIndex(1, 0), k.GetPixelIndex(1, 0)}),
-              (std::vector<int>{0, 255, 255, 0}));
-    EXPECT_EQ((std::vector<int>{c.GetPixelIndex(2, 0), m.GetPixelIndex(2, 0), y.GetPixelIndex(2, 0), k.GetPixelIndex(2, 0)}),
-              (std::vector<int>{0, 0, 0, 155}));
+    EXPECT_EQ(
+        (std::vector<int>{c.GetPixelIndex(1, 0), m.GetPixelIndex(1, 0), y.GetPixelIndex(1, 0), k.GetPixelIndex(1, 0)}),
+        (std::vector<int>{0, 255, 255, 0}));
+    EXPECT_EQ(
+        (std::vector<int>{c.GetPixelIndex(2, 0), m.GetPixelIndex(2, 0), y.GetPixelIndex(2, 0), k.GetPixelIndex(2, 0)}),
+        (std::vector<int>{0, 0, 0, 155}));
 
     CPicture h, s, l;
     ASSERT_TRUE(picture.SplitHSL(&h, &s, &l));
@@ -54,7 +56,12 @@ TEST(Channels, SplitsGiveGreyPicturesOfTheChannels) {
 TEST(Channels, SplitThenCombineGivesThePictureBack) {
     const CPicture cube = ColourCube();
     using Split = bool (CPicture::*)(CPicture*, CPicture*, CPicture*) const;
-    const struct { const char* name; Split split; long space; int tolerance; } cases[] = {
+    const struct {
+        const char* name;
+        Split split;
+        long space;
+        int tolerance;
+    } cases[] = {
         // The kit's HSL has 42 hue steps to a sixth of the circle, so magentas move most.
         {"RGB", &CPicture::SplitRGB, SPACE_RGB, 0}, {"HSL", &CPicture::SplitHSL, SPACE_HSL, 11},
         {"YUV", &CPicture::SplitYUV, SPACE_YUV, 1}, {"YIQ", &CPicture::SplitYIQ, SPACE_YIQ, 2},

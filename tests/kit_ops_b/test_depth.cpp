@@ -35,7 +35,8 @@ uint8_t LinearNearest(const std::vector<RGBQUAD>& palette, long excluded, int r,
 TEST(Depth, IncreaseKeepsEveryColourTransparencyAlphaAndResolution) {
     const struct { uint32_t from, to; } cases[] = {{1, 4}, {1, 8}, {4, 8}, {1, 24}, {4, 24}, {8, 24}};
     for (const auto& c : cases) {
-        CPicture picture = MakeIndexPicture(13, 5, c.from, [&](long x, long y) { return uint8_t((x * 3 + y) % (1 << c.from)); });
+        CPicture picture =
+            MakeIndexPicture(13, 5, c.from, [&](long x, long y) { return uint8_t((x * 3 + y) % (1 << c.from)); });
         picture.SetTransIndex(1);
         picture.SetXDPI(300);
         ASSERT_TRUE(picture.AlphaCreate());
@@ -44,7 +45,8 @@ TEST(Depth, IncreaseKeepsEveryColourTransparencyAlphaAndResolution) {
         ASSERT_TRUE(picture.IncreaseBpp(c.to)) << c.from << "->" << c.to;
         EXPECT_EQ(picture.GetBpp(), c.to);
         for (long y = 0; y < 5; ++y)
-            for (long x = 0; x < 13; ++x) ASSERT_EQ(picture.GetPixelColor(x, y), before.GetPixelColor(x, y)) << x << "," << y;
+            for (long x = 0; x < 13; ++x)
+                ASSERT_EQ(picture.GetPixelColor(x, y), before.GetPixelColor(x, y)) << x << "," << y;
         EXPECT_EQ(picture.GetTransIndex(), 1);
         EXPECT_EQ(picture.GetTransColor(), before.GetPaletteColor(1));
         EXPECT_EQ(picture.AlphaGet(4, 2), 77);
@@ -81,7 +83,8 @@ TEST(Depth, DecreaseKeepsExactColoursWhenTheyFit) {
         std::vector<RGBQUAD> colours;
         for (uint32_t i = 0; i < c.colours; ++i)
             colours.push_back(RGBQUAD{uint8_t(random()), uint8_t(random()), uint8_t(random()), 0});
-        CPicture picture = MakeColourPicture(40, 30, [&](long x, long y) { return colours[(x * 31 + y * 7) % c.colours]; });
+        CPicture picture =
+            MakeColourPicture(40, 30, [&](long x, long y) { return colours[(x * 31 + y * 7) % c.colours]; });
         picture.SetYDPI(150);
         const CPicture before(picture);
         ASSERT_TRUE(picture.DecreaseBpp(c.bits, true)) << c.bits;
@@ -136,7 +139,7 @@ TEST(Depth, DecreaseWithAGivenPalette) {
     EXPECT_EQ(picture.GetPaletteColor(1), palette[1]);
     EXPECT_EQ(picture.GetPaletteColor(3), (RGBQUAD{}));  // entries past the given ones stay black
     EXPECT_EQ(picture.GetPixelIndex(0, 0), 0);
-    EXPECT_EQ(picture.GetPixelIndex(6, 4), 1);   // grey 100
+    EXPECT_EQ(picture.GetPixelIndex(6, 4), 1);  // grey 100
     EXPECT_EQ(picture.GetPixelIndex(15, 15), 2);
 }
 
@@ -171,22 +174,31 @@ TEST(Depth, DecreaseGivesTheTransparentColourAnEntryOfItsOwn) {
 TEST(Depth, NearestColourMatchesAFullSearchIncludingTiesAndExclusions) {
     std::mt19937 random(3);
     std::vector<RGBQUAD> randomPalette(256);
-    for (RGBQUAD& c : randomPalette) c = RGBQUAD{uint8_t(random() & 0xF0), uint8_t(random() & 0xF0), uint8_t(random() & 0xF0), 0};
+    for (RGBQUAD& c : randomPalette)
+        c = RGBQUAD{uint8_t(random() & 0xF0), uint8_t(random() & 0xF0), uint8_t(random() & 0xF0), 0};
     randomPalette[200] = randomPalette[20];  // a tie the first entry must win
-    const struct { std::vector<RGBQUAD> palette; long excluded; } cases[] = {
-        {CPicture::StandardPalette(8), -1}, {CPicture::StandardPalette(4), 9}, {randomPalette, -1}, {randomPalette, 20}};
+    const struct {
+        std::vector<RGBQUAD> palette;
+        long excluded;
+    } cases[] = {{CPicture::StandardPalette(8), -1},
+                 {CPicture::StandardPalette(4), 9},
+                 {randomPalette, -1},
+                 {randomPalette, 20}};
     for (const auto& c : cases) {
         const CNearestColour nearest(c.palette.data(), uint32_t(c.palette.size()), c.excluded);
         for (int r = 0; r < 256; r += 5)
             for (int g = 1; g < 256; g += 7)
                 for (int b = 2; b < 256; b += 3)
-                    ASSERT_EQ(nearest.Find(uint8_t(r), uint8_t(g), uint8_t(b)), LinearNearest(c.palette, c.excluded, r, g, b))
+                    ASSERT_EQ(nearest.Find(uint8_t(r), uint8_t(g), uint8_t(b)),
+                              LinearNearest(c.palette, c.excluded, r, g, b))
                         << r << "," << g << "," << b;
     }
 }
 
 TEST(Depth, DitherMakesBlackAndWhiteOneBitPictures) {
-    const CPicture ramp = MakeColourPicture(128, 32, [](long x, long) { return RGBQUAD{0, uint8_t(x * 2), uint8_t(x * 2), 0}; });
+    const CPicture ramp = MakeColourPicture(128, 32, [](long x, long) {
+        return RGBQUAD{0, uint8_t(x * 2), uint8_t(x * 2), 0};
+    });
     for (long method : {0L, 1L}) {
         CPicture picture(ramp);
         ASSERT_TRUE(picture.AlphaCreate());
@@ -210,7 +222,9 @@ TEST(Depth, DitherMakesBlackAndWhiteOneBitPictures) {
 }
 
 TEST(Depth, CancelledConversionsLeaveThePictureAsItWas) {
-    CPicture picture = MakeColourPicture(300, 300, [](long x, long y) { return RGBQUAD{uint8_t(x), uint8_t(y), uint8_t(x ^ y), 0}; });
+    CPicture picture = MakeColourPicture(300, 300, [](long x, long y) {
+        return RGBQUAD{uint8_t(x), uint8_t(y), uint8_t(x ^ y), 0};
+    });
     const CPicture before(picture);
     picture.SetEscape(1);
     EXPECT_FALSE(picture.DecreaseBpp(8, true));

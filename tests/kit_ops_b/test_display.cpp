@@ -20,10 +20,14 @@ uint32_t Argb(RGBQUAD c) { return 0xFF000000u | uint32_t{c.rgbRed} << 16 | uint3
 
 // Four by two pixels of distinct colours; (x, row from the top) has red 10 x and green 100 row.
 CPicture Labelled() {
-    return MakeColourPicture(4, 2, [](long x, long y) { return RGBQUAD{0, uint8_t(100 * (1 - y)), uint8_t(10 * x), 0}; });
+    return MakeColourPicture(4, 2, [](long x, long y) {
+        return RGBQUAD{0, uint8_t(100 * (1 - y)), uint8_t(10 * x), 0};
+    });
 }
 
-uint32_t LabelAt(long x, long rowFromTop) { return 0xFF000000u | uint32_t(10 * x) << 16 | uint32_t(100 * rowFromTop) << 8; }
+uint32_t LabelAt(long x, long rowFromTop) {
+    return 0xFF000000u | uint32_t(10 * x) << 16 | uint32_t(100 * rowFromTop) << 8;
+}
 
 }  // namespace
 
@@ -32,7 +36,10 @@ TEST(Display, AlphaAndOpacityBlendOverWhatLiesBeneath) {
     picture.AlphaCreate();
     picture.AlphaSet(0, 0, 0);
     picture.AlphaSet(1, 0, 128);
-    const struct { uint8_t opacity; uint32_t left, middle, right; } cases[] = {
+    const struct {
+        uint8_t opacity;
+        uint32_t left, middle, right;
+    } cases[] = {
         {255, kBlueBehind, 0xFF80007Fu, 0xFFFF0000u},
         {128, kBlueBehind, 0xFF4000BFu, 0xFF80007Fu},
     };

@@ -22,7 +22,8 @@ void ExpectSamePixels(const CPicture& a, const CPicture& b) {
     ASSERT_EQ(a.GetWidth(), b.GetWidth());
     ASSERT_EQ(a.GetHeight(), b.GetHeight());
     for (long y = 0; y < long(a.GetHeight()); ++y)
-        for (long x = 0; x < long(a.GetWidth()); ++x) ASSERT_EQ(a.GetPixelIndex(x, y), b.GetPixelIndex(x, y)) << x << "," << y;
+        for (long x = 0; x < long(a.GetWidth()); ++x)
+            ASSERT_EQ(a.GetPixelIndex(x, y), b.GetPixelIndex(x, y)) << x << "," << y;
 }
 
 }  // namespace

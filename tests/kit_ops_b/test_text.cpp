@@ -36,8 +36,8 @@ KInk InkBetween(const CPicture& before, const CPicture& after) {
     return ink;
 }
 
-KInk Draw(const std::string& text, long height, const std::string& face = "", long weight = 400,
-          bool underline = false, CPicture* result = nullptr) {
+KInk Draw(const std::string& text, long height, const std::string& face = "", long weight = 400, bool underline = false,
+          CPicture* result = nullptr) {
     const CPicture before = White(200, 80);
     CPicture picture(before);
     EXPECT_TRUE(picture.DrawTextA(nullptr, 10, 60, text, kBlack, face, height, weight, false, underline))
@@ -81,7 +81,8 @@ TEST(Text, AMissingFaceFallsBackToTheDefaultSansFont) {
 
 TEST(Text, OnlyInkedPixelsChangeAndFullInkTakesTheColourExactly) {
     // The picture's own pattern survives between the strokes; the weight and underline add ink.
-    const CPicture before = MakeColourPicture(120, 40, [](long x, long y) { return Grey(uint8_t((x * 5 + y * 3) % 200)); });
+    const CPicture before =
+        MakeColourPicture(120, 40, [](long x, long y) { return Grey(uint8_t((x * 5 + y * 3) % 200)); });
     CPicture picture(before);
     ASSERT_TRUE(picture.DrawTextA(nullptr, 5, 30, "I", kRedInk, "", -30, 400, false, false));
     const KInk ink = InkBetween(before, picture);

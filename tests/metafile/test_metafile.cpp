@@ -90,9 +90,7 @@ Data Dib2x2(uint32_t bpp, const std::vector<COLORREF>& pixels, bool topDown = fa
 class CWmfMaker {
 public:
     // words: the record's 16-bit parameters in file order.
-    CWmfMaker& Record(uint16_t function, std::initializer_list<int> words) {
-        return Record(function, Data(), words);
-    }
+    CWmfMaker& Record(uint16_t function, std::initializer_list<int> words) { return Record(function, Data(), words); }
     CWmfMaker& Record(uint16_t function, const Data& tail, std::initializer_list<int> words = {}) {
         Put32(m_records, static_cast<uint32_t>(3 + words.size() + tail.size() / 2));
         Put16(m_records, function);
@@ -215,7 +213,8 @@ double MeanAbsoluteDifference(const CPicture& a, const CPicture& b) {
         for (uint32_t x = 0; x < a.GetWidth(); ++x) {
             const RGBQUAD p = a.GetPixelColor(x, y, false);
             const RGBQUAD q = b.GetPixelColor(x, y, false);
-            total += std::abs(p.rgbRed - q.rgbRed) + std::abs(p.rgbGreen - q.rgbGreen) + std::abs(p.rgbBlue - q.rgbBlue);
+            total +=
+                std::abs(p.rgbRed - q.rgbRed) + std::abs(p.rgbGreen - q.rgbGreen) + std::abs(p.rgbBlue - q.rgbBlue);
         }
     }
     return total / (3.0 * a.GetWidth() * a.GetHeight());
@@ -228,8 +227,8 @@ enum KTopLeft { TL = 0, TR = 1, BL = 2, BR = 3 };
 struct KReferenceCase {
     const char* file;
     const char* reference;
-    double dpi;          // 0: drawn at the reference's own size
-    double threshold;    // mean absolute difference per channel allowed
+    double dpi;        // 0: drawn at the reference's own size
+    double threshold;  // mean absolute difference per channel allowed
 };
 
 class MetafileReference : public ::testing::TestWithParam<KReferenceCase> {};
@@ -317,58 +316,67 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         KEmfCase{"DeviceUnits", [](CEmfMaker& m) { m.Rect(0, 50, 50, 100); }, OnlyRedIn(BL)},
         KEmfCase{"AnisotropicWindowAndViewport",
-                  [](CEmfMaker& m) {
-                      m.Record(17, {8}).Record(10, {1000, 1000}).Record(9, {200, 200}).Record(11, {100, 100});
-                      m.Rect(1100, 1000, 1200, 1100);
-                  },
-                  OnlyRedIn(TR)},
+                 [](CEmfMaker& m) {
+                     m.Record(17, {8}).Record(10, {1000, 1000}).Record(9, {200, 200}).Record(11, {100, 100});
+                     m.Rect(1100, 1000, 1200, 1100);
+                 },
+                 OnlyRedIn(TR)},
         KEmfCase{"IsotropicKeepsTheAspect",
-                  [](CEmfMaker& m) {
-                      m.Record(17, {7}).Record(9, {100, 200}).Record(11, {100, 100});
-                      m.Rect(0, 0, 100, 100);
-                  },
-                  OnlyRedIn(TL)},
-        KEmfCase{"ViewportOrigin", [](CEmfMaker& m) { m.Record(12, {50, 50}).Rect(0, 0, 50, 50); }, OnlyRedIn(BR)},
-        KEmfCase{"HimetricCountsUpwards",
-                  [](CEmfMaker& m) { m.Record(17, {3}).Rect(0, -1270, 1270, -2540); },
-                  OnlyRedIn(BL)},
+                 [](CEmfMaker& m) {
+                     m.Record(17, {7}).Record(9, {100, 200}).Record(11, {100, 100});
+                     m.Rect(0, 0, 100, 100);
+                 },
+                 OnlyRedIn(TL)},
+        KEmfCase{"ViewportOrigin",
+                 [](CEmfMaker& m) {
+                     m.Record(12, {50, 50}).Rect(0, 0, 50, 50);
+                 },
+                 OnlyRedIn(BR)},
+        KEmfCase{"HimetricCountsUpwards", [](CEmfMaker& m) { m.Record(17, {3}).Rect(0, -1270, 1270, -2540); },
+                 OnlyRedIn(BL)},
         KEmfCase{"WorldTransform",
-                  [](CEmfMaker& m) {
-                      m.Record(35, {FloatBits(0.5f), 0, 0, FloatBits(0.5f), FloatBits(50), 0});
-                      m.Rect(0, 0, 100, 100);
-                  },
-                  OnlyRedIn(TR)},
+                 [](CEmfMaker& m) {
+                     m.Record(35, {FloatBits(0.5f), 0, 0, FloatBits(0.5f), FloatBits(50), 0});
+                     m.Rect(0, 0, 100, 100);
+                 },
+                 OnlyRedIn(TR)},
         KEmfCase{"WorldTransformMultiplied",
-                  [](CEmfMaker& m) {
-                      m.Record(35, {FloatBits(0.5f), 0, 0, FloatBits(0.5f), 0, 0});
-                      m.Record(36, {FloatBits(1), 0, 0, FloatBits(1), FloatBits(100), FloatBits(100), 2});
-                      m.Rect(0, 0, 100, 100);
-                  },
-                  OnlyRedIn(BR)},
+                 [](CEmfMaker& m) {
+                     m.Record(35, {FloatBits(0.5f), 0, 0, FloatBits(0.5f), 0, 0});
+                     m.Record(36, {FloatBits(1), 0, 0, FloatBits(1), FloatBits(100), FloatBits(100), 2});
+                     m.Rect(0, 0, 100, 100);
+                 },
+                 OnlyRedIn(BR)},
         KEmfCase{"PathOfJoinedLines",
-                  [](CEmfMaker& m) {
-                      m.Record(59, {}).Record(27, {0, 50}).Record(54, {50, 50}).Record(54, {50, 100});
-                      m.Record(54, {0, 100}).Record(61, {}).Record(60, {}).Record(62, {0, 0, 100, 100});
-                  },
-                  OnlyRedIn(BL)},
+                 [](CEmfMaker& m) {
+                     m.Record(59, {}).Record(27, {0, 50}).Record(54, {50, 50}).Record(54, {50, 100});
+                     m.Record(54, {0, 100}).Record(61, {}).Record(60, {}).Record(62, {0, 0, 100, 100});
+                 },
+                 OnlyRedIn(BL)},
         KEmfCase{"PathWithoutFillDrawsNothing",
-                  [](CEmfMaker& m) { m.Record(59, {}).Rect(0, 0, 100, 100).Record(60, {}).Record(68, {}); },
-                  std::vector<COLORREF>(4, kWhite)},
+                 [](CEmfMaker& m) { m.Record(59, {}).Rect(0, 0, 100, 100).Record(60, {}).Record(68, {}); },
+                 std::vector<COLORREF>(4, kWhite)},
         KEmfCase{"ClipExcludesAndIntersects",
-                  [](CEmfMaker& m) {
-                      m.Record(30, {0, 0, 100, 50}).Record(29, {0, 0, 50, 50}).Rect(0, 0, 100, 100);
-                  },
-                  OnlyRedIn(TR)},
+                 [](CEmfMaker& m) {
+                     m.Record(30, {0, 0, 100, 50}).Record(29, {0, 0, 50, 50}).Rect(0, 0, 100, 100);
+                 },
+                 OnlyRedIn(TR)},
         KEmfCase{"RestoreDcDropsTheClip",
-                  [](CEmfMaker& m) {
-                      m.Record(33, {}).Record(30, {0, 0, 10, 10}).Record(34, {-1}).Rect(50, 50, 100, 100);
-                  },
-                  OnlyRedIn(BR)},
+                 [](CEmfMaker& m) {
+                     m.Record(33, {}).Record(30, {0, 0, 10, 10}).Record(34, {-1}).Rect(50, 50, 100, 100);
+                 },
+                 OnlyRedIn(BR)},
         KEmfCase{"PieFillsItsQuarter",
-                  // A counter-clockwise pie from the bottom of the circle round to its right.
-                  [](CEmfMaker& m) { m.Record(47, {0, 0, 100, 100, 50, 100, 100, 50}); }, OnlyRedIn(BR)},
+                 // A counter-clockwise pie from the bottom of the circle round to its right.
+                 [](CEmfMaker& m) {
+                     m.Record(47, {0, 0, 100, 100, 50, 100, 100, 50});
+                 },
+                 OnlyRedIn(BR)},
         KEmfCase{"UnknownRecordsAreSkipped",
-                  [](CEmfMaker& m) { m.Record(0x7777, {1, 2, 3}).Rect(50, 0, 100, 50); }, OnlyRedIn(TR)}),
+                 [](CEmfMaker& m) {
+                     m.Record(0x7777, {1, 2, 3}).Rect(50, 0, 100, 50);
+                 },
+                 OnlyRedIn(TR)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 using KWmfCase = KDrawCase<CWmfMaker>;
@@ -467,14 +475,14 @@ TEST(EmfBitmap, StretchDiBitsReadsEveryDepthTheRightWayUp) {
         bool topDown;
         std::vector<COLORREF> pixels;
     };
-    for (const KCase& c : {KCase{1, false, two}, KCase{4, false, four}, KCase{8, false, four},
-                           KCase{24, false, four}, KCase{32, false, four}, KCase{24, true, four}}) {
+    for (const KCase& c : {KCase{1, false, two}, KCase{4, false, four}, KCase{8, false, four}, KCase{24, false, four},
+                           KCase{32, false, four}, KCase{24, true, four}}) {
         const Data dib = Dib2x2(c.bpp, c.pixels, c.topDown);
         const uint32_t header = 40 + (c.bpp <= 8 ? 4 * static_cast<uint32_t>(dib[32]) : 0);
         Data payload;
         for (int32_t value : {0, 0, 100, 100, 0, 0, 0, 0, 2, 2}) Put32(payload, static_cast<uint32_t>(value));
-        for (uint32_t value : {80u, header, 80u + header, static_cast<uint32_t>(dib.size()) - header, 0u,
-                               0x00CC0020u, 100u, 100u})
+        for (uint32_t value :
+             {80u, header, 80u + header, static_cast<uint32_t>(dib.size()) - header, 0u, 0x00CC0020u, 100u, 100u})
             Put32(payload, value);
         payload.insert(payload.end(), dib.begin(), dib.end());
         CEmfMaker maker;
@@ -499,7 +507,8 @@ TEST_P(EmfText, IsPlacedByTheAlignment) {
     for (int32_t value : {1, -40, 0, 0, 0, 400, 0, 0}) Put32(font, static_cast<uint32_t>(value));
     font.resize(font.size() + 64);
     Data text;
-    for (int32_t value : {0, 0, 100, 100, 1, 0, 0, 50, 50, 1, 76, 0, 0, 0, 0, 0, 0}) Put32(text, static_cast<uint32_t>(value));
+    for (int32_t value : {0, 0, 100, 100, 1, 0, 0, 50, 50, 1, 76, 0, 0, 0, 0, 0, 0})
+        Put32(text, static_cast<uint32_t>(value));
     Put16(text, 'H');
     Put16(text, 0);
     CEmfMaker maker;
@@ -580,73 +589,80 @@ TEST_P(MetafileDamageCase, GivesAPictureOrAClearError) {
     EXPECT_NE(std::string(picture.GetLastError()).find(GetParam().error), std::string::npos) << picture.GetLastError();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Files, MetafileDamageCase,
-    ::testing::Values(
-        KDamageCase{"PlainHeaderWithoutSize",
-                    [] {
-                        Data data = CWmfMaker().Build();
-                        return Data(data.begin() + 22, data.end());
-                    },
-                    "no picture size"},
-        KDamageCase{"ZeroSizedRecord",
-                    [] {
-                        Data data = CWmfMaker().Rect(0, 0, 10, 10).Build();
-                        std::fill(data.begin() + 40, data.begin() + 44, 0);
-                        return data;
-                    },
-                    nullptr},
-        KDamageCase{"RecordLongerThanTheFile",
-                    [] {
-                        Data data = CEmfMaker().RedFill().Rect(0, 0, 50, 50).Build();
-                        data[108 + 4] = 0xF0;
-                        return data;
-                    },
-                    nullptr},
-        KDamageCase{"ObjectIndicesOutOfRange",
-                    [] {
-                        return CEmfMaker().Brush(70000, kRed).Brush(5, kRed).Select(5).Select(70000).Select(0x80001234)
-                            .Record(40, {-1}).Rect(0, 0, 50, 50).Build(4);
-                    },
-                    nullptr},
-        KDamageCase{"HugeCountsInShortRecords",
-                    [] {
-                        return CEmfMaker()
-                            .Record(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 2})
-                            .Record(8, {0, 0, 0, 0, 0x40000000, 0x40000000, 3})
-                            .Record(84, {0, 0, 0, 0, 1, 0, 0, 5, 5, 0x7FFFFFFF, 8, 0, 0, 0, 0, 0, 8})
-                            .Build();
-                    },
-                    nullptr},
-        KDamageCase{"ExtremeCoordinatesAndTransforms",
-                    [] {
-                        return CEmfMaker()
-                            .RedFill()
-                            .Record(35, {FloatBits(3e38f), 0, 0, FloatBits(3e38f), 0, 0})
-                            .Rect(-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF)
-                            .Record(36, {0, 0, 0, 0, 0, 0, 4})
-                            .Record(17, {8})
-                            .Record(9, {1, 1})
-                            .Record(11, {0x7FFFFFFF, 0x7FFFFFFF})
-                            .Record(42, {-0x7FFFFFFF, 0, 0x7FFFFFFF, 1})
-                            .Build();
-                    },
-                    nullptr},
-        KDamageCase{"EmfHeaderLongerThanTheFile",
-                    [] {
-                        Data data = CEmfMaker().Build();
-                        data[5] = 0x10;
-                        return data;
-                    },
-                    "header is damaged"},
-        KDamageCase{"EmfWithoutFrameOrBounds",
-                    [] {
-                        Data data = CEmfMaker().Build();
-                        std::fill(data.begin() + 8, data.begin() + 40, 0);
-                        return data;
-                    },
-                    "no picture size"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Files, MetafileDamageCase,
+                         ::testing::Values(KDamageCase{"PlainHeaderWithoutSize",
+                                                       [] {
+                                                           Data data = CWmfMaker().Build();
+                                                           return Data(data.begin() + 22, data.end());
+                                                       },
+                                                       "no picture size"},
+                                           KDamageCase{"ZeroSizedRecord",
+                                                       [] {
+                                                           Data data = CWmfMaker().Rect(0, 0, 10, 10).Build();
+                                                           std::fill(data.begin() + 40, data.begin() + 44, 0);
+                                                           return data;
+                                                       },
+                                                       nullptr},
+                                           KDamageCase{"RecordLongerThanTheFile",
+                                                       [] {
+                                                           Data data = CEmfMaker().RedFill().Rect(0, 0, 50, 50).Build();
+                                                           data[108 + 4] = 0xF0;
+                                                           return data;
+                                                       },
+                                                       nullptr},
+                                           KDamageCase{"ObjectIndicesOutOfRange",
+                                                       [] {
+                                                           return CEmfMaker()
+                                                               .Brush(70000, kRed)
+                                                               .Brush(5, kRed)
+                                                               .Select(5)
+                                                               .Select(70000)
+                                                               .Select(0x80001234)
+                                                               .Record(40, {-1})
+                                                               .Rect(0, 0, 50, 50)
+                                                               .Build(4);
+                                                       },
+                                                       nullptr},
+                                           KDamageCase{"HugeCountsInShortRecords",
+                                                       [] {
+                                                           return CEmfMaker()
+                                                               .Record(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 2})
+                                                               .Record(8, {0, 0, 0, 0, 0x40000000, 0x40000000, 3})
+                                                               .Record(84, {0, 0, 0, 0, 1, 0, 0, 5, 5, 0x7FFFFFFF, 8, 0,
+                                                                            0, 0, 0, 0, 8})
+                                                               .Build();
+                                                       },
+                                                       nullptr},
+                                           KDamageCase{"ExtremeCoordinatesAndTransforms",
+                                                       [] {
+                                                           return CEmfMaker()
+                                                               .RedFill()
+                                                               .Record(35,
+                                                                       {FloatBits(3e38f), 0, 0, FloatBits(3e38f), 0, 0})
+                                                               .Rect(-0x7FFFFFFF, -0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF)
+                                                               .Record(36, {0, 0, 0, 0, 0, 0, 4})
+                                                               .Record(17, {8})
+                                                               .Record(9, {1, 1})
+                                                               .Record(11, {0x7FFFFFFF, 0x7FFFFFFF})
+                                                               .Record(42, {-0x7FFFFFFF, 0, 0x7FFFFFFF, 1})
+                                                               .Build();
+                                                       },
+                                                       nullptr},
+                                           KDamageCase{"EmfHeaderLongerThanTheFile",
+                                                       [] {
+                                                           Data data = CEmfMaker().Build();
+                                                           data[5] = 0x10;
+                                                           return data;
+                                                       },
+                                                       "header is damaged"},
+                                           KDamageCase{"EmfWithoutFrameOrBounds",
+                                                       [] {
+                                                           Data data = CEmfMaker().Build();
+                                                           std::fill(data.begin() + 8, data.begin() + 40, 0);
+                                                           return data;
+                                                       },
+                                                       "no picture size"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MetafileDamage, EmptyAndForeignDataAreRefused) {
     CPicture picture;

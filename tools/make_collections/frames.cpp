@@ -169,7 +169,7 @@ CImageF LinenMat() {
 
 std::vector<SCollectionItem> FrameItems() {
     return {
-        {"blue sky.jpg", BlueSky},       {"oak oval.jpg", OakOval},       {"stone arch.jpg", StoneArch},
+        {"blue sky.jpg", BlueSky},           {"oak oval.jpg", OakOval},     {"stone arch.jpg", StoneArch},
         {"marble circle.jpg", MarbleCircle}, {"rose heart.jpg", RoseHeart}, {"gold ornate.jpg", GoldOrnate},
         {"linen mat.jpg", LinenMat},
     };

@@ -34,7 +34,9 @@ std::vector<SCollectionItem> MaskItems() {
         {"gradent top.jpg", [] { return PaintGrey([](float, float y) { return Fade(1 - y / kH); }); }},
         {"gradent bottom.jpg", [] { return PaintGrey([](float, float y) { return Fade(y / kH); }); }},
         {"oval.jpg",
-         [] { return PaintGrey([](float x, float y) { return Soft(EllipseDistance(x, y, kCx, kCy, 400, 260), 14); }); }},
+         [] {
+             return PaintGrey([](float x, float y) { return Soft(EllipseDistance(x, y, kCx, kCy, 400, 260), 14); });
+         }},
         {"vignette.jpg",
          [] {
              return PaintGrey([](float x, float y) {
@@ -43,12 +45,15 @@ std::vector<SCollectionItem> MaskItems() {
              });
          }},
         {"star.jpg",
-         [] { return PaintGrey([](float x, float y) { return Soft(StarDistance(x, y, kCx, kCy + 20, 300, 128), 10); }); }},
+         [] {
+             return PaintGrey([](float x, float y) { return Soft(StarDistance(x, y, kCx, kCy + 20, 300, 128), 10); });
+         }},
         {"heart.jpg",
          [] { return PaintGrey([](float x, float y) { return Soft(HeartDistance(x, y, kCx, kCy, 500), 10); }); }},
         {"rounded box.jpg",
          [] {
-             return PaintGrey([](float x, float y) { return Soft(RoundedBoxDistance(x, y, kCx, kCy, 380, 240, 60), 22); });
+             return PaintGrey(
+                 [](float x, float y) { return Soft(RoundedBoxDistance(x, y, kCx, kCy, 380, 240, 60), 22); });
          }},
         {"diamond.jpg",
          [] {

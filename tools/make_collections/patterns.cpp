@@ -45,10 +45,9 @@ CImageF MakeCragmoor(int width, int height) {
         const auto cells = noise.Worley(u, v, Across(4), Down(4));
         const float rock = SmoothStep(0.05f, 0.2f, land + 0.25f * ridge - 0.3f);
         const float crack = 1 - SmoothStep(0.0f, 0.08f, cells.f2 - cells.f1);
-        const Rgb vegetation = Ramp({{70, 62, 44}, {96, 108, 62}, {118, 86, 100}, {158, 140, 92}},
-                                    0.5f + 0.8f * plants);
-        const Rgb stone = Mix(Rgb{150, 146, 136}, Rgb{112, 110, 104}, HashUnit(cells.id, 0, 5)) *
-                          (1 - 0.45f * crack);
+        const Rgb vegetation =
+            Ramp({{70, 62, 44}, {96, 108, 62}, {118, 86, 100}, {158, 140, 92}}, 0.5f + 0.8f * plants);
+        const Rgb stone = Mix(Rgb{150, 146, 136}, Rgb{112, 110, 104}, HashUnit(cells.id, 0, 5)) * (1 - 0.45f * crack);
         relief[size_t(y) * w + x] = 30 * land + 14 * ridge + 10 * rock - 6 * crack * rock;
         return Mix(vegetation, stone, rock) * (1 + 0.08f * Grain(x, y, 2));
     });
@@ -66,8 +65,8 @@ CImageF MakeBrick(int width, int height) {
         const int shifted = (x + (course % 2 ? brickLength / 2 : 0)) % width;
         const int column = shifted / brickLength;
         const int lx = shifted % brickLength, ly = y % courseHeight;
-        const int edge = std::min({lx - mortar, brickLength - 1 - mortar - lx, ly - mortar,
-                                   courseHeight - 1 - mortar - ly});
+        const int edge =
+            std::min({lx - mortar, brickLength - 1 - mortar - lx, ly - mortar, courseHeight - 1 - mortar - ly});
         const float speckle = noise.Fbm(u, v, Across(16), Down(16), 3);
         if (edge < 0) {
             relief[size_t(y) * width + x] = 0.3f * speckle;
@@ -153,7 +152,8 @@ CImageF MakeMarble(int width, int height) {
     return Paint(width, height, [&](int x, int y, float u, float v) {
         const float turbulence = noise.Turbulence(u, v, Across(1), Down(1), 7);
         const float vein = 1 - std::fabs(std::sin(kTwoPi * (2 * u + v) + 7 * turbulence));
-        const float fine = 1 - std::fabs(std::sin(kTwoPi * (u - 3 * v) + 9 * noise.Turbulence(u, v, Across(2), Down(2), 6)));
+        const float fine =
+            1 - std::fabs(std::sin(kTwoPi * (u - 3 * v) + 9 * noise.Turbulence(u, v, Across(2), Down(2), 6)));
         const float cloud = noise.Fbm(u, v, Across(2), Down(2), 5);
         Rgb colour = Mix(Rgb{238, 236, 232}, Rgb{222, 210, 190}, SmoothStep(0.0f, 0.6f, cloud));
         colour = Mix(colour, Rgb{104, 106, 114}, std::pow(vein, 8.0f) * 0.85f);
@@ -206,8 +206,8 @@ CImageF MakeCloth(int width, int height) {
         int threads;
     };
     const Rgb navy{30, 40, 82}, green{32, 88, 58}, red{172, 36, 42}, gold{222, 188, 74};
-    const std::vector<Stripe> sett = {{navy, 24}, {green, 22}, {navy, 4}, {red, 6}, {navy, 4},
-                                      {green, 22}, {navy, 12}, {gold, 3}, {navy, 3}};
+    const std::vector<Stripe> sett = {{navy, 24},  {green, 22}, {navy, 4}, {red, 6}, {navy, 4},
+                                      {green, 22}, {navy, 12},  {gold, 3}, {navy, 3}};
     std::vector<Rgb> threadColour;
     for (const Stripe& stripe : sett) threadColour.insert(threadColour.end(), size_t(stripe.threads), stripe.colour);
     const int settSize = int(threadColour.size());
@@ -226,16 +226,11 @@ CImageF MakeCloth(int width, int height) {
 std::vector<SCollectionItem> PatternItems() {
     const int w = kCollectionWidth, h = kCollectionHeight;
     return {
-        {"bg.jpg", [=] { return MakeBackground(w, h); }},
-        {"cragmoor.jpg", [=] { return MakeCragmoor(w, h); }},
-        {"brick.jpg", [=] { return MakeBrick(w, h); }},
-        {"blue.jpg", [=] { return MakeBlue(w, h); }},
-        {"canvas.jpg", [=] { return MakeCanvas(w, h); }},
-        {"paper.jpg", [=] { return MakePaper(w, h); }},
-        {"wood.jpg", [=] { return MakeWood(w, h); }},
-        {"marble.jpg", [=] { return MakeMarble(w, h); }},
-        {"cloth.jpg", [=] { return MakeCloth(w, h); }},
-        {"stone.jpg", [=] { return MakeStone(w, h); }},
+        {"bg.jpg", [=] { return MakeBackground(w, h); }}, {"cragmoor.jpg", [=] { return MakeCragmoor(w, h); }},
+        {"brick.jpg", [=] { return MakeBrick(w, h); }},   {"blue.jpg", [=] { return MakeBlue(w, h); }},
+        {"canvas.jpg", [=] { return MakeCanvas(w, h); }}, {"paper.jpg", [=] { return MakePaper(w, h); }},
+        {"wood.jpg", [=] { return MakeWood(w, h); }},     {"marble.jpg", [=] { return MakeMarble(w, h); }},
+        {"cloth.jpg", [=] { return MakeCloth(w, h); }},   {"stone.jpg", [=] { return MakeStone(w, h); }},
         {"sky.jpg", [=] { return MakeSky(w, h); }},
     };
 }

@@ -80,7 +80,8 @@ float CPeriodicNoise::Gradient(float u, float v, int cellsX, int cellsY) const {
     const float dx = x - fx, dy = y - fy;
     auto corner = [&](int cx, int cy, float ox, float oy) {
         const float angle = HashUnit(uint32_t(Wrap(ix + cx, cellsX)), uint32_t(Wrap(iy + cy, cellsY)),
-                                     m_seed + uint32_t(cellsX) * 31u) * 6.2831853f;
+                                     m_seed + uint32_t(cellsX) * 31u) *
+                            6.2831853f;
         return std::cos(angle) * ox + std::sin(angle) * oy;
     };
     const float n00 = corner(0, 0, dx, dy), n10 = corner(1, 0, dx - 1, dy);

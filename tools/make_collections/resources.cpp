@@ -88,16 +88,18 @@ CImageF MakeMeadow(int width, int height) {
 // The program's emblem as a small icon: a gold frame around a sky with a rising sun.
 CPicture MakeIcon(int side) {
     const float c = float(side) / 2, half = c - 1;
-    CPicture picture = Paint(side, side, [&](float x, float y) {
-        const float frame = RoundedBoxDistance(x, y, c, c, half, half, 0.15f * half);
-        const float window = RoundedBoxDistance(x, y, c, c, 0.72f * half, 0.72f * half, 0.05f * half);
-        const Rgb sky = Mix(Rgb{250, 210, 140}, Rgb{70, 130, 210}, Clamp01(1.2f - y / float(side) * 1.4f));
-        const float sun = std::hypot(x - c, y - 1.45f * c) - 0.45f * half;
-        const Rgb inside = Mix(sky, Rgb{255, 190, 60}, Cover(sun));
-        const Rgb gold = Mix(Rgb{236, 196, 96}, Rgb{150, 100, 36}, Clamp01((x + y) / float(2 * side)));
-        return Mix(gold, inside, Cover(window)) * (frame > -1.5f ? 0.7f : 1.0f);
-    }).ToPicture();
-    AddAlpha(picture, [&](float x, float y) { return Cover(RoundedBoxDistance(x, y, c, c, half, half, 0.15f * half)); });
+    CPicture picture =
+        Paint(side, side, [&](float x, float y) {
+            const float frame = RoundedBoxDistance(x, y, c, c, half, half, 0.15f * half);
+            const float window = RoundedBoxDistance(x, y, c, c, 0.72f * half, 0.72f * half, 0.05f * half);
+            const Rgb sky = Mix(Rgb{250, 210, 140}, Rgb{70, 130, 210}, Clamp01(1.2f - y / float(side) * 1.4f));
+            const float sun = std::hypot(x - c, y - 1.45f * c) - 0.45f * half;
+            const Rgb inside = Mix(sky, Rgb{255, 190, 60}, Cover(sun));
+            const Rgb gold = Mix(Rgb{236, 196, 96}, Rgb{150, 100, 36}, Clamp01((x + y) / float(2 * side)));
+            return Mix(gold, inside, Cover(window)) * (frame > -1.5f ? 0.7f : 1.0f);
+        }).ToPicture();
+    AddAlpha(picture,
+             [&](float x, float y) { return Cover(RoundedBoxDistance(x, y, c, c, half, half, 0.15f * half)); });
     return picture;
 }
 
@@ -107,22 +109,24 @@ CPicture MakeBalloon(int side) {
     const float c = float(side) / 2;
     const Rgb stripes[] = {{220, 50, 60}, {250, 200, 40}, {40, 120, 200}, {60, 160, 90}};
     CPicture picture = Paint(side, side, [&](float x, float y) {
-        const float envelope = EllipseDistance(x, y, c, 0.42f * float(side), 0.34f * float(side), 0.38f * float(side));
-        if (envelope < 0) {
-            const float angle = std::asin(std::clamp((x - c) / (0.34f * float(side)), -1.0f, 1.0f));
-            return stripes[int((angle / kPi + 0.5f) * 8) % 4];
-        }
-        const float basket = RoundedBoxDistance(x, y, c, 0.9f * float(side), 0.07f * float(side), 0.05f * float(side), 1);
-        if (basket < 0) return Rgb{140, 90, 40};
-        // Ropes from the envelope's foot to the basket.
-        const float top = 0.78f * float(side), bottom = 0.85f * float(side);
-        if (y > top && y < bottom) {
-            const float t = (y - top) / (bottom - top);
-            const float spread = (0.16f * (1 - t) + 0.06f * t) * float(side);
-            if (std::fabs(std::fabs(x - c) - spread) < 0.8f) return Rgb{90, 60, 30};
-        }
-        return Rgb{255, 255, 255};
-    }).ToPicture();
+                           const float envelope =
+                               EllipseDistance(x, y, c, 0.42f * float(side), 0.34f * float(side), 0.38f * float(side));
+                           if (envelope < 0) {
+                               const float angle = std::asin(std::clamp((x - c) / (0.34f * float(side)), -1.0f, 1.0f));
+                               return stripes[int((angle / kPi + 0.5f) * 8) % 4];
+                           }
+                           const float basket = RoundedBoxDistance(x, y, c, 0.9f * float(side), 0.07f * float(side),
+                                                                   0.05f * float(side), 1);
+                           if (basket < 0) return Rgb{140, 90, 40};
+                           // Ropes from the envelope's foot to the basket.
+                           const float top = 0.78f * float(side), bottom = 0.85f * float(side);
+                           if (y > top && y < bottom) {
+                               const float t = (y - top) / (bottom - top);
+                               const float spread = (0.16f * (1 - t) + 0.06f * t) * float(side);
+                               if (std::fabs(std::fabs(x - c) - spread) < 0.8f) return Rgb{90, 60, 30};
+                           }
+                           return Rgb{255, 255, 255};
+                       }).ToPicture();
     picture.DecreaseBpp(8, false);
     return picture;
 }
@@ -134,26 +138,28 @@ CPicture MakeFlower(int side) {
         const float r = std::hypot(x - c, y - c), angle = std::atan2(y - c, x - c);
         return r - (0.3f + 0.16f * std::fabs(std::cos(2.5f * angle))) * float(side);
     };
-    CPicture picture = Paint(side, side, [&](float x, float y) {
-        const float r = std::hypot(x - c, y - c);
-        const Rgb petal = Mix(Rgb{250, 120, 170}, Rgb{200, 40, 110}, Clamp01(r / (0.46f * float(side))));
-        return Mix(petal, Rgb{250, 200, 40}, Cover(r - 0.12f * float(side)));
-    }).ToPicture();
+    CPicture picture =
+        Paint(side, side, [&](float x, float y) {
+            const float r = std::hypot(x - c, y - c);
+            const Rgb petal = Mix(Rgb{250, 120, 170}, Rgb{200, 40, 110}, Clamp01(r / (0.46f * float(side))));
+            return Mix(petal, Rgb{250, 200, 40}, Cover(r - 0.12f * float(side)));
+        }).ToPicture();
     AddAlpha(picture, [&](float x, float y) { return Cover(petals(x, y)); });
     return picture;
 }
 
 // A colour chart: the six primaries and secondaries in two rows, a grey ramp below.
 CPicture MakeColourChart(int width, int height) {
-    const Rgb swatches[] = {{220, 40, 40}, {240, 200, 40}, {50, 170, 60}, {40, 190, 200}, {40, 70, 200}, {190, 50, 180}};
+    const Rgb swatches[] = {{220, 40, 40},  {240, 200, 40}, {50, 170, 60},
+                            {40, 190, 200}, {40, 70, 200},  {190, 50, 180}};
     CPicture picture = Paint(width, height, [&](float x, float y) {
-        const int column = int(x * 6 / float(width)), row = int(y * 3 / float(height));
-        const Rgb swatch = swatches[column];
-        if (row == 0) return swatch;
-        if (row == 1) return swatch * 0.55f;
-        const float level = std::floor(x * 8 / float(width)) * 255 / 7;
-        return Rgb{level, level, level};
-    }).ToPicture();
+                           const int column = int(x * 6 / float(width)), row = int(y * 3 / float(height));
+                           const Rgb swatch = swatches[column];
+                           if (row == 0) return swatch;
+                           if (row == 1) return swatch * 0.55f;
+                           const float level = std::floor(x * 8 / float(width)) * 255 / 7;
+                           return Rgb{level, level, level};
+                       }).ToPicture();
     constexpr uint32_t kLzw = 5;
     picture.SetCodecOption(kLzw);
     return picture;

@@ -17,7 +17,7 @@ namespace {
 constexpr uint32_t kFileHeaderSize = 14;
 constexpr uint32_t kCoreHeaderSize = 12;  // OS/2 1.x: 16-bit sizes, 3-byte palette entries
 constexpr uint32_t kInfoHeaderSize = 40;
-constexpr uint32_t kOs2HeaderSize = 64;   // OS/2 2.x: compression 3 and 4 mean other things there
+constexpr uint32_t kOs2HeaderSize = 64;  // OS/2 2.x: compression 3 and 4 mean other things there
 constexpr uint32_t kV4HeaderSize = 108;
 constexpr uint32_t kLargestHeaderSize = 124;
 constexpr uint32_t kSrgbColourSpace = 0x73524742;  // "sRGB"
@@ -34,7 +34,14 @@ enum Compression : uint32_t {
 
 bool IsKnownHeaderSize(uint32_t size) {
     switch (size) {
-    case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+    case 12:
+    case 16:
+    case 40:
+    case 52:
+    case 56:
+    case 64:
+    case 108:
+    case 124: return true;
     default: return false;
     }
 }
@@ -106,7 +113,13 @@ bool CheckHeader(const KDibHeader& header, DibKind kind, CPicture& picture) {
     if (header.height == 0 || (kind == DibKind::kIcon && std::abs(header.height) < 2))
         return Fail(picture, "Invalid bitmap height " + std::to_string(header.height));
     switch (header.bpp) {
-    case 1: case 2: case 4: case 8: case 16: case 24: case 32: break;
+    case 1:
+    case 2:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default: return Fail(picture, "Unsupported bitmap depth: " + bits);
     }
     switch (header.compression) {
@@ -126,8 +139,8 @@ bool CheckHeader(const KDibHeader& header, DibKind kind, CPicture& picture) {
     default: return Fail(picture, "Unsupported bitmap compression " + std::to_string(header.compression));
     }
     if (header.bpp <= 8 && header.coloursUsed > (1u << header.bpp))
-        return Fail(picture, "Invalid bitmap colour table: " + std::to_string(header.coloursUsed) + " entries for " +
-                                 bits);
+        return Fail(picture,
+                    "Invalid bitmap colour table: " + std::to_string(header.coloursUsed) + " entries for " + bits);
     return true;
 }
 
@@ -228,8 +241,7 @@ void ReadRunLengthPixels(CByteReader& reader, uint32_t bpp, bool topDown, CPictu
         const uint8_t value = reader.Byte();
         if (reader.IsShort()) return;
         if (count > 0) {  // a run; 4-bit runs alternate the two nibbles
-            for (uint32_t i = 0; i < count; ++i)
-                put(x + i, bpp == 8 ? value : (i & 1) ? value & 0x0F : value >> 4);
+            for (uint32_t i = 0; i < count; ++i) put(x + i, bpp == 8 ? value : (i & 1) ? value & 0x0F : value >> 4);
             x += count;
             continue;
         }
@@ -277,13 +289,9 @@ void ReadIconMask(CByteReader& reader, bool topDown, CPicture& picture) {
     }
 }
 
-long DpiFromPixelsPerMetre(int32_t ppm) {
-    return std::max(1L, std::lround(ppm * kMetresPerInch));
-}
+long DpiFromPixelsPerMetre(int32_t ppm) { return std::max(1L, std::lround(ppm * kMetresPerInch)); }
 
-uint32_t PixelsPerMetre(long dpi) {
-    return dpi > 0 ? static_cast<uint32_t>(std::lround(dpi / kMetresPerInch)) : 0;
-}
+uint32_t PixelsPerMetre(long dpi) { return dpi > 0 ? static_cast<uint32_t>(std::lround(dpi / kMetresPerInch)) : 0; }
 
 // Row y of the icon's AND mask: bits set where the picture is transparent.
 void IconMaskRow(const CPicture& picture, uint32_t y, uint8_t* mask, std::vector<uint8_t>& alpha,
@@ -339,8 +347,7 @@ bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& p
 
     if (header.compression == kRle8 || header.compression == kRle4)
         ReadRunLengthPixels(reader, header.bpp, topDown, picture);
-    else
-        ReadPlainPixels(reader, header, topDown, picture);
+    else ReadPlainPixels(reader, header, topDown, picture);
     if (kind == DibKind::kIcon) ReadIconMask(reader, topDown, picture);
     if (kind == DibKind::kBlock && reader.IsShort()) return Fail(picture, "The bitmap block is truncated");
     if (kind == DibKind::kIcon) return true;  // icon writers fill the resolution with anything

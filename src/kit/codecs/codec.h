@@ -25,8 +25,8 @@ public:
     // On failure returns false with a last-error text in picture.
     virtual bool Encode(CKitFile& file, CPicture& picture) const;
     // Several pictures in one file (multi-page TIFF, animated GIF).
-    virtual bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures,
-                              bool localColourTables, std::string& error) const;
+    virtual bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures, bool localColourTables,
+                              std::string& error) const;
 };
 
 // Every codec, in the order formats are recognised.

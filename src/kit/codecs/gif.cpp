@@ -114,8 +114,8 @@ bool SameTable(const ColorMapObject* table, const std::vector<GifColorType>& fir
 
 // Reads the loop count from the sub-blocks of an application extension, skipping the rest.
 bool ReadApplicationExtension(GifFileType* gif, GifByteType* block, int& loops) {
-    const bool loopBlock = block[0] == kLoopApplicationLength &&
-                           std::memcmp(block + 1, kLoopApplication, kLoopApplicationLength) == 0;
+    const bool loopBlock =
+        block[0] == kLoopApplicationLength && std::memcmp(block + 1, kLoopApplication, kLoopApplicationLength) == 0;
     while (true) {
         if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) return false;
         if (!block) return true;
@@ -152,7 +152,8 @@ private:
         m_height = static_cast<uint32_t>(gif->SHeight);
         if (m_width == 0 || m_height == 0) return Fail("The GIF picture has no size");
         if (uint64_t{m_width} * m_height > kMaxPixels || m_width > kMaxDimension || m_height > kMaxDimension)
-            return Fail("The GIF picture is too large (" + std::to_string(m_width) + " x " + std::to_string(m_height) + ")");
+            return Fail("The GIF picture is too large (" + std::to_string(m_width) + " x " + std::to_string(m_height) +
+                        ")");
 
         GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
         bool ok = true;
@@ -327,7 +328,8 @@ private:
 
     // Decodes one frame onto the canvas; false when its data ends early.
     template <class Pixel>
-    bool DrawFrame(GifFileType* gif, const KGifFrame& frame, Pixel* canvas, const std::array<Pixel, kMaxColours>& lookup) {
+    bool DrawFrame(GifFileType* gif, const KGifFrame& frame, Pixel* canvas,
+                   const std::array<Pixel, kMaxColours>& lookup) {
         if (frame.width <= 0 || frame.height <= 0) return true;
         m_line.resize(static_cast<size_t>(frame.width));
         const uint32_t visibleWidth = ClipWidth(frame);
@@ -358,7 +360,8 @@ private:
         if (!m_picture.Create(m_width, m_height, bpp, FORMAT_GIF)) return false;
         if (colours.empty()) m_picture.SetGrayPalette();
         for (size_t i = 0; i < count && i < m_picture.GetNumColors(); ++i)
-            m_picture.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{colours[i].Blue, colours[i].Green, colours[i].Red, 0});
+            m_picture.SetPaletteColor(static_cast<uint8_t>(i),
+                                      RGBQUAD{colours[i].Blue, colours[i].Green, colours[i].Red, 0});
         for (uint32_t row = 0; row < m_height; ++row)
             PackIndices(canvas + size_t{row} * m_width, m_width, bpp, m_picture.GetBits(m_height - 1 - row));
         const int transparent = m_scan.frames.front().transparent;
@@ -425,11 +428,12 @@ bool PrepareImage(const CPicture& source, const CPicture* shared, KGifImage& ima
     }
     const CPicture& picture = *image.picture;
     for (uint32_t i = 0; i < kMaxColours; ++i) image.map[i] = static_cast<uint8_t>(i);
-    const bool samePalette = shared && shared->GetNumColors() == picture.GetNumColors() &&
-                             std::equal(picture.GetPalette(), picture.GetPalette() + picture.GetNumColors(),
-                                        shared->GetPalette(), [](RGBQUAD a, RGBQUAD b) {
-                                            return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
-                                        });
+    const bool samePalette =
+        shared && shared->GetNumColors() == picture.GetNumColors() &&
+        std::equal(picture.GetPalette(), picture.GetPalette() + picture.GetNumColors(), shared->GetPalette(),
+                   [](RGBQUAD a, RGBQUAD b) {
+                       return a.rgbRed == b.rgbRed && a.rgbGreen == b.rgbGreen && a.rgbBlue == b.rgbBlue;
+                   });
     if (shared && !samePalette)
         for (uint32_t i = 0; i < picture.GetNumColors(); ++i)
             image.map[i] = shared->GetNearestIndex(picture.GetPaletteColor(static_cast<uint8_t>(i)));
@@ -471,7 +475,8 @@ public:
         int code = E_GIF_SUCCEEDED;
         m_gif = EGifOpen(&m_file, WriteToFile, &code);
         if (!m_gif) return Fail(error, code);
-        if (!m_localTables && !(m_globalTable = MakeTable(*m_images[0].picture))) return Fail(error, E_GIF_ERR_NOT_ENOUGH_MEM);
+        if (!m_localTables && !(m_globalTable = MakeTable(*m_images[0].picture)))
+            return Fail(error, E_GIF_ERR_NOT_ENOUGH_MEM);
         uint32_t width = 0, height = 0;
         for (const KGifImage& image : m_images) {
             width = std::max(width, image.picture->GetWidth());
@@ -482,7 +487,8 @@ public:
             return false;
         }
         EGifSetGifVersion(m_gif, true);
-        if (EGifPutScreenDesc(m_gif, static_cast<int>(width), static_cast<int>(height), 8, 0, m_globalTable) == GIF_ERROR ||
+        if (EGifPutScreenDesc(m_gif, static_cast<int>(width), static_cast<int>(height), 8, 0, m_globalTable) ==
+                GIF_ERROR ||
             (m_images.size() > 1 && !WriteLoops(m_pictures.front()->GetLoops())))
             return Fail(error, m_gif->Error);
         for (size_t i = 0; i < m_images.size(); ++i)
@@ -505,7 +511,8 @@ private:
 
     bool WriteLoops(int loops) {
         const auto count = static_cast<uint16_t>(std::clamp(loops, 0, 0xFFFF));
-        const uint8_t loopBlock[3] = {kLoopSubBlockId, static_cast<uint8_t>(count & 0xFF), static_cast<uint8_t>(count >> 8)};
+        const uint8_t loopBlock[3] = {kLoopSubBlockId, static_cast<uint8_t>(count & 0xFF),
+                                      static_cast<uint8_t>(count >> 8)};
         return EGifPutExtensionLeader(m_gif, APPLICATION_EXT_FUNC_CODE) != GIF_ERROR &&
                EGifPutExtensionBlock(m_gif, kLoopApplicationLength, kLoopApplication) != GIF_ERROR &&
                EGifPutExtensionBlock(m_gif, sizeof loopBlock, loopBlock) != GIF_ERROR &&
@@ -526,7 +533,8 @@ private:
 
         ColorMapObject* local = m_localTables ? MakeTable(picture) : nullptr;
         const uint32_t width = picture.GetWidth(), height = picture.GetHeight();
-        const bool described = EGifPutImageDesc(m_gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, local) != GIF_ERROR;
+        const bool described =
+            EGifPutImageDesc(m_gif, 0, 0, static_cast<int>(width), static_cast<int>(height), false, local) != GIF_ERROR;
         GifFreeMapObject(local);
         if (!described) return false;
         m_line.resize(width);
@@ -581,7 +589,8 @@ public:
     }
 
 private:
-    static bool Write(CKitFile& file, const std::vector<const CPicture*>& pictures, bool localTables, std::string& error) {
+    static bool Write(CKitFile& file, const std::vector<const CPicture*>& pictures, bool localTables,
+                      std::string& error) {
         return RunCodecStep(error, [&] {
             CGifWriter writer(file, pictures, localTables);
             return writer.Write(error);

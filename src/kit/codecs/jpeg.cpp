@@ -26,10 +26,9 @@ constexpr const char* kWriteFailed = "the data could not be written";
 
 // The luminance table that quality 50 scales (natural order), for estimating a file's quality.
 constexpr uint16_t kStandardLuminance[DCTSIZE2] = {
-    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,
-    14, 13, 16, 24, 40,  57,  69,  56,  14, 17, 22, 29, 51,  87,  80,  62,
-    18, 22, 37, 56, 68,  109, 103, 77,  24, 35, 55, 64, 81,  104, 113, 92,
-    49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99,
+    16, 11,  10,  16, 24, 40, 51, 61, 12,  12,  14,  19,  26, 58, 60, 55,  14,  13,  16,  24, 40, 57,
+    69, 56,  14,  17, 22, 29, 51, 87, 80,  62,  18,  22,  37, 56, 68, 109, 103, 77,  24,  35, 55, 64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99,
 };
 
 struct KJpegError {
@@ -159,7 +158,9 @@ int ReadExifOrientation(const jpeg_decompress_struct& info) {
         auto read16 = [&](size_t at) -> uint32_t {
             return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
         };
-        auto read32 = [&](size_t at) -> uint32_t { return little ? read16(at) | read16(at + 2) << 16 : read16(at) << 16 | read16(at + 2); };
+        auto read32 = [&](size_t at) -> uint32_t {
+            return little ? read16(at) | read16(at + 2) << 16 : read16(at) << 16 | read16(at + 2);
+        };
         const uint32_t directory = read32(4);
         if (directory > size - 2) continue;
         const uint32_t entries = read16(directory);
@@ -223,8 +224,8 @@ private:
         // Creating the picture first refuses oversized files before libjpeg allocates for them.
         if (!m_picture.Create(m_info.image_width, m_info.image_height, grey ? 8 : 24, FORMAT_JPG)) return false;
         if (grey) m_picture.SetGrayPalette();
-        if (m_info.saw_JFIF_marker && (m_info.density_unit == 1 || m_info.density_unit == 2) &&
-            m_info.X_density > 0 && m_info.Y_density > 0) {
+        if (m_info.saw_JFIF_marker && (m_info.density_unit == 1 || m_info.density_unit == 2) && m_info.X_density > 0 &&
+            m_info.Y_density > 0) {
             m_picture.SetXDPI(DensityToDpi(m_info.density_unit, m_info.X_density));
             m_picture.SetYDPI(DensityToDpi(m_info.density_unit, m_info.Y_density));
         }
@@ -320,7 +321,8 @@ private:
         m_info.input_components = grey ? 1 : 3;
         m_info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
         jpeg_set_defaults(&m_info);
-        const int quality = m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultQuality;
+        const int quality =
+            m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultQuality;
         jpeg_set_quality(&m_info, quality, TRUE);
         m_info.density_unit = 1;
         m_info.X_density = static_cast<UINT16>(std::clamp<long>(m_picture.GetXDPI(), 1, 65535));

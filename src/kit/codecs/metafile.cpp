@@ -67,8 +67,8 @@ bool PixelSize(const CMetafileReader& reader, double dpi, uint32_t& width, uint3
         return false;
     }
     const double side = std::min(kMaxDimension, kMaxSurfaceSide);
-    const double scale = std::min({1.0, side / exactWidth, side / exactHeight,
-                                   std::sqrt(kMaxDrawnPixels / (exactWidth * exactHeight))});
+    const double scale =
+        std::min({1.0, side / exactWidth, side / exactHeight, std::sqrt(kMaxDrawnPixels / (exactWidth * exactHeight))});
     width = static_cast<uint32_t>(std::clamp(std::floor(exactWidth * scale + 0.5), 1.0, side));
     height = static_cast<uint32_t>(std::clamp(std::floor(exactHeight * scale + 0.5), 1.0, side));
     return true;

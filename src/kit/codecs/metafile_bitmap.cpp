@@ -26,7 +26,12 @@ bool SourceOperator(uint32_t rop, cairo_operator_t& op) {
     case 0x88: op = CAIRO_OPERATOR_MULTIPLY; return true;    // source and destination
     case 0xEE: op = CAIRO_OPERATOR_LIGHTEN; return true;     // source or destination
     case 0x66: op = CAIRO_OPERATOR_DIFFERENCE; return true;  // source xor destination
-    case 0x00: case 0x55: case 0x5A: case 0xAA: case 0xF0: case 0xFF: return false;
+    case 0x00:
+    case 0x55:
+    case 0x5A:
+    case 0xAA:
+    case 0xF0:
+    case 0xFF: return false;
     default: op = CAIRO_OPERATOR_OVER; return true;
     }
 }
@@ -55,8 +60,8 @@ KSurfacePtr SurfaceFromPicture(const CPicture& picture) {
         }
         auto* target = reinterpret_cast<uint32_t*>(pixels + size_t{row} * static_cast<size_t>(stride));
         for (uint32_t x = 0; x < width; ++x)
-            target[x] = 0xFF000000u | uint32_t{source[3 * x + 2]} << 16 | uint32_t{source[3 * x + 1]} << 8 |
-                        source[3 * x];
+            target[x] =
+                0xFF000000u | uint32_t{source[3 * x + 2]} << 16 | uint32_t{source[3 * x + 1]} << 8 | source[3 * x];
     }
     cairo_surface_mark_dirty(surface);
     return KSurfacePtr(surface, cairo_surface_destroy);
@@ -94,8 +99,7 @@ void CMetafileCanvas::StretchBitmap(const KDib& dib, KBoxD source, KPointD origi
     }
     const double sourceWidth = source.Width();
     const double sourceHeight = source.Height();
-    if (!dib.surface || m_pathOpen || !(sourceWidth > 0) || !(sourceHeight > 0) || size.x == 0 || size.y == 0)
-        return;
+    if (!dib.surface || m_pathOpen || !(sourceWidth > 0) || !(sourceHeight > 0) || size.x == 0 || size.y == 0) return;
     const cairo_matrix_t toPixels = LogicalToPixels();
     const double sx = size.x / sourceWidth;
     const double sy = size.y / sourceHeight;
@@ -114,8 +118,8 @@ void CMetafileCanvas::StretchBitmap(const KDib& dib, KBoxD source, KPointD origi
     cairo_pattern_set_matrix(pattern, &pixelsToImage);
     cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
     const bool enlarged = std::fabs(Determinant(imageToPixels)) >= 1;
-    cairo_pattern_set_filter(pattern, enlarged && m_state.stretchMode != kStretchHalftone ? CAIRO_FILTER_NEAREST
-                                                                                          : CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(
+        pattern, enlarged && m_state.stretchMode != kStretchHalftone ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
     cairo_set_source(m_cr, pattern);
     cairo_pattern_destroy(pattern);
     cairo_set_operator(m_cr, op);

@@ -72,7 +72,8 @@ KGdiObject StockObject(uint32_t stock) {
     switch (stock) {
     case 5: return KBrushSpec{kBrushNull, 0, 0, nullptr};
     case 6: return KPenSpec{kPenSolid, 0, RGB(255, 255, 255), {}};
-    case 7: case 19: return KPenSpec{};
+    case 7:
+    case 19: return KPenSpec{};
     case 8: return KPenSpec{kPenNull, 0, 0, {}};
     case 18: return KBrushSpec{};
     default: break;
@@ -140,8 +141,7 @@ KPointD Transform(const cairo_matrix_t& m, KPointD p) {
 // ---- object table
 
 void CObjectTable::AddToFreeSlot(KGdiObject object) {
-    while (m_firstFree < m_slots.size() && !std::holds_alternative<std::monostate>(m_slots[m_firstFree]))
-        ++m_firstFree;
+    while (m_firstFree < m_slots.size() && !std::holds_alternative<std::monostate>(m_slots[m_firstFree])) ++m_firstFree;
     if (m_firstFree < m_slots.size()) m_slots[m_firstFree++] = std::move(object);
 }
 
@@ -208,8 +208,7 @@ void CDevicePath::Close() {
 void CDevicePath::Append(const CDevicePath& other, bool continueFigure) {
     size_t first = 0;
     // A piece that goes on from the current position joins the open figure instead of starting one.
-    if (continueFigure && m_open && !other.m_data.empty() &&
-        other.m_data[0].header.type == CAIRO_PATH_MOVE_TO)
+    if (continueFigure && m_open && !other.m_data.empty() && other.m_data[0].header.type == CAIRO_PATH_MOVE_TO)
         first = 2;
     m_data.insert(m_data.end(), other.m_data.begin() + static_cast<std::ptrdiff_t>(first), other.m_data.end());
     m_points += other.m_points;
@@ -224,7 +223,8 @@ void CDevicePath::Clear() { *this = CDevicePath(); }
 KBoxD CDevicePath::Bounds() const {
     KBoxD box;
     for (size_t i = 0; i < m_data.size(); i += static_cast<size_t>(m_data[i].header.length))
-        for (int k = 1; k < m_data[i].header.length; ++k) box.Add(KPointD{m_data[i + k].point.x, m_data[i + k].point.y});
+        for (int k = 1; k < m_data[i].header.length; ++k)
+            box.Add(KPointD{m_data[i + k].point.x, m_data[i + k].point.y});
     return box;
 }
 
@@ -237,8 +237,7 @@ void CDevicePath::AddTo(cairo_t* cr) const {
 
 // ---- canvas state
 
-CMetafileCanvas::CMetafileCanvas(cairo_t* cr, KCanvasMode mode, const cairo_matrix_t& fit, double width,
-                                 double height)
+CMetafileCanvas::CMetafileCanvas(cairo_t* cr, KCanvasMode mode, const cairo_matrix_t& fit, double width, double height)
     : m_cr(cr), m_mode(mode), m_fit(fit), m_width(width), m_height(height) {
     cairo_font_options_t* options = cairo_font_options_create();
     cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_GRAY);
@@ -328,11 +327,26 @@ cairo_matrix_t CMetafileCanvas::PageMatrix() const {
     double sx = 1;
     double sy = 1;
     switch (m.mode) {
-    case kMapLoMetric: sx = m_unitsPerMm / 10; sy = -sx; break;
-    case kMapHiMetric: sx = m_unitsPerMm / 100; sy = -sx; break;
-    case kMapLoEnglish: sx = m_unitsPerMm * 0.254; sy = -sx; break;
-    case kMapHiEnglish: sx = m_unitsPerMm * 0.0254; sy = -sx; break;
-    case kMapTwips: sx = m_unitsPerMm * 25.4 / 1440; sy = -sx; break;
+    case kMapLoMetric:
+        sx = m_unitsPerMm / 10;
+        sy = -sx;
+        break;
+    case kMapHiMetric:
+        sx = m_unitsPerMm / 100;
+        sy = -sx;
+        break;
+    case kMapLoEnglish:
+        sx = m_unitsPerMm * 0.254;
+        sy = -sx;
+        break;
+    case kMapHiEnglish:
+        sx = m_unitsPerMm * 0.0254;
+        sy = -sx;
+        break;
+    case kMapTwips:
+        sx = m_unitsPerMm * 25.4 / 1440;
+        sy = -sx;
+        break;
     case kMapIsotropic:
     case kMapAnisotropic:
         sx = m.viewportExt.x / m.windowExt.x;
@@ -391,7 +405,10 @@ bool CMetafileCanvas::SetSourceColour(COLORREF colour) {
     case kRop2Nop: return false;
     case kRop2Black: colour = 0; break;
     case kRop2White: colour = RGB(255, 255, 255); break;
-    case kRop2Not: colour = RGB(255, 255, 255); op = CAIRO_OPERATOR_DIFFERENCE; break;
+    case kRop2Not:
+        colour = RGB(255, 255, 255);
+        op = CAIRO_OPERATOR_DIFFERENCE;
+        break;
     case kRop2XorPen: op = CAIRO_OPERATOR_DIFFERENCE; break;
     case kRop2MaskPen: op = CAIRO_OPERATOR_MULTIPLY; break;
     case kRop2MergePen: op = CAIRO_OPERATOR_LIGHTEN; break;
@@ -481,7 +498,8 @@ void CMetafileCanvas::Paint(const CDevicePath& path, bool fill, bool stroke, boo
     cairo_new_path(m_cr);
     path.AddTo(m_cr);
     if (fill) {
-        cairo_set_fill_rule(m_cr, m_state.fillMode == kFillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
+        cairo_set_fill_rule(m_cr,
+                            m_state.fillMode == kFillWinding ? CAIRO_FILL_RULE_WINDING : CAIRO_FILL_RULE_EVEN_ODD);
         for (bool background : {true, false})
             if (SetSourceBrush(m_state.brush, background)) cairo_fill_preserve(m_cr);
     }

@@ -15,8 +15,8 @@
 namespace metafile {
 
 // ---- values the records carry
-constexpr int kMapText = 1, kMapLoMetric = 2, kMapHiMetric = 3, kMapLoEnglish = 4, kMapHiEnglish = 5,
-              kMapTwips = 6, kMapIsotropic = 7, kMapAnisotropic = 8;
+constexpr int kMapText = 1, kMapLoMetric = 2, kMapHiMetric = 3, kMapLoEnglish = 4, kMapHiEnglish = 5, kMapTwips = 6,
+              kMapIsotropic = 7, kMapAnisotropic = 8;
 constexpr int kBkOpaque = 2;
 constexpr int kFillAlternate = 1, kFillWinding = 2;
 constexpr int kStretchHalftone = 4;
@@ -274,8 +274,8 @@ public:
     void SelectClipRegion(const std::vector<KBoxD>& boxes, int mode);
 
     // ---- text (metafile_text.cpp); advances in logical units, empty for the font's own
-    void TextOut(KPointD reference, const std::u32string& text, const std::vector<double>& advances,
-                 uint32_t options, const KBoxD* rect);
+    void TextOut(KPointD reference, const std::u32string& text, const std::vector<double>& advances, uint32_t options,
+                 const KBoxD* rect);
 
     // ---- bitmaps and raster operations (metafile_bitmap.cpp)
     // Draws the source box of a bitmap (pixels, rows from the top) onto a logical box.

@@ -150,8 +150,8 @@ private:
     size_t m_size;
     size_t m_recordsStart = 0;
     uint16_t m_handles = 0;
-    KBoxD m_bounds;      // device units
-    KBoxD m_frame;       // 0.01 mm
+    KBoxD m_bounds;  // device units
+    KBoxD m_frame;   // 0.01 mm
     KPointD m_unitsPerMm{1, 1};
 };
 
@@ -413,8 +413,7 @@ void CEmfReader::PlayClipRegion(CMetafileCanvas& canvas, const CRecordBytes& r) 
     const size_t rectsAt = kRegionAt + kRegionHeaderSize;
     if (dataSize >= kRegionHeaderSize && count <= r.Size() / 16 && r.Has(rectsAt, count * 16))
         for (size_t i = 0; i < count; ++i) boxes.push_back(Box32(r, rectsAt + 16 * i));
-    else if (dataSize != 0)
-        return;
+    else if (dataSize != 0) return;
     canvas.SelectClipRegion(boxes, mode);
 }
 

@@ -98,7 +98,8 @@ void CMetafileCanvas::Rectangle(KBoxD box) {
 
 void CMetafileCanvas::RoundRect(KBoxD box, KPointD corner) {
     box = InsideFrame(box);
-    const KPointD r{std::min(std::fabs(corner.x) / 2, box.Width() / 2), std::min(std::fabs(corner.y) / 2, box.Height() / 2)};
+    const KPointD r{std::min(std::fabs(corner.x) / 2, box.Width() / 2),
+                    std::min(std::fabs(corner.y) / 2, box.Height() / 2)};
     Shape(true, true, false, [&](CPathBuilder& b) {
         if (r.x <= 0 || r.y <= 0) {
             b.Box(box);

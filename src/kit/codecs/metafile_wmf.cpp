@@ -115,8 +115,8 @@ bool CWmfReader::Open(std::string& error) {
     size_t offset = 0;
     const CRecordBytes whole(m_data, m_size);
     if (whole.U32(0) == kPlaceableKey) {
-        const KBoxD box = KBoxD::Of({double(whole.S16(6)), double(whole.S16(8))},
-                                    {double(whole.S16(10)), double(whole.S16(12))});
+        const KBoxD box =
+            KBoxD::Of({double(whole.S16(6)), double(whole.S16(8))}, {double(whole.S16(10)), double(whole.S16(12))});
         if (box.Width() > 0 && box.Height() > 0) {
             m_placeable = true;
             m_deviceBox = KBoxD::Of({0, 0}, {box.Width(), box.Height()});
@@ -150,8 +150,7 @@ void CWmfReader::ForEachRecord(Visit&& visit) const {
         const uint16_t function = GetLe16(m_data + position + 4);
         if (function == kEof || words < kRecordHeaderSize / 2 || words > (m_size - position) / 2) return;
         const size_t bytes = size_t{words} * 2;
-        if (!visit(function, CRecordBytes(m_data + position + kRecordHeaderSize, bytes - kRecordHeaderSize)))
-            return;
+        if (!visit(function, CRecordBytes(m_data + position + kRecordHeaderSize, bytes - kRecordHeaderSize))) return;
         position += bytes;
     }
 }
@@ -354,8 +353,8 @@ void CWmfReader::PlayBitmap(CMetafileCanvas& canvas, uint16_t function, const CR
         const KPointD size = PointYX(p, 8);
         const KPointD source = PointYX(p, 4);
         const KDib dib = DecodeDib(p.At(16), p.Size() - std::min<size_t>(p.Size(), 16), nullptr, 0);
-        canvas.StretchBitmap(dib, DibSourceBox(dib, source.x, source.y, size.x, size.y, false), PointYX(p, 12),
-                             size, rop);
+        canvas.StretchBitmap(dib, DibSourceBox(dib, source.x, source.y, size.x, size.y, false), PointYX(p, 12), size,
+                             rop);
         return;
     }
     if (function == kDibStretchBlt && withoutBitmap) {

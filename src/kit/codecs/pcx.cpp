@@ -37,9 +37,15 @@ struct KPcxHeader {
 
     // raw holds the whole header.
     explicit KPcxHeader(const uint8_t* raw)
-        : version(raw[1]), encoding(raw[2]), bits(raw[3]),
-          width(GetLe16(raw + 8) - GetLe16(raw + 4) + 1u), height(GetLe16(raw + 10) - GetLe16(raw + 6) + 1u),
-          xdpi(GetLe16(raw + 12)), ydpi(GetLe16(raw + 14)), planes(raw[65]), lineBytes(GetLe16(raw + 66)) {}
+        : version(raw[1]),
+          encoding(raw[2]),
+          bits(raw[3]),
+          width(GetLe16(raw + 8) - GetLe16(raw + 4) + 1u),
+          height(GetLe16(raw + 10) - GetLe16(raw + 6) + 1u),
+          xdpi(GetLe16(raw + 12)),
+          ydpi(GetLe16(raw + 14)),
+          planes(raw[65]),
+          lineBytes(GetLe16(raw + 66)) {}
 
     // The marker and a picture window whose right and top edges do not lie before the left and bottom.
     static bool Starts(const uint8_t* raw) {
@@ -49,7 +55,8 @@ struct KPcxHeader {
     // Depth of the picture the file becomes; 0 for layouts this codec does not read.
     uint32_t PictureBpp() const {
         if (bits == 1 && planes == 1) return 1;
-        if ((bits == 1 && planes >= 2 && planes <= 4) || (bits == 2 && planes == 1) || (bits == 4 && planes == 1)) return 4;
+        if ((bits == 1 && planes >= 2 && planes <= 4) || (bits == 2 && planes == 1) || (bits == 4 && planes == 1))
+            return 4;
         if (bits == 8 && planes == 1) return 8;
         if (bits == 8 && (planes == 3 || planes == 4)) return 24;
         return 0;
@@ -264,7 +271,8 @@ public:
                 std::fill(plane.begin(), plane.end(), 0);
                 for (uint32_t x = 0; x < width; ++x) {
                     if (bpp == 24) plane[x] = src[3 * x + 2 - p];
-                    else if ((indices[x] >> p) & 1) plane[x >> 3] = static_cast<uint8_t>(plane[x >> 3] | (0x80 >> (x & 7)));
+                    else if ((indices[x] >> p) & 1)
+                        plane[x >> 3] = static_cast<uint8_t>(plane[x >> 3] | (0x80 >> (x & 7)));
                 }
                 WriteRunLengthLine(writer, plane.data(), lineBytes);
             }

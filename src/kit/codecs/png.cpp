@@ -11,8 +11,8 @@
 
 #include <png.h>
 
-#include "kit/codecs/codec.h"
 #include "kit/codecs/byte_io.h"
+#include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
 #include "kit/picture.h"
 
@@ -115,7 +115,8 @@ private:
         int count = 0;
         if (!png_get_PLTE(m_png, m_info, &entries, &count)) return;
         for (int i = 0; i < count && i < static_cast<int>(m_picture.GetNumColors()); ++i)
-            m_picture.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{entries[i].blue, entries[i].green, entries[i].red, 0});
+            m_picture.SetPaletteColor(static_cast<uint8_t>(i),
+                                      RGBQUAD{entries[i].blue, entries[i].green, entries[i].red, 0});
 
         png_bytep alphas = nullptr;
         int alphaCount = 0;
@@ -237,7 +238,8 @@ private:
         const KLayout layout = ChooseLayout();
         static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB,
                                                PNG_COLOR_TYPE_RGB_ALPHA};
-        const int depth = layout == KLayout::Palette || layout == KLayout::Grey ? static_cast<int>(m_picture.GetBpp()) : 8;
+        const int depth =
+            layout == KLayout::Palette || layout == KLayout::Grey ? static_cast<int>(m_picture.GetBpp()) : 8;
         png_set_IHDR(m_png, m_info, width, height, depth, kColourTypes[static_cast<int>(layout)], PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
         if (layout == KLayout::Palette) WritePalette();
@@ -255,7 +257,8 @@ private:
         }
         for (uint32_t i = 0; i < height; ++i) {
             const uint32_t y = height - 1 - i;
-            png_bytep row = layout == KLayout::ColourAlpha ? ColourAlphaRow(y) : const_cast<png_bytep>(m_picture.GetBits(y));
+            png_bytep row =
+                layout == KLayout::ColourAlpha ? ColourAlphaRow(y) : const_cast<png_bytep>(m_picture.GetBits(y));
             png_write_row(m_png, row);
         }
         png_write_end(m_png, nullptr);

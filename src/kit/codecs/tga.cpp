@@ -42,9 +42,16 @@ struct KTgaHeader {
     uint8_t descriptor = 0;
 
     explicit KTgaHeader(const uint8_t* raw)
-        : idLength(raw[0]), mapType(raw[1]), imageType(raw[2]), mapFirst(GetLe16(raw + 3)),
-          mapLength(GetLe16(raw + 5)), mapEntryBits(raw[7]), width(GetLe16(raw + 12)), height(GetLe16(raw + 14)),
-          depth(raw[16]), descriptor(raw[17]) {}
+        : idLength(raw[0]),
+          mapType(raw[1]),
+          imageType(raw[2]),
+          mapFirst(GetLe16(raw + 3)),
+          mapLength(GetLe16(raw + 5)),
+          mapEntryBits(raw[7]),
+          width(GetLe16(raw + 12)),
+          height(GetLe16(raw + 14)),
+          depth(raw[16]),
+          descriptor(raw[17]) {}
 
     uint8_t Kind() const { return imageType & ~kRunLength; }
     bool IsRunLength() const { return (imageType & kRunLength) != 0; }
@@ -153,7 +160,8 @@ void StoreRow(const KTgaHeader& header, const uint8_t* stored, CPicture& picture
             if (alphaRow) alphaRow[column(i)] = (v & 0x8000) ? 255 : 0;
         }
     } else {
-        for (uint32_t i = 0; i < width; ++i) std::copy_n(stored + size_t{i} * pixelBytes, 3, dst + 3 * size_t{column(i)});
+        for (uint32_t i = 0; i < width; ++i)
+            std::copy_n(stored + size_t{i} * pixelBytes, 3, dst + 3 * size_t{column(i)});
         if (alphaRow)
             for (uint32_t i = 0; i < width; ++i) alphaRow[column(i)] = stored[4 * size_t{i} + 3];
     }

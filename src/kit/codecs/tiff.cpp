@@ -183,16 +183,16 @@ private:
         case PHOTOMETRIC_PALETTE:
             kind = KTiffKind::Palette;
             return p.samples == 1 && (p.bits == 1 || p.bits == 2 || p.bits == 4 || p.bits == 8);
-        case PHOTOMETRIC_RGB:
-            kind = KTiffKind::Rgb;
-            return p.samples >= 3 && sampleBytes;
+        case PHOTOMETRIC_RGB: kind = KTiffKind::Rgb; return p.samples >= 3 && sampleBytes;
         default: return false;
         }
     }
 
     bool ReadNative(KTiffKind kind) {
-        const uint32_t bpp = kind == KTiffKind::Rgb ? 24 : kind == KTiffKind::Bilevel ? 1
-                           : kind == KTiffKind::Palette && m_page.bits < 8 ? (m_page.bits == 1 ? 1 : 4) : 8;
+        const uint32_t bpp = kind == KTiffKind::Rgb                          ? 24
+                             : kind == KTiffKind::Bilevel                    ? 1
+                             : kind == KTiffKind::Palette && m_page.bits < 8 ? (m_page.bits == 1 ? 1 : 4)
+                                                                             : 8;
         if (!m_picture.Create(m_page.width, m_page.height, bpp, FORMAT_TIF)) return false;
         const bool withAlpha = m_page.alpha && m_page.samples >= (kind == KTiffKind::Rgb ? 4 : 2);
         if (withAlpha) m_picture.AlphaCreate();
@@ -218,8 +218,8 @@ private:
         const int shift = eightBit ? 0 : 8;
         for (uint32_t i = 0; i < count; ++i)
             m_picture.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{static_cast<uint8_t>(blue[i] >> shift),
-                                                                     static_cast<uint8_t>(green[i] >> shift),
-                                                                     static_cast<uint8_t>(red[i] >> shift), 0});
+                                                                       static_cast<uint8_t>(green[i] >> shift),
+                                                                       static_cast<uint8_t>(red[i] >> shift), 0});
         return true;
     }
 
@@ -352,8 +352,8 @@ private:
                 const uint32_t a = TIFFGetA(pixel);
                 const uint32_t channels[3] = {TIFFGetB(pixel), TIFFGetG(pixel), TIFFGetR(pixel)};
                 for (int c = 0; c < 3; ++c)
-                    target[3 * x + c] = static_cast<uint8_t>(alpha && a ? std::min<uint32_t>(255, channels[c] * 255 / a)
-                                                                        : channels[c]);
+                    target[3 * x + c] =
+                        static_cast<uint8_t>(alpha && a ? std::min<uint32_t>(255, channels[c] * 255 / a) : channels[c]);
                 if (alpha) alpha[x] = static_cast<uint8_t>(a);
             }
         }
@@ -422,7 +422,8 @@ private:
 
     uint16_t ChooseCompression() const {
         const bool bilevel = m_layout == KTiffLayout::Bilevel;
-        const bool jpegable = !m_alpha && (m_layout == KTiffLayout::Rgb || (m_layout == KTiffLayout::Grey && m_picture.GetBpp() == 8));
+        const bool jpegable =
+            !m_alpha && (m_layout == KTiffLayout::Rgb || (m_layout == KTiffLayout::Grey && m_picture.GetBpp() == 8));
         const uint32_t option = m_picture.GetCodecOption();
         uint16_t chosen = bilevel ? COMPRESSION_CCITTFAX4 : COMPRESSION_LZW;
         switch (option) {
@@ -449,9 +450,10 @@ private:
         const uint16_t bits = rgb ? 8 : static_cast<uint16_t>(m_picture.GetBpp());
         const uint16_t samples = rgb ? (m_alpha ? 4 : 3) : 1;
         const uint16_t compression = ChooseCompression();
-        uint16_t photometric = rgb ? PHOTOMETRIC_RGB
-                             : m_layout == KTiffLayout::Palette ? PHOTOMETRIC_PALETTE
-                             : m_picture.GetPalette()[0] == RGBQUAD{} ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_MINISWHITE;
+        uint16_t photometric = rgb                                      ? PHOTOMETRIC_RGB
+                               : m_layout == KTiffLayout::Palette       ? PHOTOMETRIC_PALETTE
+                               : m_picture.GetPalette()[0] == RGBQUAD{} ? PHOTOMETRIC_MINISBLACK
+                                                                        : PHOTOMETRIC_MINISWHITE;
         // JPEG pages keep colour as YCbCr, which libjpeg converts to and from RGB.
         if (compression == COMPRESSION_JPEG && rgb) photometric = PHOTOMETRIC_YCBCR;
 
@@ -469,7 +471,8 @@ private:
             TIFFSetField(m_tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
         }
         if (compression == COMPRESSION_JPEG) {
-            const int quality = m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultJpegQuality;
+            const int quality =
+                m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultJpegQuality;
             TIFFSetField(m_tiff, TIFFTAG_JPEGQUALITY, quality);
             if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         }
@@ -584,8 +587,7 @@ public:
         return false;
     }
 
-    bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures, bool,
-                      std::string& error) const override {
+    bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures, bool, std::string& error) const override {
         return RunCodecStep(error, [&] { return WritePages(file, pictures, error); });
     }
 
