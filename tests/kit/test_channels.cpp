@@ -1,7 +1,7 @@
 #include <cstdlib>
 
 #include "kit/picture.h"
-#include "kit_ops_a/fixtures.h"
+#include "kit/fixtures.h"
 #include "test_support.h"
 
 namespace {

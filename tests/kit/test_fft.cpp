@@ -3,7 +3,7 @@
 #include <numbers>
 
 #include "kit/picture.h"
-#include "kit_ops_a/fixtures.h"
+#include "kit/fixtures.h"
 #include "test_support.h"
 
 namespace {

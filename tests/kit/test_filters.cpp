@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "fixtures.h"
+#include "kit/fixtures.h"
 #include "kit/picture.h"
 #include "test_support.h"
 

@@ -1,6 +1,6 @@
 #include <cmath>
 
-#include "fixtures.h"
+#include "kit/fixtures.h"
 #include "kit/picture.h"
 #include "test_support.h"
 

@@ -2,7 +2,7 @@
 
 #include "kit/picture.h"
 #include "kit/text.h"
-#include "kit_ops_a/fixtures.h"
+#include "kit/fixtures.h"
 #include "test_support.h"
 
 namespace {

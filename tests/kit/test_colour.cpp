@@ -1,6 +1,6 @@
 #include <array>
 
-#include "fixtures.h"
+#include "kit/fixtures.h"
 #include "kit/picture.h"
 #include "test_support.h"
 

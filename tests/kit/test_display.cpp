@@ -1,5 +1,5 @@
 #include "kit/picture.h"
-#include "kit_ops_a/fixtures.h"
+#include "kit/fixtures.h"
 #include "test_support.h"
 
 namespace {
