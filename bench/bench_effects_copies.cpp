@@ -64,24 +64,24 @@ void PlainCopy(benchmark::State& state) {
 }
 
 void Texture(benchmark::State& state) {
-    Run(state, [](const CPicture& p, auto& out) { return BackgroundTexture(p, out, TexturePath(), 50).Ok(); });
+    Run(state, [](const CPicture& p, auto& out) { return BackgroundTexture(p, out, {TexturePath(), 50}).Ok(); });
 }
 
 void MirrorHorizontal(benchmark::State& state) {
-    Run(state, [](const CPicture& p, auto& out) { return MirrorImage(p, out, false, true).Ok(); });
+    Run(state, [](const CPicture& p, auto& out) { return MirrorImage(p, out, {false, true}).Ok(); });
 }
 
 void MirrorBoth(benchmark::State& state) {
-    Run(state, [](const CPicture& p, auto& out) { return MirrorImage(p, out, true, true).Ok(); });
+    Run(state, [](const CPicture& p, auto& out) { return MirrorImage(p, out, {true, true}).Ok(); });
 }
 
 void Split(benchmark::State& state) {
-    Run(state, [](const CPicture& p, auto& out) { return SplitImage(p, out, 3, 2, true, RGB(255, 0, 0), 10).Ok(); });
+    Run(state, [](const CPicture& p, auto& out) { return SplitImage(p, out, {3, 2, true, RGB(255, 0, 0), 10}).Ok(); });
 }
 
 void ChangeAColour(benchmark::State& state) {
     Run(state, [](const CPicture& p, auto& out) {
-        return ChangeColour(p, out, RGB(200, 50, 50), RGB(50, 50, 200), 50, 50, 50).Ok();
+        return ChangeColour(p, out, {RGB(200, 50, 50), RGB(50, 50, 200), 50}).Ok();
     });
 }
 

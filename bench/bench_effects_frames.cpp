@@ -63,54 +63,58 @@ void BM_PlainCopy(benchmark::State& state) {
 }
 
 void BM_SolidFrame(benchmark::State& state) {
-    Time(state,
-         [](const CPicture& p, auto& o) { return SolidFrame(p, o, 40, 40, 20, 0xFFFFFF, 0x2040C0, false, "", true); });
+    Time(state, [](const CPicture& p, auto& o) {
+        return SolidFrame(p, o, {40, 40, 20, 0xFFFFFF, 0x2040C0, false, "", true});
+    });
 }
 
 void BM_SolidFrameTiled(benchmark::State& state) {
     const std::string tile = SidePicture("tile", 256, 256);
-    Time(state,
-         [&](const CPicture& p, auto& o) { return SolidFrame(p, o, 40, 40, 20, 0, 0x2040C0, true, tile, false); });
+    Time(state, [&](const CPicture& p, auto& o) {
+        return SolidFrame(p, o, {40, 40, 20, 0, 0x2040C0, true, tile, false});
+    });
 }
 
 void BM_DropShadow(benchmark::State& state) {
-    Time(state,
-         [](const CPicture& p, auto& o) { return DropShadow(p, o, 60, 60, 40, 0xFFFFFF, 0x404040, false, "", true); });
+    Time(state, [](const CPicture& p, auto& o) {
+        return DropShadow(p, o, {60, 60, 40, 0xFFFFFF, 0x404040, false, "", true});
+    });
 }
 
 void BM_Border3D(benchmark::State& state) {
     CPicture picture(Photo());
-    Time(state, [&picture](const CPicture&, auto& o) { return Border3D(picture, o, 0, 0, 60, 0x3060A0, false, true); });
+    Time(state, [&picture](const CPicture&, auto& o) {
+        return Border3D(picture, o, {0, 0, 60, 0x3060A0, false, true});
+    });
 }
 
 void BM_Border3DInPlace(benchmark::State& state) {
     CPicture picture(Photo());
     for (auto _ : state) {
         std::unique_ptr<CPicture> out;
-        Border3D(picture, out, 0, 0, 60, 0, true, false);
+        Border3D(picture, out, {0, 0, 60, 0, true, false});
         benchmark::DoNotOptimize(picture.GetBits());
     }
 }
 
 void BM_IndentedBox(benchmark::State& state) {
-    Time(state, [](const CPicture& p, auto& o) { return IndentedBox(p, o, 100, 100, 100, 100, 60, 0xFFFFFF, 40); });
+    Time(state, [](const CPicture& p, auto& o) { return IndentedBox(p, o, {100, 100, 100, 100, 60, 0xFFFFFF, 40}); });
 }
 
 void BM_BlendEdges(benchmark::State& state) {
     SetFixedRandomSeed(1);
     const int style = static_cast<int>(state.range(0));
-    Time(state,
-         [style](const CPicture& p, auto& o) { return BlendEdges(p, o, 0, 0, 250, 0xFFFFFF, false, "", style); });
+    Time(state, [style](const CPicture& p, auto& o) { return BlendEdges(p, o, {250, 0xFFFFFF, false, "", style}); });
 }
 
 void BM_ImageMask(benchmark::State& state) {
     const std::string mask = SidePicture("mask", 640, 480);
-    Time(state, [&](const CPicture& p, auto& o) { return ImageMask(p, o, mask, "", false, 0xC86464); });
+    Time(state, [&](const CPicture& p, auto& o) { return ImageMask(p, o, {mask, "", false, 0xC86464}); });
 }
 
 void BM_PictureFrame(benchmark::State& state) {
     const std::string frame = SidePicture("frame", 640, 480);
-    Time(state, [&](const CPicture& p, auto& o) { return PictureFrame(p, o, frame); });
+    Time(state, [&](const CPicture& p, auto& o) { return PictureFrame(p, o, {frame}); });
 }
 
 }  // namespace

@@ -6,9 +6,9 @@
 #include "app/about_dialog.h"
 #include "app/main_frame.h"
 #include "app/resource_pictures.h"
+#include "catalogue/profile.h"
+#include "catalogue/settings.h"
 #include "document/file_prompt.h"
-#include "document/profile.h"
-#include "document/settings.h"
 #include "platform/doc_template.h"
 #include "platform/message_box.h"
 #include "platform/qt_host.h"
@@ -101,7 +101,7 @@ void CImageApp::OnFileOpen() {
     std::string fileName;
     int format = -1;
     if (PromptImageFile(m_state, *m_host, fileName, true, &format, nullptr, false))
-        m_doc_template->OpenDocumentFile(fileName);
+        m_doc_template->OpenDocumentFile(fileName, format);
 }
 
 void CImageApp::OnAppAbout() {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "document/profile.h"
+#include "catalogue/profile.h"
 #include "platform/command_table.h"
 
 namespace {

@@ -237,9 +237,9 @@ private:
         const uint8_t disposal = picture.GetDisposalMethod();
         const int loops = picture.GetLoops();
         for (size_t step = 0; step < m_options.chain.size(); ++step) {
-            const SOperation& operation = *m_options.chain[step].operation;
+            const STool& operation = *m_options.chain[step].operation;
             const CArguments args(operation.params, m_options.chain[step].given, m_settings, picture);
-            SOperationInput operationInput{picture, args, m_settings};
+            SToolInput operationInput{picture, args, m_settings};
             std::string problem;
             bool done;
             if (operation.usesRandom) {

@@ -4,13 +4,13 @@
 
 #include <charconv>
 
+#include "catalogue/save_options.h"
 #include "document/format_table.h"
 
 namespace {
 
 constexpr const char* kChainSeparator = "+";
 constexpr const char* kEndOfOptions = "--";
-constexpr long kMaxQuality = 100;
 constexpr long kMaxKb = 2000000;  // the limit in bytes must fit 32 bits
 constexpr long kMaxJobs = 1024;
 
@@ -55,7 +55,7 @@ const SGlobalOption* FindGlobal(const std::string& name) {
     return nullptr;
 }
 
-std::string OptionList(const SOperation& operation) {
+std::string OptionList(const STool& operation) {
     if (operation.params.empty()) return operation.name + " takes no options";
     std::string list;
     for (const SParam& param : operation.params) list += (list.empty() ? "--" : ", --") + param.name;
@@ -72,6 +72,10 @@ public:
         if (m_args.empty()) throw CUsageError("no operation given");
         const std::string& first = m_args.front();
         if (first == "--help" || first == "-h" || first == "help") return line;
+        if (first == "--version") {
+            line.command = BatchCommand::Version;
+            return line;
+        }
         if (first == "info") {
             line.command = BatchCommand::Info;
             line.files.assign(m_args.begin() + 1, m_args.end());
@@ -83,7 +87,7 @@ public:
             if (m_args.size() > 2) throw CUsageError("list takes at most one operation");
             if (m_args.size() == 2) {
                 line.listed = m_args[1];
-                if (!FindOperation(line.listed)) throw CUsageError("unknown operation '" + line.listed + "'");
+                if (!FindTool(line.listed)) throw CUsageError("unknown operation '" + line.listed + "'");
             }
             return line;
         }
@@ -108,7 +112,7 @@ private:
     // One operation and its options, up to the next "+" or the first input.
     SOperationStep ParseStep(const std::string& name, SBatchOptions& options) {
         SOperationStep step;
-        step.operation = FindOperation(name);
+        step.operation = FindTool(name);
         if (!step.operation) throw CUsageError("unknown operation '" + name + "' (see 'kestrix-batch list')");
         m_chained = false;
         while (!AtEnd()) {
@@ -129,7 +133,7 @@ private:
         return step;
     }
 
-    void TakeOperationOption(const SOperation& operation, const std::string& token,
+    void TakeOperationOption(const STool& operation, const std::string& token,
                              std::map<std::string, ParamValue>& given) {
         if (!StartsWith(token, "--")) throw CUsageError("unknown option '" + token + "'");
         const auto equals = token.find('=');
@@ -233,9 +237,12 @@ const std::vector<SGlobalOption>& GlobalOptions() {
                                    WritableExtensions() + ")");
              o.format = format;
          }},
-        {"--quality", "Q", "JPEG quality 1-100 (otherwise the input's, or the setting m_jpeg_quality)",
+        {"--quality", "Q",
+         "JPEG quality " + std::to_string(kJpegQualityRange.minimum) + "-" + std::to_string(kJpegQualityRange.maximum) +
+             " (otherwise the input's, or the setting m_jpeg_quality)",
          [](SBatchOptions& o, const std::string& v) {
-             o.quality = static_cast<int>(WholeNumber("--quality", v, 1, kMaxQuality));
+             o.quality =
+                 static_cast<int>(WholeNumber("--quality", v, kJpegQualityRange.minimum, kJpegQualityRange.maximum));
          }},
         {"--max-kb", "KB", "JPEG outputs: the best quality whose file fits KB kilobytes",
          [](SBatchOptions& o, const std::string& v) {

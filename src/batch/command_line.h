@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "batch/operations.h"
+#include "catalogue/tools.h"
 
 inline constexpr const char* kProgramName = "kestrix-batch";
 
@@ -22,7 +22,7 @@ public:
 };
 
 struct SOperationStep {
-    const SOperation* operation = nullptr;
+    const STool* operation = nullptr;
     std::map<std::string, ParamValue> given;
 };
 
@@ -42,7 +42,7 @@ struct SBatchOptions {
     bool quiet = false;
 };
 
-enum class BatchCommand { Run, Info, List, Help };
+enum class BatchCommand { Run, Info, List, Help, Version };
 
 struct SCommandLine {
     BatchCommand command = BatchCommand::Help;

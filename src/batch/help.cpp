@@ -30,6 +30,7 @@ void PrintUsage(std::FILE* out) {
         "usage: kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... (-o OUTPUT | -d DIR) [OPTIONS]\n"
         "       kestrix-batch info FILE...\n"
         "       kestrix-batch list [OP]\n"
+        "       kestrix-batch --version\n"
         "\n"
         "Runs the editor's operations on picture files. Operations chain with a lone '+'; an operation's\n"
         "options end at the next '+' or at the first input. A flag takes --name or --no-name, a picture\n"
@@ -55,11 +56,11 @@ void PrintUsage(std::FILE* out) {
 }
 
 void PrintOperations(std::FILE* out) {
-    for (const SOperation& operation : AllOperations())
+    for (const STool& operation : AllTools())
         std::fprintf(out, "  %-*s %s\n", kNameColumn, operation.name.c_str(), operation.help.c_str());
 }
 
-void PrintOperation(std::FILE* out, const SOperation& operation, const CSettings& settings) {
+void PrintOperation(std::FILE* out, const STool& operation, const CSettings& settings) {
     std::fprintf(out, "%s: %s\n", operation.name.c_str(), operation.help.c_str());
     if (operation.params.empty()) {
         std::fputs("  no options\n", out);

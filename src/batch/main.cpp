@@ -8,8 +8,8 @@
 #include "batch/command_line.h"
 #include "batch/help.h"
 #include "batch/info.h"
-#include "document/profile.h"
-#include "document/settings.h"
+#include "catalogue/profile.h"
+#include "catalogue/settings.h"
 
 namespace {
 
@@ -48,10 +48,11 @@ int main(int argc, char** argv) {
         const std::string programFolder = ProgramFolder(argv[0]);
         switch (line.command) {
         case BatchCommand::Help: PrintUsage(stdout); return 0;
+        case BatchCommand::Version: std::printf("%s %s\n", kProgramName, KESTRIX_VERSION); return 0;
         case BatchCommand::Info: return PrintInfo(line.files);
         case BatchCommand::List:
             if (line.listed.empty()) PrintOperations(stdout);
-            else PrintOperation(stdout, *FindOperation(line.listed), BatchSettings(std::nullopt, programFolder));
+            else PrintOperation(stdout, *FindTool(line.listed), BatchSettings(std::nullopt, programFolder));
             return 0;
         case BatchCommand::Run: return RunBatch(line.batch, BatchSettings(line.batch.profile, programFolder));
         }

@@ -1,7 +1,7 @@
 #pragma once
 // What the application keeps for every document: the settings record and the title counter that
 // numbers pictures made without a file (duplicates, channel splits, paste, capture, ...).
-#include "document/settings.h"
+#include "catalogue/settings.h"
 
 class CAppState {
 public:

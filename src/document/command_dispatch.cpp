@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include "catalogue/tools.h"
 #include "document/app_state.h"
 #include "document/channel_commands.h"
 #include "document/commands.h"
@@ -11,36 +12,24 @@
 #include "effects/random_effect.h"
 #include "effects/shapes.h"
 
+bool StartToolOperation(CDemoDoc& doc, const STool& tool, const std::map<std::string, ParamValue>& given) {
+    const CPicture* picture = doc.GetPicture();
+    if (!picture || doc.IsBusy()) return false;
+    // The values are resolved now, against the picture as it is before the worker changes it.
+    const CSettings& settings = doc.App().m_settings;
+    return doc.StartOperation(
+        [&tool, args = CArguments(tool.params, given, settings, *picture), settings](CPicture& target) {
+            SToolInput input{target, args, settings};
+            std::string error;
+            return tool.run(input, error);
+        });
+}
+
 bool RunDocumentCommand(CDemoDoc& doc, int id) {
     if (!EvaluateCommand(doc, id).enabled) return false;
+    if (const STool* tool = FindToolByCommand(id); tool && tool->onWorker && tool->params.empty())
+        return StartToolOperation(doc, *tool);
     switch (id) {
-    case ID_MIRROR:
-    case ID_FLIP:
-    case ID_NEGATIVE:
-    case ID_GRAY_SCALE:
-    case ID_ROTATE_LEFT:
-    case ID_ROTATE_RIGHT:
-    case ID_LIGHTEN:
-    case ID_DARKEN:
-    case ID_CONTRAST:
-    case ID_ADD_NOISE:
-    case ID_MEDIAN:
-    case ID_ERODE:
-    case ID_DILATE:
-    case ID_CONTOUR:
-    case ID_BLUR:
-    case ID_SOFTEN:
-    case ID_GAUSSIAN_3X3:
-    case ID_GAUSSIAN_5X5:
-    case ID_SHARPEN:
-    case ID_EDGE:
-    case ID_EMBOSS:
-    case ID_HISTOGRAM_STRETCH:
-    case ID_HISTOGRAM_EQUALIZE:
-    case ID_HISTOGRAM_NORMALIZE:
-    case ID_HISTOGRAM_LOG:
-    case ID_HISTOGRAM_ROOT: return doc.StartOperation(id);
-
     case ID_FILE_SAVE: {
         // An untitled or read-only document is saved through the dialog, like Save As.
         const std::string& path = doc.GetPathName();

@@ -2,7 +2,17 @@
 // Runs a document command that needs nothing from the user beyond the command itself (or only the
 // file dialogs every host shows). Commands with parameter dialogs are run by the interface, which
 // calls the operation behind the dialog.
+#include <map>
+#include <string>
+
+#include "catalogue/parameters.h"
+
 class CDemoDoc;
+struct STool;
+
+// Starts a tool on the document's worker thread with the values given and the rest from their
+// defaults. False when the document has no picture or is busy.
+bool StartToolOperation(CDemoDoc& doc, const STool& tool, const std::map<std::string, ParamValue>& given = {});
 
 // False when the command is disabled for the document, or is not one this can run alone.
 bool RunDocumentCommand(CDemoDoc& doc, int id);

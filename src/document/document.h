@@ -48,7 +48,9 @@ public:
     // ---- files (document_io.cpp)
     bool OnNewDocument();
     // Reads the file; a file with several frames offers one more document per further frame.
-    bool OnOpenDocument(const std::string& path);
+    // chosenFormat: the type picked in the Open dialog; any other value (the all-formats row) lets
+    // the name's extension decide.
+    bool OnOpenDocument(const std::string& path, int chosenFormat = -1);
     // Writes the picture in the format the name's extension gives.
     bool OnSaveDocument(const std::string& path);
     // Save (path given) and Save As (path empty): asks for a name where needed, then writes.
@@ -87,7 +89,7 @@ public:
     // ---- filter operations on the worker thread
     // Busy from the start of an operation until its worker has finished.
     bool IsBusy() const { return m_runner.IsBusy(); }
-    bool StartOperation(int command, const COpParams& params = {}) { return m_runner.Start(command, params); }
+    bool StartOperation(OperationJob job) { return m_runner.Start(std::move(job)); }
 
     // Shown when a command that reads the picture meets a running operation.
     static constexpr const char* kBusyText =

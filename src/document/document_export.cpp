@@ -1,12 +1,12 @@
 // Thumbnail and icon files: a reduced copy of the picture is written; the document does not change.
 #include <cstdint>
 
+#include "catalogue/picture_operations.h"
 #include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/file_prompt.h"
 #include "document/naming.h"
-#include "document/reduced_pictures.h"
 
 bool CDemoDoc::SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path) {
     std::unique_ptr<CPicture> own = ExchangePicture(std::move(copy));

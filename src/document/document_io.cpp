@@ -21,8 +21,8 @@ bool CDemoDoc::OnNewDocument() {
     return true;
 }
 
-bool CDemoDoc::OnOpenDocument(const std::string& path) {
-    const int format = OpenFormatOfPath(path);
+bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
+    const int format = chosenFormat > FORMAT_UNKNOWN ? chosenFormat : OpenFormatOfPath(path);
     if (format < 0) return false;
     MeasureTime(0);
     auto picture = std::make_unique<CPicture>(path, format);

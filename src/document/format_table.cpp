@@ -2,44 +2,53 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
+
+#include "kit/codecs/codec.h"
 
 namespace {
 
-struct CExtension {
-    const char* text;
-    int format;
-};
+// Named in the all-formats row for the dialogs' sake, though no codec reads them.
+constexpr const char* kUnreadPatterns = "*.j2k;*.jp2;*.jbg";
 
-const CExtension kExtensions[] = {
-    {"bmp", FORMAT_BMP},   {"jpg", FORMAT_JPG},  {"jpeg", FORMAT_JPG}, {"gif", FORMAT_GIF}, {"png", FORMAT_PNG},
-    {"ico", FORMAT_ICO},   {"tiff", FORMAT_TIF}, {"tif", FORMAT_TIF},  {"tga", FORMAT_TGA}, {"pcx", FORMAT_PCX},
-    {"wbmp", FORMAT_WBMP}, {"wmf", FORMAT_WMF},  {"emf", FORMAT_WMF},
-};
+// The codecs in the order the dialogs list them: by format id.
+std::vector<const CCodec*> CodecsInDialogOrder() {
+    std::vector<const CCodec*> codecs = AllCodecs();
+    std::sort(codecs.begin(), codecs.end(), [](const CCodec* a, const CCodec* b) { return a->Format() < b->Format(); });
+    return codecs;
+}
+
+// The extensions a pattern list names: "*.jpg;*.jpeg" gives jpg and jpeg.
+std::vector<std::string> ExtensionsOf(const std::string& patterns) {
+    std::vector<std::string> extensions;
+    size_t start = 0;
+    while (start < patterns.size()) {
+        const size_t end = std::min(patterns.find(';', start), patterns.size());
+        if (patterns.compare(start, 2, "*.") == 0) extensions.push_back(patterns.substr(start + 2, end - start - 2));
+        start = end + 1;
+    }
+    return extensions;
+}
 
 int FormatOfExtension(const std::string& extension) {
-    for (const CExtension& known : kExtensions)
-        if (extension == known.text) return known.format;
+    for (const CCodec* codec : AllCodecs())
+        for (const std::string& known : ExtensionsOf(codec->Patterns()))
+            if (extension == known) return codec->Format();
     return FORMAT_UNKNOWN;
 }
 
 }  // namespace
 
 const std::vector<CFormatRow>& FormatTable() {
-    static const std::vector<CFormatRow> rows = {
-        {kAllFormatsRow, true, true, "Supported files",
-         "*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.j2k;*.jp2;*.jbg"},
-        {FORMAT_BMP, true, true, "BMP files", "*.bmp"},
-        {FORMAT_GIF, true, true, "GIF files", "*.gif"},
-        {FORMAT_JPG, true, true, "JPG files", "*.jpg;*.jpeg"},
-        {FORMAT_PNG, true, true, "PNG files", "*.png"},
-        {FORMAT_ICO, true, true, "ICO files", "*.ico"},
-        {FORMAT_TIF, true, true, "TIF files", "*.tif;*.tiff"},
-        {FORMAT_TGA, true, true, "TGA files", "*.tga"},
-        {FORMAT_PCX, true, true, "PCX files", "*.pcx"},
-        {FORMAT_WBMP, true, true, "WBMP files", "*.wbmp"},
-        {FORMAT_WMF, true, false, "WMF EMF files", "*.wmf;*.emf"},
-    };
+    static const std::vector<CFormatRow> rows = [] {
+        std::vector<CFormatRow> table;
+        std::string everything;
+        for (const CCodec* codec : CodecsInDialogOrder()) {
+            table.push_back({codec->Format(), true, codec->CanEncode(), codec->FilterName(), codec->Patterns()});
+            everything += std::string(codec->Patterns()) + ";";
+        }
+        table.insert(table.begin(), {kAllFormatsRow, true, true, "Supported files", everything + kUnreadPatterns});
+        return table;
+    }();
     return rows;
 }
 
@@ -52,10 +61,8 @@ bool IsSavableFormat(int id) {
 std::string FirstExtension(int id) {
     for (const CFormatRow& row : FormatTable()) {
         if (row.id != id) continue;
-        const char* start = std::strstr(row.patterns, "*.");
-        if (!start) return {};
-        start += 2;
-        return std::string(start, std::strcspn(start, ";"));
+        const std::vector<std::string> extensions = ExtensionsOf(row.patterns);
+        return extensions.empty() ? std::string() : extensions.front();
     }
     return {};
 }

@@ -8,12 +8,13 @@
 // Id of the row that offers every supported format at once.
 inline constexpr int kAllFormatsRow = -1;
 
+// A row of the file dialogs' type lists, made from the codecs' own facts.
 struct CFormatRow {
     int id;
     bool open;
     bool save;
-    const char* filter_name;
-    const char* patterns;
+    std::string filter_name;
+    std::string patterns;
 };
 
 // Every row, in the order the dialogs list them.

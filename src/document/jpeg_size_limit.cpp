@@ -1,11 +1,6 @@
 #include "document/jpeg_size_limit.h"
 
-#include <unistd.h>
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-
+#include "kit/kit_file.h"
 #include "kit/picture.h"
 
 namespace {
@@ -57,35 +52,21 @@ bool SearchJpegQuality(int64_t limit, const std::function<std::optional<int64_t>
 
 bool SaveJpegWithinLimit(CPicture& picture, const std::string& path, int32_t limitBytes,
                          std::vector<CJpegAttempt>* attempts) {
-    namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string scratch = (folder / ("." + target.filename().string() + ".size-XXXXXX")).string();
-    const int fd = mkstemp(scratch.data());
-    if (fd < 0) {
-        picture.SetLastError("Cannot write " + path + ": " + std::strerror(errno));
-        return false;
-    }
-    close(fd);
-
-    std::error_code ec;
-    const bool ok = SearchJpegQuality(limitBytes, [&](int quality) -> std::optional<int64_t> {
+    // Each quality is tried in memory; only the last one tried is written.
+    std::vector<uint8_t> encoded;
+    const bool found = SearchJpegQuality(limitBytes, [&](int quality) -> std::optional<int64_t> {
         picture.SetJpegQuality(static_cast<uint8_t>(quality));
-        if (!picture.Save(scratch, FORMAT_JPG)) return std::nullopt;
-        const auto size = fs::file_size(scratch, ec);
-        if (ec) {
-            picture.SetLastError("Cannot measure " + path + ": " + ec.message());
-            return std::nullopt;
-        }
-        if (attempts) attempts->push_back({quality, static_cast<int64_t>(size)});
-        return static_cast<int64_t>(size);
+        encoded.clear();
+        if (!picture.Encode(encoded, FORMAT_JPG)) return std::nullopt;
+        const auto size = static_cast<int64_t>(encoded.size());
+        if (attempts) attempts->push_back({quality, size});
+        return size;
     });
-    if (ok) {
-        TakePermissions(scratch, path);
-        fs::rename(scratch, target, ec);
-        if (!ec) return true;
-        picture.SetLastError("Cannot write " + path + ": " + ec.message());
-    }
-    fs::remove(scratch, ec);
+    if (!found) return false;
+    std::string error;
+    if (WriteFileAtomically(
+            path, [&encoded](CKitFile& file) { return file.WriteAll(encoded.data(), encoded.size()); }, error))
+        return true;
+    picture.SetLastError(error.empty() ? "Cannot write " + path : error);
     return false;
 }

@@ -42,8 +42,3 @@ std::string IconFileName(const std::string& path) {
     const auto dot = name.find_last_of('.');
     return folder + "/icon_" + name.substr(0, dot) + ".ico";
 }
-
-int IconSide(int index) {
-    constexpr int kSides[] = {8, 16, 24, 32, 64};
-    return index >= 0 && index < 5 ? kSides[index] : 24;
-}

@@ -12,5 +12,3 @@ std::string ThumbnailFileName(const std::string& path);
 // "icon_" before the file name part and the extension changed to ".ico"; a name without a folder
 // stays as it is.
 std::string IconFileName(const std::string& path);
-// Icon side in pixels for the icon size index: 8, 16, 24, 32, 64; 24 for any other index.
-int IconSide(int index);

@@ -2,15 +2,13 @@
 
 #include "document/document.h"
 #include "document/document_host.h"
-#include "document/filter_commands.h"
 
-bool COperationRunner::Start(int command, const COpParams& params) {
+bool COperationRunner::Start(OperationJob job) {
     CPicture* picture = m_doc.GetPicture();
     if (!picture || IsBusy() || m_closing) return false;
     // The previous run's threads have ended or are about to.
     JoinThreads();
-    m_op_command = command;
-    m_op_params = params;
+    m_op_job = std::move(job);
     // Cleared here rather than on the worker, so that a close that follows at once is never undone.
     picture->SetProgress(0);
     picture->SetEscape(0);
@@ -41,7 +39,7 @@ void COperationRunner::OperationThread() {
     m_doc.SaveSnapshot();
     m_watcher = std::thread(&COperationRunner::ProgressWatcher, this);
     m_doc.MeasureTime(0);
-    RunFilterCommand(picture, m_op_command, m_op_params);
+    m_op_job(picture);
     m_doc.MeasureTime(1);
     {
         std::lock_guard lock(m_picture_guard);

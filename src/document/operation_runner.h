@@ -1,18 +1,19 @@
 #pragma once
-// Runs one filter command of a document on a worker thread, with a second thread that reports the
+// Runs one job on a document's picture on a worker thread, with a second thread that reports the
 // picture's progress to the document's first view.
-#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <thread>
 
 class CDemoDoc;
+class CPicture;
 
-// The four parameters of a filter command; their meaning depends on the command.
-using COpParams = std::array<int32_t, 4>;
+// What the worker does to the picture. Its result is not checked: the undo step taken before allows
+// going back.
+using OperationJob = std::function<bool(CPicture& picture)>;
 
 class COperationRunner {
 public:
@@ -27,7 +28,7 @@ public:
     // The document is busy from Start until the worker has finished.
     bool IsBusy() const { return m_op_thread.load(); }
     // False when the document has no picture or an operation is already running.
-    bool Start(int command, const COpParams& params);
+    bool Start(OperationJob job);
     // Asks a running operation to stop and waits for both threads. The document is closing.
     void Shutdown();
 
@@ -41,8 +42,7 @@ private:
     void JoinThreads();
 
     CDemoDoc& m_doc;
-    int m_op_command = 0;
-    COpParams m_op_params{};
+    OperationJob m_op_job;
 
     std::atomic<bool> m_op_thread{false};
     std::atomic<bool> m_closing{false};

@@ -1,5 +1,6 @@
 #include "document/picture_commands.h"
 
+#include "catalogue/picture_operations.h"
 #include "document/document.h"
 #include "document/document_host.h"
 
@@ -86,11 +87,6 @@ void PseudoColours(CDemoDoc& doc) {
         MakePseudoColours(*picture);
         doc.UpdateAllViews(HINT_REFIT);
     }
-}
-
-bool MakePseudoColours(CPicture& picture) {
-    if (!picture.IsGrayScale() && !picture.GrayScale()) return false;
-    return picture.HuePalette(kHuePaletteCorrection);
 }
 
 void RemoveTransparency(CDemoDoc& doc) {

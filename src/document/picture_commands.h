@@ -22,8 +22,6 @@ void AlphaFromLightness(CDemoDoc& doc);
 void CropToSelection(CDemoDoc& doc);
 // A grey picture shown with a hue palette.
 void PseudoColours(CDemoDoc& doc);
-// The same on a picture alone; false with the kit's error when it failed.
-bool MakePseudoColours(CPicture& picture);
 void RemoveTransparency(CDemoDoc& doc);
 // colourSpace: KitColourSpace.
 void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpace);

@@ -1,6 +1,6 @@
 #include "document/workspace_background.h"
 
-#include "document/settings.h"
+#include "catalogue/settings.h"
 
 namespace {
 enum BackgroundChoice { kBuiltinPicture = 0, kNoPicture = 1 };

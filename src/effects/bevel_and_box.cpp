@@ -107,25 +107,26 @@ private:
 
 }  // namespace
 
-CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, int marginX, int marginY, int thickness,
-                       COLORREF colour, bool transparent, bool innerLine) {
+CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, const SBorder3DSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    if (!transparent)
-        return FramedBorder3D(source, output, marginX, marginY, thickness, RGBtoRGBQUAD(colour), innerLine);
-    TransparentBorder3D(source, thickness);
+    if (!settings.transparent)
+        return FramedBorder3D(source, output, settings.marginX, settings.marginY, settings.thickness,
+                              RGBtoRGBQUAD(settings.colour), settings.innerLine);
+    TransparentBorder3D(source, settings.thickness);
     output.reset();
     return CEffectResult::Done();
 }
 
-CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& output, int top, int bottom, int left,
-                          int right, int barSize, COLORREF colour, int opacity) {
+CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& output,
+                          const SIndentedBoxSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
     const CPixelReader from(source);
     CPixelWriter pixels(*canvas);
-    const int64_t w = from.Width(), h = from.Height(), bs = barSize;
-    const int64_t t = std::max(top, 0), b = std::max(bottom, 0), l = std::max(left, 0), r = std::max(right, 0);
-    const CBarBlender blend(RGBtoRGBQUAD(colour), opacity);
+    const int64_t w = from.Width(), h = from.Height(), bs = settings.barSize;
+    const int64_t t = std::max(settings.top, 0), b = std::max(settings.bottom, 0), l = std::max(settings.left, 0),
+                  r = std::max(settings.right, 0);
+    const CBarBlender blend(RGBtoRGBQUAD(settings.colour), settings.opacity);
 
     // Every blend starts from the source, so where bars overlap a pixel is blended once.
     auto blendRun = [&](int64_t firstX, int64_t endX, int64_t y) {
@@ -137,14 +138,14 @@ CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& out
         }
     };
     for (int64_t y = b; y < h - t; ++y) {
-        if (left >= 0) blendRun(left, left + bs, y);
-        if (right >= 0) blendRun(w - right - bs, w - right, y);
+        if (settings.left >= 0) blendRun(settings.left, settings.left + bs, y);
+        if (settings.right >= 0) blendRun(w - settings.right - bs, w - settings.right, y);
     }
     auto blendRows = [&](int64_t firstY, int64_t endY) {
         for (int64_t y = std::max<int64_t>(firstY, 0); y < std::min(endY, h); ++y) blendRun(l, w - r, y);
     };
-    if (bottom >= 0) blendRows(bottom, bottom + bs);
-    if (top >= 0) blendRows(h - top - bs, h - top);
+    if (settings.bottom >= 0) blendRows(settings.bottom, settings.bottom + bs);
+    if (settings.top >= 0) blendRows(h - settings.top - bs, h - settings.top);
     output = std::move(canvas);
     return CEffectResult::Done();
 }

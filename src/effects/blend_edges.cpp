@@ -212,23 +212,24 @@ void CEdgeBlender::Jagged() {
 
 }  // namespace
 
-CEffectResult BlendEdges(const CPicture& source, std::unique_ptr<CPicture>& output, int /*unusedA*/, int /*unusedB*/,
-                         int borderSize, COLORREF backgroundColour, bool useBackgroundPicture,
-                         const std::string& backgroundPath, int style) {
-    if (borderSize <= 0) return CEffectResult::Done(1);
+CEffectResult BlendEdges(const CPicture& source, std::unique_ptr<CPicture>& output,
+                         const SBlendEdgesSettings& settings) {
+    if (settings.borderSize <= 0) return CEffectResult::Done(1);
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    if (style != BLEND_FADE && style != BLEND_RANDOM_PATTERN && style != BLEND_JAGGED)
-        return CEffectResult::Failed("Unknown edge style " + std::to_string(style));
+    if (settings.style != BLEND_FADE && settings.style != BLEND_RANDOM_PATTERN && settings.style != BLEND_JAGGED)
+        return CEffectResult::Failed("Unknown edge style " + std::to_string(settings.style));
     CEffectBackground background;
-    if (CEffectResult read = background.Prepare(backgroundColour, useBackgroundPicture, backgroundPath); !read.Ok())
+    if (CEffectResult read =
+            background.Prepare(settings.backgroundColour, settings.useBackgroundPicture, settings.backgroundPath);
+        !read.Ok())
         return read;
 
     SeedRandomFromClock();
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
-    CEdgeBlender blender(source, *canvas, borderSize, background);
+    CEdgeBlender blender(source, *canvas, settings.borderSize, background);
     if (background.UsesPicture()) blender.FillBand(background);
     background.Release();
-    switch (style) {
+    switch (settings.style) {
     case BLEND_FADE: blender.Fade(); break;
     case BLEND_RANDOM_PATTERN: blender.RandomPattern(); break;
     default: blender.Jagged(); break;

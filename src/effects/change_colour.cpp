@@ -48,17 +48,17 @@ private:
 
 }  // namespace
 
-CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& output, COLORREF from, COLORREF to,
-                           int tolerance, int, int) {
+CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& output,
+                           const SChangeColourSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
-    if (tolerance <= 0) {
+    if (settings.tolerance <= 0) {
         output = std::move(canvas);
         return CEffectResult::Done();
     }
     const CHueTables& tables = CHueTables::Get();
-    const int fromHue = CPicture::RGBtoHSL(RGBtoRGBQUAD(from)).rgbRed;
-    const uint8_t toHue = CPicture::RGBtoHSL(RGBtoRGBQUAD(to)).rgbRed;
+    const int fromHue = CPicture::RGBtoHSL(RGBtoRGBQUAD(settings.from)).rgbRed;
+    const uint8_t toHue = CPicture::RGBtoHSL(RGBtoRGBQUAD(settings.to)).rgbRed;
 
     // What a changed pixel becomes, by its largest and smallest channel.
     std::vector<RGBQUAD> changed(256 * 256);
@@ -67,7 +67,7 @@ CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& ou
             const RGBQUAD sl = tables.SaturationLightness(uint8_t(max), uint8_t(min));
             changed[CHueTables::Index(max, min)] = CPicture::HSLtoRGB(RGBQUAD{sl.rgbBlue, sl.rgbGreen, toHue, 0});
         }
-    auto inRange = [&](int hue) { return std::abs(hue - fromHue) < tolerance; };
+    auto inRange = [&](int hue) { return std::abs(hue - fromHue) < settings.tolerance; };
 
     const CPixelReader original(source);
     const uint32_t width = original.Width();

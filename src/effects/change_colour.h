@@ -5,7 +5,12 @@
 
 #include "effects/effect.h"
 
+struct SChangeColourSettings {
+    COLORREF from = 0;
+    COLORREF to = 0;
+    int tolerance = 0;
+};
 // Hues are the kit's (CPicture::RGBtoHSL), 0..255, compared as plain integers: a pixel changes when
-// |its hue − hue of from| < tolerance. The two further tolerances are carried but not used.
-CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& output, COLORREF from, COLORREF to,
-                           int tolerance, int unusedToleranceG, int unusedToleranceB);
+// |its hue − hue of from| < tolerance.
+CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& output,
+                           const SChangeColourSettings& settings);

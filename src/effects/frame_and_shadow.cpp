@@ -168,56 +168,58 @@ private:
 
 }  // namespace
 
-CEffectResult SolidFrame(const CPicture& source, std::unique_ptr<CPicture>& output, int paddingX, int paddingY,
-                         int thickness, COLORREF backgroundColour, COLORREF borderColour, bool useBackgroundPicture,
-                         const std::string& backgroundPath, bool roundedCorners) {
+CEffectResult SolidFrame(const CPicture& source, std::unique_ptr<CPicture>& output,
+                         const SSolidFrameSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    const int64_t w = source.GetWidth(), h = source.GetHeight(), t = thickness;
+    const int64_t w = source.GetWidth(), h = source.GetHeight(), t = settings.thickness;
     // Compared unsigned: a negative padding is never widened, a negative thickness always widens.
-    const int64_t x = static_cast<uint32_t>(thickness) > static_cast<uint32_t>(paddingX) ? t + 2 : paddingX;
-    const int64_t y = static_cast<uint32_t>(thickness) > static_cast<uint32_t>(paddingY) ? t + 2 : paddingY;
+    const int64_t x = static_cast<uint32_t>(settings.thickness) > static_cast<uint32_t>(settings.paddingX)
+                          ? t + 2
+                          : settings.paddingX;
+    const int64_t y = static_cast<uint32_t>(settings.thickness) > static_cast<uint32_t>(settings.paddingY)
+                          ? t + 2
+                          : settings.paddingY;
 
     std::unique_ptr<CPicture> canvas;
-    const CEffectResult made =
-        MakePaddedCanvas(source, x, y, backgroundColour, useBackgroundPicture, backgroundPath, canvas);
+    const CEffectResult made = MakePaddedCanvas(source, x, y, settings.backgroundColour, settings.useBackgroundPicture,
+                                                settings.backgroundPath, canvas);
     if (!made.Ok()) return made;
     CPixelWriter pixels(*canvas);
 
     if (t > 0) {
-        const RGBQUAD border = RGBtoRGBQUAD(borderColour);
+        const RGBQUAD border = RGBtoRGBQUAD(settings.borderColour);
         pixels.FillRect(x - t, y, x, y + h, border);
         pixels.FillRect(x + w, y, x + w + t, y + h, border);
-        const int64_t left = roundedCorners ? x : x - t;
-        const int64_t right = roundedCorners ? x + w : x + w + t;
+        const int64_t left = settings.roundedCorners ? x : x - t;
+        const int64_t right = settings.roundedCorners ? x + w : x + w + t;
         pixels.FillRect(left, y - t, right, y, border);
         pixels.FillRect(left, y + h, right, y + h + t, border);
-        if (roundedCorners) PaintRoundedCorners(pixels, x, y, w, h, t, border);
+        if (settings.roundedCorners) PaintRoundedCorners(pixels, x, y, w, h, t, border);
     }
     PasteSource(pixels, source, x, y);
     output = std::move(canvas);
     return CEffectResult::Done();
 }
 
-CEffectResult DropShadow(const CPicture& source, std::unique_ptr<CPicture>& output, int paddingX, int paddingY,
-                         int thickness, COLORREF backgroundColour, COLORREF shadowColour, bool useBackgroundPicture,
-                         const std::string& backgroundPath, bool drawBorder) {
+CEffectResult DropShadow(const CPicture& source, std::unique_ptr<CPicture>& output,
+                         const SDropShadowSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    const int64_t w = source.GetWidth(), h = source.GetHeight(), x = paddingX, y = paddingY;
+    const int64_t w = source.GetWidth(), h = source.GetHeight(), x = settings.paddingX, y = settings.paddingY;
 
     std::unique_ptr<CPicture> canvas;
-    const CEffectResult made =
-        MakePaddedCanvas(source, x, y, backgroundColour, useBackgroundPicture, backgroundPath, canvas);
+    const CEffectResult made = MakePaddedCanvas(source, x, y, settings.backgroundColour, settings.useBackgroundPicture,
+                                                settings.backgroundPath, canvas);
     if (!made.Ok()) return made;
     CPixelWriter pixels(*canvas);
 
-    const RGBQUAD shadow = RGBtoRGBQUAD(shadowColour);
-    if (drawBorder) {
+    const RGBQUAD shadow = RGBtoRGBQUAD(settings.shadowColour);
+    if (settings.drawBorder) {
         pixels.FillRect(x - 1, y, x, y + h, shadow);
         pixels.FillRect(x + w, y, x + w + 1, y + h, shadow);
         pixels.FillRect(x - 1, y - 1, x + w + 1, y, shadow);
         pixels.FillRect(x - 1, y + h, x + w + 1, y + h + 1, shadow);
     }
-    if (thickness >= 1) CShadowPainter(pixels, x, y, w, h, thickness, shadow).Paint();
+    if (settings.thickness >= 1) CShadowPainter(pixels, x, y, w, h, settings.thickness, shadow).Paint();
     PasteSource(pixels, source, x, y);
     output = std::move(canvas);
     return CEffectResult::Done();

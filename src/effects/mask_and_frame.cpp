@@ -63,13 +63,14 @@ private:
 
 }  // namespace
 
-CEffectResult ImageMask(const CPicture& source, std::unique_ptr<CPicture>& output, const std::string& maskPath,
-                        const std::string& backgroundPath, bool useBackgroundPicture, COLORREF backgroundColour) {
+CEffectResult ImageMask(const CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CPicture mask;
-    if (CEffectResult read = ReadStretched(maskPath, source, mask); !read.Ok()) return read;
+    if (CEffectResult read = ReadStretched(settings.maskPath, source, mask); !read.Ok()) return read;
     CEffectBackground background;
-    if (CEffectResult read = background.Prepare(backgroundColour, useBackgroundPicture, backgroundPath); !read.Ok())
+    if (CEffectResult read =
+            background.Prepare(settings.backgroundColour, settings.useBackgroundPicture, settings.backgroundPath);
+        !read.Ok())
         return read;
 
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
@@ -90,10 +91,11 @@ CEffectResult ImageMask(const CPicture& source, std::unique_ptr<CPicture>& outpu
     return CEffectResult::Done();
 }
 
-CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& output, const std::string& framePath) {
+CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& output,
+                           const SPictureFrameSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CPicture frame;
-    if (CEffectResult read = ReadStretched(framePath, source, frame); !read.Ok()) return read;
+    if (CEffectResult read = ReadStretched(settings.framePath, source, frame); !read.Ok()) return read;
 
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
     const CPixelReader from(source), frames(frame);

@@ -124,21 +124,21 @@ CEffectResult RandomEffect(CPicture& picture, std::unique_ptr<CPicture>& output,
 
     const SRandomDraw& d = draw;
     switch (d.effect) {
-    case RANDOM_BORDER_3D: return Border3D(picture, output, d.size1, d.size2, d.thickness, d.colourA, d.flag1, d.flag2);
+    case RANDOM_BORDER_3D:
+        return Border3D(picture, output, {d.size1, d.size2, d.thickness, d.colourA, d.flag1, d.flag2});
     case RANDOM_SOLID_FRAME:
-        return SolidFrame(picture, output, d.size1, d.size2, d.thickness, d.colourA, d.colourB, d.flag1, secondPath,
-                          d.flag2);
+        return SolidFrame(picture, output,
+                          {d.size1, d.size2, d.thickness, d.colourA, d.colourB, d.flag1, secondPath, d.flag2});
     case RANDOM_INDENTED_BOX:
-        return IndentedBox(picture, output, d.size1, d.size1, d.size1, d.size1, d.thickness, d.colourA, d.opacity);
-    case RANDOM_BLEND_EDGES:
-        return BlendEdges(picture, output, d.size1, d.size2, d.thickness, d.colourA, false, "", d.blendStyle);
-    case RANDOM_IMAGE_MASK: return ImageMask(picture, output, secondPath, firstPath, d.flag1, d.colourA);
-    case RANDOM_PICTURE_FRAME: return PictureFrame(picture, output, secondPath);
-    case RANDOM_TEXTURE: return BackgroundTexture(picture, output, secondPath, d.opacity);
+        return IndentedBox(picture, output, {d.size1, d.size1, d.size1, d.size1, d.thickness, d.colourA, d.opacity});
+    case RANDOM_BLEND_EDGES: return BlendEdges(picture, output, {d.thickness, d.colourA, false, "", d.blendStyle});
+    case RANDOM_IMAGE_MASK: return ImageMask(picture, output, {secondPath, firstPath, d.flag1, d.colourA});
+    case RANDOM_PICTURE_FRAME: return PictureFrame(picture, output, {secondPath});
+    case RANDOM_TEXTURE: return BackgroundTexture(picture, output, {secondPath, d.opacity});
     case RANDOM_SPLIT:
-        return SplitImage(picture, output, d.horizontalSegments, d.verticalSegments, d.flag1, d.colourA, d.gap);
+        return SplitImage(picture, output, {d.horizontalSegments, d.verticalSegments, d.flag1, d.colourA, d.gap});
     default:  // RANDOM_DROP_SHADOW and RANDOM_DROP_SHADOW_TOO
-        return DropShadow(picture, output, d.size1, d.size2, d.thickness, d.colourA, d.colourB, d.flag1, secondPath,
-                          d.flag2);
+        return DropShadow(picture, output,
+                          {d.size1, d.size2, d.thickness, d.colourA, d.colourB, d.flag1, secondPath, d.flag2});
     }
 }

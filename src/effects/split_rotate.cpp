@@ -59,23 +59,23 @@ std::vector<int64_t> LastPlaced(const std::vector<int64_t>& place, uint32_t canv
 // written between the pixel writes. Walking that way is slow on large pictures, so the pixels are
 // copied row by row and each border pixel is kept only where the walk would write it after the
 // last picture pixel that lands there.
-CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& output, int horizontalSegments,
-                         int verticalSegments, bool border, COLORREF borderColour, int gap) {
+CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& output,
+                         const SSplitImageSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     const CPixelReader from(source);
     const uint32_t width = from.Width(), height = from.Height();
-    const int across = std::max(horizontalSegments, 1), down = std::max(verticalSegments, 1);
-    const int64_t margin = border ? 4 : 0;
+    const int across = std::max(settings.horizontalSegments, 1), down = std::max(settings.verticalSegments, 1);
+    const int64_t margin = settings.border ? 4 : 0;
     std::unique_ptr<CPicture> canvas;
-    CEffectResult made = MakeNewCanvas(source, width + int64_t{across - 1} * gap + margin,
-                                       height + int64_t{down - 1} * gap + margin, canvas);
+    CEffectResult made = MakeNewCanvas(source, width + int64_t{across - 1} * settings.gap + margin,
+                                       height + int64_t{down - 1} * settings.gap + margin, canvas);
     if (!made.Ok()) return made;
     CPixelWriter to(*canvas);
     const uint32_t canvasWidth = to.Width(), canvasHeight = to.Height();
 
     // With the border, the first column starts at canvas column 2.
-    const SSplitAxis columns = WalkSplitAxis(width, across, gap, border ? 2 : 0, false);
-    const SSplitAxis rows = WalkSplitAxis(height, down, gap, 0, true);
+    const SSplitAxis columns = WalkSplitAxis(width, across, settings.gap, settings.border ? 2 : 0, false);
+    const SSplitAxis rows = WalkSplitAxis(height, down, settings.gap, 0, true);
     const std::vector<int64_t> lastColumn = LastPlaced(columns.place, canvasWidth);
     const std::vector<int64_t> lastRow = LastPlaced(rows.place, canvasHeight);
 
@@ -95,14 +95,14 @@ CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& outp
             x += run;
         }
     }
-    if (!border) {
+    if (!settings.border) {
         output = std::move(canvas);
         return CEffectResult::Done();
     }
 
     // A border pixel written at column sx, row sy (before that row's pixel, or after the whole
     // column when afterColumn) survives unless a picture pixel lands on it later.
-    const RGBQUAD colour = RGBtoRGBQUAD(borderColour);
+    const RGBQUAD colour = RGBtoRGBQUAD(settings.borderColour);
     auto line = [&](int64_t x, int64_t y, uint32_t sx, uint32_t sy, bool afterColumn) {
         if (x < 0 || y < 0 || x >= canvasWidth || y >= canvasHeight) return;
         const int64_t lastX = lastColumn[size_t(x)], lastY = lastRow[size_t(y)];
@@ -116,12 +116,12 @@ CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& outp
         if (columns.gap[sx] || sx == width - 1)
             for (uint32_t sy = 0; sy < height; ++sy) {
                 line(x + 1, rows.before[sy] - 1, sx, sy, false);
-                line(x + gap, rows.before[sy] - 1, sx, sy, false);
+                line(x + settings.gap, rows.before[sy] - 1, sx, sy, false);
             }
         for (uint32_t sy = 0; sy < height; ++sy)
             if (rows.gap[sy]) {
                 line(x, rows.before[sy], sx, sy, false);
-                line(x, rows.before[sy] + gap - 1, sx, sy, false);
+                line(x, rows.before[sy] + settings.gap - 1, sx, sy, false);
             }
         line(x, 0, sx, height, true);
     }
@@ -129,8 +129,8 @@ CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& outp
     return CEffectResult::Done();
 }
 
-CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& output, int copies, int angle,
-                            COLORREF colour) {
+CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& output,
+                            const SRotatedCopiesSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     const double w = source.GetWidth(), h = source.GetHeight();
     const auto side = static_cast<int64_t>(std::sqrt(w * w + h * h));
@@ -141,11 +141,11 @@ CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& o
 
     // Rotate reports progress on the picture it turns, so it turns a working copy.
     CPicture work(source);
-    const RGBQUAD first = RGBtoRGBQUAD(colour);
+    const RGBQUAD first = RGBtoRGBQUAD(settings.colour);
     const uint8_t firstBgr[3] = {first.rgbBlue, first.rgbGreen, first.rgbRed};
-    float turn = static_cast<float>(angle);
+    float turn = static_cast<float>(settings.angle);
     std::vector<uint8_t> scratch;
-    for (int k = 0; k < std::min(copies, kMaxRotatedCopies); ++k) {
+    for (int k = 0; k < std::min(settings.copies, kMaxRotatedCopies); ++k) {
         CPicture turned;
         if (!work.Rotate(turn, &turned)) return CEffectResult::Failed(work.GetLastError());
         const CPixelReader copy(turned);
@@ -159,7 +159,7 @@ CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& o
                 target[i] = static_cast<uint8_t>((under + pixels[i]) / 2);
             }
         }
-        turn += static_cast<float>(angle);
+        turn += static_cast<float>(settings.angle);
     }
     output = std::move(canvas);
     return CEffectResult::Done();

@@ -7,19 +7,19 @@
 #include "kit/parallel.h"
 
 CEffectResult BackgroundTexture(const CPicture& source, std::unique_ptr<CPicture>& output,
-                                const std::string& texturePath, int opacity) {
+                                const SBackgroundTextureSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CPicture texture;
-    if (CEffectResult read = ReadEffectPicture(texturePath, texture, FORMAT_UNKNOWN); !read.Ok()) return read;
+    if (CEffectResult read = ReadEffectPicture(settings.texturePath, texture, FORMAT_UNKNOWN); !read.Ok()) return read;
 
     // Every (texture, picture) channel pair mixed once; an opacity outside 0..100 (a stored
     // setting) would leave the byte range, so results are held to it.
     std::vector<uint8_t> mix(256 * 256);
-    const int64_t pictureWeight = 100 - int64_t{opacity};
+    const int64_t pictureWeight = 100 - int64_t{settings.opacity};
     for (int t = 0; t < 256; ++t)
         for (int c = 0; c < 256; ++c)
-            mix[size_t(t) << 8 | size_t(c)] =
-                static_cast<uint8_t>(std::clamp<int64_t>((t * int64_t{opacity} + c * pictureWeight) / 100, 0, 255));
+            mix[size_t(t) << 8 | size_t(c)] = static_cast<uint8_t>(
+                std::clamp<int64_t>((t * int64_t{settings.opacity} + c * pictureWeight) / 100, 0, 255));
 
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
     const CPixelReader from(source);
@@ -41,13 +41,14 @@ CEffectResult BackgroundTexture(const CPicture& source, std::unique_ptr<CPicture
     return CEffectResult::Done();
 }
 
-CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& output, bool vertical, bool horizontal) {
+CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& output,
+                          const SMirrorImageSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     const CPixelReader from(source);
     const uint32_t width = from.Width(), height = from.Height();
     std::unique_ptr<CPicture> canvas;
-    CEffectResult made =
-        MakeNewCanvas(source, int64_t{width} * (horizontal ? 2 : 1), int64_t{height} * (vertical ? 2 : 1), canvas);
+    CEffectResult made = MakeNewCanvas(source, int64_t{width} * (settings.horizontal ? 2 : 1),
+                                       int64_t{height} * (settings.vertical ? 2 : 1), canvas);
     if (!made.Ok()) return made;
 
     // The canvas is 24-bit: rows are built in place and copied to their mirror row.
@@ -57,14 +58,15 @@ CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& out
         std::vector<uint8_t> scratch;
         for (uint32_t y = begin; y < end; ++y) {
             const uint8_t* row = ReadBgrRow(from, y, scratch);
-            uint8_t* target = to.RowBgr(vertical ? height + y : y);
+            uint8_t* target = to.RowBgr(settings.vertical ? height + y : y);
             std::memcpy(target, row, rowBytes);
-            if (horizontal) {
+            if (settings.horizontal) {
                 uint8_t* mirrored = target + rowBytes;
                 for (uint32_t x = 0; x < width; ++x)
                     std::memcpy(mirrored + size_t{width - 1 - x} * 3, row + size_t{x} * 3, 3);
             }
-            if (vertical) std::memcpy(to.RowBgr(height - 1 - y), target, rowBytes * (horizontal ? 2 : 1));
+            if (settings.vertical)
+                std::memcpy(to.RowBgr(height - 1 - y), target, rowBytes * (settings.horizontal ? 2 : 1));
         }
     });
     output = std::move(canvas);

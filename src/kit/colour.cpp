@@ -16,7 +16,7 @@
 #include "kit/picture.h"
 #include "kit/sampling.h"
 
-#include "kit/codecs/codec_support.h"
+#include "kit/pixel_rows.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 #include <array>
 #include <optional>
 
-#include "kit/codecs/codec_support.h"
 #include "kit/nearest_colour.h"
 #include "kit/op_support.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
+#include "kit/pixel_rows.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <numbers>
 #include <type_traits>
 
-#include "kit/codecs/codec_support.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
+#include "kit/pixel_rows.h"
 #include "kit/sampling.h"
 
 namespace {

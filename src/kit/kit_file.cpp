@@ -1,5 +1,6 @@
 #include "kit/kit_file.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <algorithm>
 #include <cerrno>
@@ -69,6 +70,10 @@ int64_t CDiskFile::Size() const {
 
 bool CDiskFile::Flush() { return m_file && std::fflush(m_file) == 0; }
 
+bool CDiskFile::Sync() { return Flush() && fsync(fileno(m_file)) == 0; }
+
+namespace {
+
 void TakePermissions(const std::string& temporary, const std::string& target) {
     namespace fs = std::filesystem;
     std::error_code ec;
@@ -78,6 +83,16 @@ void TakePermissions(const std::string& temporary, const std::string& target) {
                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
                         ec);
 }
+
+// A renamed entry is only as safe as the folder that holds it.
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
 
 bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write,
                          std::string& error) {
@@ -95,7 +110,7 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitF
     bool ok = file.Open(temporary, "w+b");
     if (!ok) error = "Cannot write " + path + ": " + std::strerror(errno);
     ok = ok && write(file);
-    if (ok && !file.Close()) {
+    if (ok && !(file.Sync() && file.Close())) {
         error = "Cannot write " + path + ": " + std::strerror(errno);
         ok = false;
     }
@@ -107,6 +122,8 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitF
         if (ec) {
             error = "Cannot write " + path + ": " + ec.message();
             ok = false;
+        } else {
+            SyncFolder(folder);
         }
     }
     if (!ok) fs::remove(temporary, ec);

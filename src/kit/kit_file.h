@@ -61,6 +61,8 @@ public:
 
     bool Open(const std::string& path, const char* mode);
     bool Close();  // false when flushing or closing failed
+    // Flushes and has the system put what was written on the disk; false when it could not.
+    bool Sync();
     bool IsOpen() const { return m_file != nullptr; }
 
     size_t Read(void* buffer, size_t size) override;
@@ -74,11 +76,9 @@ private:
     std::FILE* m_file = nullptr;
 };
 
-// Gives a finished temporary file the permissions of the file it is about to replace, or the usual
-// ones (read and write for the owner, read for everyone else) when there is none.
-void TakePermissions(const std::string& temporary, const std::string& target);
-
-// Writes a file through a temporary file in the same folder that is renamed into place only when
-// write succeeded, so that a failed write leaves an existing file as it was; a replaced file keeps
-// its permissions. On failure error says why, or stays empty when write itself failed.
+// The one way the program replaces a file: writes a temporary file in the same folder, puts it on
+// the disk, renames it into place only when write succeeded and puts the folder on the disk, so that
+// a failed write or a crash leaves an existing file as it was; a replaced file keeps its
+// permissions (a new one gets read and write for the owner, read for everyone else). On failure
+// error says why, or stays empty when write itself failed.
 bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write, std::string& error);

@@ -4,8 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "kit/codecs/dib.h"
-
 namespace {
 
 uint32_t RoundBpp(uint32_t bpp) {
@@ -295,29 +293,3 @@ void CPicture::AlphaDelete() {
 }
 
 void CPicture::AlphaClear() { std::fill(m_alpha.begin(), m_alpha.end(), uint8_t{0}); }
-
-std::vector<uint8_t> CPicture::CopyToDib() const {
-    if (!IsValid()) return {};
-    CMemoryFile block;
-    CByteWriter writer(block);
-    WriteDib(writer, *this, PlanDib(*this, DibKind::kBlock), DibKind::kBlock);
-    writer.Finish();
-    return block.TakeData();
-}
-
-bool CPicture::CreateFromDib(const uint8_t* dib, size_t size) {
-    if (!dib || size == 0) {
-        SetLastError("Invalid bitmap block");
-        return false;
-    }
-    CMemoryFile block(dib, size);
-    CByteReader reader(block);
-    CPicture picture;
-    if (!ReadDib(reader, -1, DibKind::kBlock, picture)) {
-        SetLastError(picture.GetLastError());
-        return false;
-    }
-    picture.m_type = FORMAT_BMP;
-    Swap(picture);
-    return true;
-}

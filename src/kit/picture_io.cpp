@@ -1,10 +1,11 @@
-// Reading and writing pictures through the codec table.
+// Reading and writing pictures through the codec table, and as bitmap blocks.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "kit/codecs/codec.h"
+#include "kit/codecs/dib.h"
 #include "kit/picture.h"
 
 namespace {
@@ -135,4 +136,31 @@ bool CPicture::Save(const std::string& path, int type) {
     // An empty text means Encode failed and has already said why.
     if (!error.empty()) SetLastError(error);
     return false;
+}
+
+// Device-independent bitmap blocks, as the clipboard and the quantizer take them.
+std::vector<uint8_t> CPicture::CopyToDib() const {
+    if (!IsValid()) return {};
+    CMemoryFile block;
+    CByteWriter writer(block);
+    WriteDib(writer, *this, PlanDib(*this, DibKind::kBlock), DibKind::kBlock);
+    writer.Finish();
+    return block.TakeData();
+}
+
+bool CPicture::CreateFromDib(const uint8_t* dib, size_t size) {
+    if (!dib || size == 0) {
+        SetLastError("Invalid bitmap block");
+        return false;
+    }
+    CMemoryFile block(dib, size);
+    CByteReader reader(block);
+    CPicture picture;
+    if (!ReadDib(reader, -1, DibKind::kBlock, picture)) {
+        SetLastError(picture.GetLastError());
+        return false;
+    }
+    picture.m_type = FORMAT_BMP;
+    Swap(picture);
+    return true;
 }

@@ -3,7 +3,7 @@
 #include <QIcon>
 
 #include "app/image_app.h"
-#include "document/settings.h"
+#include "catalogue/settings.h"
 
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);

@@ -14,7 +14,7 @@ constexpr const char* kUntitledTitle = "Demo%d";
 CDocTemplate::CDocTemplate(CAppState& app, CDocumentHost& host, ViewFactory makeView, QObject* parent)
     : QObject(parent), m_app(app), m_host(host), m_make_view(std::move(makeView)) {}
 
-CDemoDoc* CDocTemplate::OpenDocumentFile(const std::string& path) {
+CDemoDoc* CDocTemplate::OpenDocumentFile(const std::string& path, int chosenFormat) {
     if (!m_area) return nullptr;
     auto document = std::make_unique<CDemoDoc>(m_app, m_host);
     CDemoDoc* made = document.get();
@@ -26,7 +26,7 @@ CDemoDoc* CDocTemplate::OpenDocumentFile(const std::string& path) {
     m_area->setActiveSubWindow(frame);
     if (path.empty()) {
         made->OnNewDocument();
-    } else if (made->OnOpenDocument(path)) {
+    } else if (made->OnOpenDocument(path, chosenFormat)) {
         made->SetPathName(path);
     } else {
         // Gone at once, so that nothing finds the document that could not be read.

@@ -23,7 +23,7 @@ public:
 
     // An empty path makes an untitled document without a picture. nullptr when the file could not be
     // read (the document has told the user why) or there is no area to show it in.
-    CDemoDoc* OpenDocumentFile(const std::string& path);
+    CDemoDoc* OpenDocumentFile(const std::string& path, int chosenFormat = -1);
     std::vector<CChildFrame*> Frames() const;
     CChildFrame* FrameOf(const CDemoDoc* document) const;
 

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "catalogue/picture_operations.h"
+#include "catalogue/save_options.h"
 #include "document/naming.h"
 #include "kit/picture.h"
 
@@ -24,14 +26,6 @@ constexpr int kIconChoices = 5;
 // How much of an edit's text is read as its number.
 constexpr int kNumberCharacters = 7;
 
-struct CStepRange {
-    int minimum;
-    int maximum;
-};
-constexpr CStepRange kQualitySteps{1, 100};
-constexpr CStepRange kThumbnailSteps{1, 100};
-constexpr CStepRange kMaxKbSteps{0, 2000};
-
 // The number a text box holds: its first characters read as a decimal number, 0 when they are none.
 int LeadingNumber(const QString& text) {
     const std::string head = text.left(kNumberCharacters).toStdString();
@@ -42,7 +36,7 @@ int LeadingNumber(const QString& text) {
 // is typed stays as typed: the dialog takes the text, not a checked value.
 class CSpinEdit : public QAbstractSpinBox {
 public:
-    CSpinEdit(CStepRange range, int value) : m_range(range) {
+    CSpinEdit(SRange range, int value) : m_range(range) {
         lineEdit()->setText(QString::number(value));
         const int digits = QString::number(range.maximum).size() + 2;
         setMinimumWidth(fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) +
@@ -65,7 +59,7 @@ protected:
     }
 
 private:
-    CStepRange m_range;
+    SRange m_range;
 };
 
 QString QtFilter(const CFileFilter& filter) {
@@ -196,10 +190,11 @@ QWidget* CMyFileDialog::MakeJpegOptions() {
     auto* group = new QGroupBox(QStringLiteral("JPEG Options"));
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(QStringLiteral("JPEG Quality (1-100)")), 0, 0);
-    grid->addWidget(NumberEdit("quality", m_state.m_quality, kQualitySteps.minimum, kQualitySteps.maximum), 0, 1);
+    grid->addWidget(NumberEdit("quality", m_state.m_quality, kJpegQualityRange.minimum, kJpegQualityRange.maximum), 0,
+                    1);
     grid->addWidget(new QLabel(QStringLiteral("Higher number, better quality, larger file size")), 0, 2, 1, 2);
     grid->addWidget(CheckBox(QStringLiteral("OR Set max image size"), "maxOn", m_state.m_max_on), 1, 0);
-    grid->addWidget(NumberEdit("maxKb", m_state.m_max_kb, kMaxKbSteps.minimum, kMaxKbSteps.maximum), 1, 1);
+    grid->addWidget(NumberEdit("maxKb", m_state.m_max_kb, kSaveKbRange.minimum, kSaveKbRange.maximum), 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("KB")), 1, 2);
     grid->setColumnStretch(3, 1);
     return group;
@@ -210,16 +205,18 @@ QWidget* CMyFileDialog::MakeThumbnailOptions() {
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("JPEG Quality (1-100)")), 0, 0);
-    grid->addWidget(NumberEdit("quality", m_state.m_quality, kQualitySteps.minimum, kQualitySteps.maximum), 0, 1);
+    grid->addWidget(NumberEdit("quality", m_state.m_quality, kJpegQualityRange.minimum, kJpegQualityRange.maximum), 0,
+                    1);
     grid->addWidget(new QLabel(QStringLiteral("Higher number, better quality, larger file size")), 0, 2, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("Thumbnail")), 1, 0);
     auto* size = new QHBoxLayout;
     size->addWidget(new QLabel(QStringLiteral("Width")));
-    size->addWidget(NumberEdit("thumbWidth", m_state.m_thumb_width, kThumbnailSteps.minimum, kThumbnailSteps.maximum));
+    size->addWidget(
+        NumberEdit("thumbWidth", m_state.m_thumb_width, kThumbnailSideSteps.minimum, kThumbnailSideSteps.maximum));
     size->addSpacing(12);
     size->addWidget(new QLabel(QStringLiteral("Height")));
     size->addWidget(
-        NumberEdit("thumbHeight", m_state.m_thumb_height, kThumbnailSteps.minimum, kThumbnailSteps.maximum));
+        NumberEdit("thumbHeight", m_state.m_thumb_height, kThumbnailSideSteps.minimum, kThumbnailSideSteps.maximum));
     size->addSpacing(12);
     size->addWidget(CheckBox(QStringLiteral("Maintain aspect ratio of image"), "thumbAspect", m_state.m_thumb_aspect));
     size->addStretch();

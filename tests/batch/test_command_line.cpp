@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "batch/command_line.h"
-#include "document/profile.h"
+#include "catalogue/profile.h"
 #include "kit/picture.h"
 #include "test_support.h"
 
@@ -115,7 +115,7 @@ TEST(BatchArguments, DefaultsComeFromTheSettingsAndThePicture) {
     settings.Read(profile, "/prog");
     const CPicture picture = Gradient(30, 20);
 
-    const SOperation& frame = *FindOperation("solid-frame");
+    const STool& frame = *FindTool("solid-frame");
     const CArguments args(frame.params, {{"y", ParamValue(3L)}}, settings, picture);
     EXPECT_EQ(args.Int("x"), 7);
     EXPECT_EQ(args.Int("y"), 3);
@@ -124,15 +124,15 @@ TEST(BatchArguments, DefaultsComeFromTheSettingsAndThePicture) {
     EXPECT_TRUE(args.IsOn("rounded"));  // an int setting of 5 is a flag that is on
     EXPECT_FALSE(args.PictureOf("background-image").has_value());
 
-    const CArguments shadow(FindOperation("drop-shadow")->params, {}, settings, picture);
+    const CArguments shadow(FindTool("drop-shadow")->params, {}, settings, picture);
     EXPECT_EQ(shadow.PictureOf("background-image"), "/prog/img/patterns/bg.jpg");
 
-    const CArguments crop(FindOperation("crop")->params, {}, settings, picture);
+    const CArguments crop(FindTool("crop")->params, {}, settings, picture);
     EXPECT_EQ(crop.Int("right"), 29);
     EXPECT_EQ(crop.Int("bottom"), 19);
-    const CArguments threshold(FindOperation("threshold")->params, {}, settings, picture);
+    const CArguments threshold(FindTool("threshold")->params, {}, settings, picture);
     EXPECT_EQ(threshold.Int("level"), static_cast<long>(picture.Mean()));
-    const CArguments icon(FindOperation("icon")->params, {}, settings, picture);
+    const CArguments icon(FindTool("icon")->params, {}, settings, picture);
     EXPECT_EQ(icon.Int("size"), 8);
 }
 
@@ -145,7 +145,7 @@ TEST(BatchOperations, EveryOperationRunsWithItsDefaults) {
     ASSERT_TRUE(tile.Save(folder / "tile.png", FORMAT_PNG));
     const CSettings settings = DefaultSettings();
     for (const uint32_t bpp : {24u, 4u}) {
-        for (const SOperation& operation : AllOperations()) {
+        for (const STool& operation : AllTools()) {
             if (operation.name == "random") continue;
             std::map<std::string, ParamValue> given;
             for (const SParam& param : operation.params)
@@ -156,7 +156,7 @@ TEST(BatchOperations, EveryOperationRunsWithItsDefaults) {
                 ASSERT_TRUE(picture.DecreaseBpp(bpp, false));
             }
             const CArguments args(operation.params, given, settings, picture);
-            SOperationInput input{picture, args, settings};
+            SToolInput input{picture, args, settings};
             std::string error;
             EXPECT_TRUE(operation.run(input, error)) << operation.name << " at " << bpp << " bits: " << error;
             EXPECT_TRUE(picture.IsValid()) << operation.name;

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs_own/pixels.h"
 #include "kit/op_support.h"
 #include "kit/picture.h"
+#include "support/pixels.h"
 
 namespace {
 
@@ -50,6 +50,8 @@ std::string Describe(const ::testing::TestParamInfo<KRoundTrip>& info) {
     static const char* const alphas[] = {"", "Alpha", "PaletteAlpha"};
     return names[info.param.format] + std::to_string(info.param.bpp) + alphas[static_cast<int>(info.param.alpha)];
 }
+
+void PrintTo(const KRoundTrip& c, std::ostream* os) { *os << Describe({c, 0}); }
 
 class OwnCodecRoundTrip : public ::testing::TestWithParam<KRoundTrip> {};
 

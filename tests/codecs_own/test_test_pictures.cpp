@@ -10,8 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "codecs_own/pixels.h"
 #include "kit/picture.h"
+#include "support/pixels.h"
 #include "test_support.h"
 
 namespace {

@@ -44,6 +44,19 @@ TEST(FormatTable, ExtensionsMapToFormats) {
     EXPECT_EQ(FilterPosition(FileFilters(false), FORMAT_ICO), 6);
 }
 
+TEST(FormatTable, RowsComeFromTheCodecsInDialogOrder) {
+    const std::vector<CFormatRow>& rows = FormatTable();
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows[0].filter_name, "Supported files");
+    EXPECT_EQ(rows[0].patterns,
+              "*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.j2k;*.jp2;*.jbg");
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].id, static_cast<int>(i));
+    EXPECT_EQ(rows[FORMAT_JPG].filter_name, "JPG files");
+    EXPECT_EQ(rows[FORMAT_TIF].patterns, "*.tif;*.tiff");
+    EXPECT_EQ(rows[FORMAT_WMF].filter_name, "WMF EMF files");
+    EXPECT_FALSE(rows[FORMAT_WMF].save);
+}
+
 TEST(Naming, SuggestedNames) {
     EXPECT_EQ(UntitledFileName("Copy 3 of a.jpg", FORMAT_JPG), "Copy 3 of a.jpg.jpg");
     EXPECT_EQ(UntitledFileName("http://host/x", FORMAT_PNG), "UntitledImage.png");
@@ -69,6 +82,16 @@ TEST_F(FilesTest, OpenRefusesNamesWithoutExtensionSilently) {
     ASSERT_EQ(m_host.m_messages.size(), 1u);
     EXPECT_NE(m_host.m_messages[0].find("missing.png"), std::string::npos);
     EXPECT_FALSE(doc.HasPicture());
+}
+
+TEST_F(FilesTest, OpenTakesTheTypeChosenInTheDialog) {
+    CTempFolder folder;
+    ASSERT_TRUE(SolidPicture(5, 4)->Save(folder / "scan", FORMAT_PNG));
+    CDemoDoc doc(m_app, m_host);
+    EXPECT_FALSE(doc.OnOpenDocument(folder / "scan", kAllFormatsRow));
+    ASSERT_TRUE(doc.OnOpenDocument(folder / "scan", FORMAT_PNG));
+    EXPECT_EQ(doc.GetPicture()->GetWidth(), 5u);
+    EXPECT_TRUE(m_host.m_messages.empty());
 }
 
 TEST_F(FilesTest, SaveAsSuggestsANameForUntitledPictures) {

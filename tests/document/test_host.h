@@ -12,7 +12,7 @@
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/file_prompt.h"
-#include "document/profile.h"
+#include "catalogue/profile.h"
 #include "test_support.h"
 
 class CTestHost : public CDocumentHost {

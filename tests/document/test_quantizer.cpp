@@ -1,8 +1,8 @@
 // The octree quantizer and Decrease Bpp with an optimised palette.
 #include <set>
 
-#include "document/filter_commands.h"
-#include "document/quantizer.h"
+#include "catalogue/picture_operations.h"
+#include "kit/quantizer.h"
 #include "test_host.h"
 
 namespace {

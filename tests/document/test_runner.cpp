@@ -3,9 +3,10 @@
 #include <chrono>
 #include <thread>
 
+#include "catalogue/picture_operations.h"
+#include "catalogue/tools.h"
 #include "document/command_dispatch.h"
 #include "document/commands.h"
-#include "document/filter_commands.h"
 #include "test_host.h"
 
 namespace {
@@ -48,24 +49,27 @@ TEST_F(RunnerTest, OperationRecordsAStepAndReportsToTheView) {
 
 TEST_F(RunnerTest, ParametersReachTheKit) {
     CDemoDoc& doc = Document(SolidPicture(201, 101));
-    CResizeChoice resize;
+    SResizeChoice resize;
     resize.scale_image = true;
     resize.scale = 0.75f;
-    const COpParams params = ResizeParams(*doc.GetPicture(), resize);
-    EXPECT_EQ(params, (COpParams{150, 75, 1, 0}));
-    ASSERT_TRUE(doc.StartOperation(ID_RESIZE, params));
+    const SPictureSize size = ResizedSize(*doc.GetPicture(), resize);
+    EXPECT_EQ(size.width, 150);
+    EXPECT_EQ(size.height, 75);
+    ASSERT_TRUE(
+        StartToolOperation(doc, *FindTool("resize"), {{"width", long{size.width}}, {"height", long{size.height}}}));
     WaitUntilIdle(doc);
     EXPECT_EQ(doc.GetPicture()->GetWidth(), 150u);
     EXPECT_EQ(doc.GetPicture()->GetHeight(), 75u);
 
-    EXPECT_EQ(ThousandthsParams(12.345f)[0], 12345);
-    EXPECT_EQ(ThousandthsParams(-0.0004f)[0], 0);
-    EXPECT_EQ(ThousandthsParams(1.23f)[0], 1230);
+    EXPECT_EQ(ToThousandths(12.345f), 12345);
+    EXPECT_EQ(ToThousandths(-0.0004f), 0);
+    EXPECT_EQ(ToThousandths(1.23f), 1230);
     resize.scale_image = false;
     resize.width = 30;
     resize.height = 20;
-    resize.method = 2;
-    EXPECT_EQ(ResizeParams(*doc.GetPicture(), resize), (COpParams{30, 20, 2, 0}));
+    const SPictureSize given = ResizedSize(*doc.GetPicture(), resize);
+    EXPECT_EQ(given.width, 30);
+    EXPECT_EQ(given.height, 20);
 }
 
 TEST_F(RunnerTest, BusyDocumentDisablesWhatTheRulesSay) {
@@ -80,7 +84,7 @@ TEST_F(RunnerTest, BusyDocumentDisablesWhatTheRulesSay) {
         EXPECT_FALSE(EvaluateCommand(doc, id).enabled) << id;
     for (int id : {ID_FILE_SAVE, ID_VIEW_STRETCH, ID_ELLIPSE_TRANSFORM, ID_SOLID_FRAME, ID_DUPLICATE})
         EXPECT_TRUE(EvaluateCommand(doc, id).enabled) << id;
-    EXPECT_FALSE(doc.StartOperation(ID_NEGATIVE));
+    EXPECT_FALSE(StartToolOperation(doc, *FindTool("negative")));
     // Commands that read the picture refuse while it changes.
     doc.OnDuplicate();
     EXPECT_TRUE(m_host.m_documents.empty());
@@ -95,7 +99,7 @@ TEST_F(RunnerTest, ClosingDuringAMedianStopsItAndWaitsForBothThreads) {
     auto doc = std::make_unique<CDemoDoc>(m_app, m_host);
     doc->SetPicture(PhotoLikePicture(6000, 4000));
     const CPicture* picture = doc->GetPicture();
-    ASSERT_TRUE(doc->StartOperation(ID_MEDIAN));
+    ASSERT_TRUE(StartToolOperation(*doc, *FindTool("median")));
     // Close once the kit is inside the median.
     while (doc->IsBusy() && picture->GetProgress() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ASSERT_TRUE(doc->IsBusy());

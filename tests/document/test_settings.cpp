@@ -1,8 +1,8 @@
 // The settings record and its profile file.
 #include <fstream>
 
-#include "document/profile.h"
-#include "document/settings.h"
+#include "catalogue/profile.h"
+#include "catalogue/settings.h"
 #include "document/workspace_background.h"
 #include "test_support.h"
 

@@ -4,8 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "document/profile.h"
-#include "document/settings.h"
+#include "catalogue/profile.h"
+#include "catalogue/settings.h"
 #include "kit/picture.h"
 #include "test_support.h"
 

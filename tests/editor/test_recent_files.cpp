@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "document/commands.h"
-#include "document/profile.h"
+#include "catalogue/profile.h"
 #include "editor_support.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"

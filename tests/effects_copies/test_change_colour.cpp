@@ -10,28 +10,28 @@ namespace {
 constexpr COLORREF kRed = RGB(255, 0, 0), kBlue = RGB(0, 0, 255);
 
 TEST(ChangeColour, GivesMatchingPixelsTheNewHueAndLeavesTheRest) {
-    CPicture source = FilledPicture(3, 1, Bgr(200, 30, 30));
-    source.SetPixelColor(1, 0, Bgr(90, 90, 90));   // grey: hue 170, within 50 of nothing here
-    source.SetPixelColor(2, 0, Bgr(30, 200, 30));  // green: hue 85, outside the tolerance
+    CPicture source = SolidPicture(3, 1, Rgb(200, 30, 30));
+    source.SetPixelColor(1, 0, Rgb(90, 90, 90));   // grey: hue 170, within 50 of nothing here
+    source.SetPixelColor(2, 0, Rgb(30, 200, 30));  // green: hue 85, outside the tolerance
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(ChangeColour(source, out, kRed, kBlue, 50, 0, 0).Ok());
-    EXPECT_EQ(At(*out, 0, 0), Bgr(30, 30, 199));
-    EXPECT_EQ(At(*out, 1, 0), Bgr(90, 90, 90));
-    EXPECT_EQ(At(*out, 2, 0), Bgr(30, 200, 30));
+    ASSERT_TRUE(ChangeColour(source, out, {kRed, kBlue, 50}).Ok());
+    EXPECT_EQ(PixelAt(*out, 0, 0), Rgb(30, 30, 199));
+    EXPECT_EQ(PixelAt(*out, 1, 0), Rgb(90, 90, 90));
+    EXPECT_EQ(PixelAt(*out, 2, 0), Rgb(30, 200, 30));
 }
 
 TEST(ChangeColour, GreyKeepsItsValueInsideTheTolerance) {
-    const CPicture source = FilledPicture(2, 2, Bgr(77, 77, 77));
+    const CPicture source = SolidPicture(2, 2, Rgb(77, 77, 77));
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(ChangeColour(source, out, RGB(128, 128, 128), kRed, 255, 0, 0).Ok());
-    EXPECT_EQ(At(*out, 1, 1), Bgr(77, 77, 77));
+    ASSERT_TRUE(ChangeColour(source, out, {RGB(128, 128, 128), kRed, 255}).Ok());
+    EXPECT_EQ(PixelAt(*out, 1, 1), Rgb(77, 77, 77));
 }
 
 TEST(ChangeColour, ZeroToleranceChangesNothing) {
     const CPicture source = PatternPicture(16, 16);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(ChangeColour(source, out, kRed, kBlue, 0, 255, 255).Ok());
-    EXPECT_TRUE(SamePixels(*out, source));
+    ASSERT_TRUE(ChangeColour(source, out, {kRed, kBlue, 0}).Ok());
+    EXPECT_TRUE(SameColours(*out, source));
 }
 
 // Every one of the 16.7 million colours, against the kit's conversions applied pixel by pixel.
@@ -49,7 +49,7 @@ TEST(ChangeColour, AgreesWithTheKitConversionsForEveryColour) {
     const COLORREF from = RGB(40, 200, 90), to = RGB(250, 120, 10);
     const int tolerance = 37;
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(ChangeColour(source, out, from, to, tolerance, 0, 0).Ok());
+    ASSERT_TRUE(ChangeColour(source, out, {from, to, tolerance}).Ok());
     const int fromHue = CPicture::RGBtoHSL(RGBtoRGBQUAD(from)).rgbRed;
     const int toHue = CPicture::RGBtoHSL(RGBtoRGBQUAD(to)).rgbRed;
     for (uint32_t y = 0; y < 4096; ++y) {
@@ -64,22 +64,22 @@ TEST(ChangeColour, AgreesWithTheKitConversionsForEveryColour) {
                 expected = CPicture::HSLtoRGB(hsl);
             }
             const RGBQUAD actual{got[x], got[x + 1], got[x + 2], 0};
-            ASSERT_EQ(actual, (RGBQUAD{expected.rgbBlue, expected.rgbGreen, expected.rgbRed, 0})) << "from " << p;
+            ASSERT_EQ(actual, (RGBQUAD{expected.rgbBlue, expected.rgbGreen, expected.rgbRed, 0})) << "from " << ::testing::PrintToString(p);
         }
     }
 }
 
 TEST(ChangeColour, PaletteSourceKeepsItsPaletteAndUnchangedIndices) {
     CPicture source(2, 1, 4);
-    source.SetPaletteColor(0, Bgr(255, 0, 0));
-    source.SetPaletteColor(1, Bgr(0, 0, 250));
-    source.SetPaletteColor(2, Bgr(255, 0, 0));  // a duplicate entry stays where it is
+    source.SetPaletteColor(0, Rgb(255, 0, 0));
+    source.SetPaletteColor(1, Rgb(0, 0, 250));
+    source.SetPaletteColor(2, Rgb(255, 0, 0));  // a duplicate entry stays where it is
     source.SetPixelIndex(1, 0, 2);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(ChangeColour(source, out, kBlue, kRed, 10, 0, 0).Ok());
+    ASSERT_TRUE(ChangeColour(source, out, {kBlue, kRed, 10}).Ok());
     EXPECT_EQ(out->GetBpp(), 4u);
     EXPECT_EQ(out->GetPixelIndex(1, 0), 2);
-    ASSERT_TRUE(ChangeColour(source, out, kRed, kBlue, 10, 0, 0).Ok());
+    ASSERT_TRUE(ChangeColour(source, out, {kRed, kBlue, 10}).Ok());
     EXPECT_EQ(out->GetPixelIndex(0, 0), 1);  // blue (0, 0, 255) is nearest to entry 1
 }
 

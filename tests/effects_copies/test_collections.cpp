@@ -45,16 +45,18 @@ TEST(Collections, FramesHaveAPureBlackWindowInsideAFrameWithoutOne) {
         const CPicture frame(file.string(), FORMAT_JPG);
         ASSERT_TRUE(frame.IsValid()) << file;
         const long w = frame.GetWidth(), h = frame.GetHeight();
-        EXPECT_TRUE(PureBlack(At(frame, w / 2, h / 2))) << file;
+        EXPECT_TRUE(PureBlack(PixelAt(frame, w / 2, h / 2))) << file;
         long window = 0;
         for (long y = 0; y < h; ++y)
-            for (long x = 0; x < w; ++x) window += PureBlack(At(frame, x, y));
+            for (long x = 0; x < w; ++x) window += PureBlack(PixelAt(frame, x, y));
         EXPECT_GT(window, w * h / 5) << file;
         for (long x = 0; x < w; ++x) {
-            ASSERT_FALSE(PureBlack(At(frame, x, 0)) || PureBlack(At(frame, x, h - 1))) << file << " column " << x;
+            ASSERT_FALSE(PureBlack(PixelAt(frame, x, 0)) || PureBlack(PixelAt(frame, x, h - 1)))
+                << file << " column " << x;
         }
         for (long y = 0; y < h; ++y) {
-            ASSERT_FALSE(PureBlack(At(frame, 0, y)) || PureBlack(At(frame, w - 1, y))) << file << " row " << y;
+            ASSERT_FALSE(PureBlack(PixelAt(frame, 0, y)) || PureBlack(PixelAt(frame, w - 1, y)))
+                << file << " row " << y;
         }
     }
 }
@@ -66,7 +68,7 @@ TEST(Collections, MasksAreGreyAndReachBothWhiteAndBlack) {
         int lowest = 255, highest = 0, spread = 0;
         for (long y = 0; y < long(mask.GetHeight()); y += 7)
             for (long x = 0; x < long(mask.GetWidth()); x += 7) {
-                const RGBQUAD c = At(mask, x, y);
+                const RGBQUAD c = PixelAt(mask, x, y);
                 lowest = std::min<int>(lowest, c.rgbGreen);
                 highest = std::max<int>(highest, c.rgbGreen);
                 spread = std::max({spread, std::abs(c.rgbRed - c.rgbGreen), std::abs(c.rgbBlue - c.rgbGreen)});
@@ -80,13 +82,13 @@ TEST(Collections, MasksAreGreyAndReachBothWhiteAndBlack) {
 TEST(Collections, DefaultFrameAndMaskFrameAPhoto) {
     const CPicture photo = PatternPicture(300, 200);
     std::unique_ptr<CPicture> framed, masked;
-    ASSERT_TRUE(PictureFrame(photo, framed, (kImg / "frames" / "blue sky.jpg").string()).Ok());
-    EXPECT_EQ(At(*framed, 150, 100), At(photo, 150, 100));
-    EXPECT_NE(At(*framed, 0, 0), At(photo, 0, 0));
+    ASSERT_TRUE(PictureFrame(photo, framed, {(kImg / "frames" / "blue sky.jpg").string()}).Ok());
+    EXPECT_EQ(PixelAt(*framed, 150, 100), PixelAt(photo, 150, 100));
+    EXPECT_NE(PixelAt(*framed, 0, 0), PixelAt(photo, 0, 0));
     ASSERT_TRUE(
-        ImageMask(photo, masked, (kImg / "mask" / "gradent right.jpg").string(), "", false, RGB(0, 0, 255)).Ok());
-    EXPECT_EQ(At(*masked, 10, 100), At(photo, 10, 100));  // the picture shows on the left
-    EXPECT_EQ(At(*masked, 299, 100), Bgr(0, 0, 255));     // the background on the right
+        ImageMask(photo, masked, {(kImg / "mask" / "gradent right.jpg").string(), "", false, RGB(0, 0, 255)}).Ok());
+    EXPECT_EQ(PixelAt(*masked, 10, 100), PixelAt(photo, 10, 100));  // the picture shows on the left
+    EXPECT_EQ(PixelAt(*masked, 299, 100), Rgb(0, 0, 255));          // the background on the right
 }
 
 }  // namespace

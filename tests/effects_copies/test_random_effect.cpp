@@ -80,12 +80,12 @@ protected:
 
     void SetUp() override {
         const std::pair<const char*, RGBQUAD> pictures[] = {
-            {"mask/left.bmp", Bgr(255, 255, 255)}, {"mask/right.bmp", Bgr(90, 90, 90)},
-            {"frames/one.bmp", Bgr(200, 150, 30)}, {"frames/two.bmp", Bgr(20, 180, 90)},
-            {"patterns/p.bmp", Bgr(60, 70, 200)},  {"patterns/q.bmp", Bgr(230, 10, 10)}};
+            {"mask/left.bmp", Rgb(255, 255, 255)}, {"mask/right.bmp", Rgb(90, 90, 90)},
+            {"frames/one.bmp", Rgb(200, 150, 30)}, {"frames/two.bmp", Rgb(20, 180, 90)},
+            {"patterns/p.bmp", Rgb(60, 70, 200)},  {"patterns/q.bmp", Rgb(230, 10, 10)}};
         for (const auto& [name, colour] : pictures) {
             std::filesystem::create_directories((program.Path() / "img" / name).parent_path());
-            CPicture picture = FilledPicture(7, 5, colour);
+            CPicture picture = SolidPicture(7, 5, colour);
             picture.SetPixelColor(3, 2, kBlack);
             ASSERT_TRUE(picture.Save((program.Path() / "img" / name).string(), FORMAT_BMP));
         }
@@ -115,7 +115,7 @@ TEST_F(RandomEffectTest, ASeedReproducesEveryEffect) {
         const CPicture b = Run(seed, source, second, secondOk);
         ASSERT_TRUE(firstOk && secondOk) << "seed " << seed << " effect " << first.effect;
         ASSERT_EQ(first.effect, second.effect);
-        ASSERT_TRUE(SamePixels(a, b)) << "seed " << seed << " effect " << first.effect;
+        ASSERT_TRUE(SameColours(a, b)) << "seed " << seed << " effect " << first.effect;
         if (first.effect == 4) {
             EXPECT_GE(first.thickness, 10);
             EXPECT_NE(first.blendStyle, 2);
@@ -138,7 +138,7 @@ TEST_F(RandomEffectTest, MissingCollectionsStopThePictureEffectsAndNothingElse) 
         EXPECT_EQ(RandomEffect(picture, out, settings).Ok(), !needsPicture) << "seed " << seed;
         if (needsPicture) {
             EXPECT_EQ(out, nullptr);
-            EXPECT_TRUE(SamePixels(picture, source));
+            EXPECT_TRUE(SameColours(picture, source));
         }
     }
 }

@@ -21,15 +21,16 @@ TEST(SquareToDisc, SendsPointsToTheSquareOfTheirRadius) {
 
 TEST(Oval, KeepsTheCentreAndShowsTheOutsideColourBeyondTheEllipse) {
     CPicture source = PatternPicture(100, 50);
-    source.SetPixelColor(0, 0, Bgr(255, 255, 255));
+    source.SetPixelColor(0, 0, Rgb(255, 255, 255));
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(OvalShape(source, out).Ok());
     ASSERT_EQ(out->GetWidth(), 100u);
-    EXPECT_EQ(At(*out, 50, 25), At(source, 50, 25));
+    EXPECT_EQ(PixelAt(*out, 50, 25), PixelAt(source, 50, 25));
     // Corners look up points outside the picture: its bottom-left pixel.
-    for (auto [x, y] : {std::pair{0, 0}, {99, 0}, {0, 49}, {99, 49}}) EXPECT_EQ(At(*out, x, y), Bgr(255, 255, 255));
+    for (auto [x, y] : {std::pair{0, 0}, {99, 0}, {0, 49}, {99, 49}})
+        EXPECT_EQ(PixelAt(*out, x, y), Rgb(255, 255, 255));
     // Along the middle row the picture is stretched out to the edges.
-    EXPECT_EQ(At(*out, 0, 25), At(source, 0, 25));
+    EXPECT_EQ(PixelAt(*out, 0, 25), PixelAt(source, 0, 25));
 }
 
 // The oval worked out pixel by pixel, as its formula reads.
@@ -51,29 +52,29 @@ TEST(Oval, MatchesThePixelByPixelFormulaOnEvenAndOddSizes) {
         const CPicture source = PatternPicture(w, h);
         std::unique_ptr<CPicture> out;
         ASSERT_TRUE(OvalShape(source, out).Ok());
-        EXPECT_TRUE(SamePixels(*out, FormulaOval(source))) << w << " x " << h;
+        EXPECT_TRUE(SameColours(*out, FormulaOval(source))) << w << " x " << h;
     }
 }
 
 TEST(Oval, OutsideIsTheTransparentColourWhenThereIsOne) {
     CPicture source = PatternPicture(20, 20);
     source.SetTransIndex(0);
-    source.SetTransColor(Bgr(1, 2, 3));
+    source.SetTransColor(Rgb(1, 2, 3));
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(OvalShape(source, out).Ok());
-    EXPECT_EQ(At(*out, 0, 0), Bgr(1, 2, 3));
+    EXPECT_EQ(PixelAt(*out, 0, 0), Rgb(1, 2, 3));
 }
 
 TEST(Circle, SquashesToTheSmallerSideAndSqueezesIntoTheCircle) {
     CPicture source = PatternPicture(200, 100);
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(CircleShape(source, out).Ok());
-    EXPECT_TRUE(SamePixels(source, PatternPicture(200, 100)));
+    EXPECT_TRUE(SameColours(source, PatternPicture(200, 100)));
     ASSERT_EQ(out->GetWidth(), 100u);
     ASSERT_EQ(out->GetHeight(), 100u);
     // The centre comes from the squash's centre: every second column.
-    EXPECT_EQ(At(*out, 50, 50), At(source, 100, 50));
-    EXPECT_EQ(At(*out, 0, 0), At(source, 0, 0));
+    EXPECT_EQ(PixelAt(*out, 50, 50), PixelAt(source, 100, 50));
+    EXPECT_EQ(PixelAt(*out, 0, 0), PixelAt(source, 0, 0));
 }
 
 TEST(Square, SquashesThePictureItselfKeepingEverySecondColumn) {
@@ -84,21 +85,21 @@ TEST(Square, SquashesThePictureItselfKeepingEverySecondColumn) {
     EXPECT_EQ(out, nullptr);
     ASSERT_EQ(picture.GetWidth(), 100u);
     ASSERT_EQ(picture.GetHeight(), 100u);
-    for (long x : {0L, 1L, 37L, 99L}) EXPECT_EQ(At(picture, x, 10), At(before, 2 * x, 10));
+    for (long x : {0L, 1L, 37L, 99L}) EXPECT_EQ(PixelAt(picture, x, 10), PixelAt(before, 2 * x, 10));
 }
 
 TEST(Triangle, RowsNarrowTowardTheTopAndTheRestStaysBlack) {
-    const CPicture source = FilledPicture(100, 100, Bgr(9, 9, 9));
+    const CPicture source = SolidPicture(100, 100, Rgb(9, 9, 9));
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(TriangleShape(source, out).Ok());
-    EXPECT_EQ(At(*out, 0, 0), kBlack);
-    for (long x = 1; x < 100; ++x) ASSERT_EQ(At(*out, x, 0), Bgr(9, 9, 9)) << x;
-    for (long x = 0; x < 100; ++x) ASSERT_EQ(At(*out, x, 99), kBlack) << x;
+    EXPECT_EQ(PixelAt(*out, 0, 0), kBlack);
+    for (long x = 1; x < 100; ++x) ASSERT_EQ(PixelAt(*out, x, 0), Rgb(9, 9, 9)) << x;
+    for (long x = 0; x < 100; ++x) ASSERT_EQ(PixelAt(*out, x, 99), kBlack) << x;
     // Half way up, n = 25: columns 26 to 74.
-    EXPECT_EQ(At(*out, 25, 50), kBlack);
-    EXPECT_EQ(At(*out, 26, 50), Bgr(9, 9, 9));
-    EXPECT_EQ(At(*out, 74, 50), Bgr(9, 9, 9));
-    EXPECT_EQ(At(*out, 75, 50), kBlack);
+    EXPECT_EQ(PixelAt(*out, 25, 50), kBlack);
+    EXPECT_EQ(PixelAt(*out, 26, 50), Rgb(9, 9, 9));
+    EXPECT_EQ(PixelAt(*out, 74, 50), Rgb(9, 9, 9));
+    EXPECT_EQ(PixelAt(*out, 75, 50), kBlack);
 }
 
 TEST(Triangle, CompressesEachRowTowardTheCentre) {
@@ -107,8 +108,8 @@ TEST(Triangle, CompressesEachRowTowardTheCentre) {
     ASSERT_TRUE(TriangleShape(source, out).Ok());
     // Row 50: n = 25, so canvas column 50 - k shows source column 50 - trunc(k · 50 / 25).
     for (long k = 0; k < 25; ++k) {
-        EXPECT_EQ(At(*out, 50 - k, 50), At(source, 50 - 2 * k, 50)) << k;
-        EXPECT_EQ(At(*out, 50 + k, 50), At(source, 50 + 2 * k, 50)) << k;
+        EXPECT_EQ(PixelAt(*out, 50 - k, 50), PixelAt(source, 50 - 2 * k, 50)) << k;
+        EXPECT_EQ(PixelAt(*out, 50 + k, 50), PixelAt(source, 50 + 2 * k, 50)) << k;
     }
 }
 
@@ -123,7 +124,7 @@ TEST(Shapes, TinyAndPalettePicturesWork) {
             EXPECT_TRUE(SquareShape(picture, out).Ok());
         }
     CPicture palette(8, 8, 8);
-    palette.SetPaletteColor(3, Bgr(0, 200, 0));
+    palette.SetPaletteColor(3, Rgb(0, 200, 0));
     palette.SetPixelIndex(4, 4, 3);
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(OvalShape(palette, out).Ok());

@@ -63,20 +63,25 @@ struct SplitCase {
     int gap;
 };
 
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << c.w << "x" << c.h << " in " << c.n << "x" << c.m << " segments, gap " << c.gap
+        << (c.border ? ", border" : "");
+}
+
 class SplitTest : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(SplitTest, MatchesTheColumnByColumnWalk) {
     const SplitCase k = GetParam();
     const CPicture source = PatternPicture(k.w, k.h);
-    const RGBQUAD c = Bgr(255, 0, 255);
+    const RGBQUAD c = Rgb(255, 0, 255);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(SplitImage(source, out, k.n, k.m, k.border, RGBQUADtoRGB(c), k.gap).Ok());
+    ASSERT_TRUE(SplitImage(source, out, {k.n, k.m, k.border, RGBQUADtoRGB(c), k.gap}).Ok());
     const CPicture expected = WalkedSplit(source, k.n, k.m, k.border, c, k.gap);
     ASSERT_EQ(out->GetWidth(), expected.GetWidth());
     ASSERT_EQ(out->GetHeight(), expected.GetHeight());
     for (uint32_t y = 0; y < expected.GetHeight(); ++y)
         for (uint32_t x = 0; x < expected.GetWidth(); ++x)
-            ASSERT_EQ(At(*out, x, y), At(expected, x, y)) << "pixel " << x << "," << y;
+            ASSERT_EQ(PixelAt(*out, x, y), PixelAt(expected, x, y)) << "pixel " << x << "," << y;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
@@ -89,54 +94,54 @@ INSTANTIATE_TEST_SUITE_P(Cases, SplitTest,
 TEST(Split, PlacesTheSegmentsOfTheWorkedExamples) {
     const CPicture source = PatternPicture(100, 50);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(SplitImage(source, out, 2, 1, false, 0, 10).Ok());
+    ASSERT_TRUE(SplitImage(source, out, {2, 1, false, 0, 10}).Ok());
     ASSERT_EQ(out->GetWidth(), 110u);
     ASSERT_EQ(out->GetHeight(), 50u);
     for (long y : {0L, 49L}) {
-        EXPECT_EQ(At(*out, 50, y), At(source, 50, y));
-        for (long x = 51; x <= 60; ++x) EXPECT_EQ(At(*out, x, y), kBlack) << x;
-        EXPECT_EQ(At(*out, 61, y), At(source, 51, y));
-        EXPECT_EQ(At(*out, 109, y), At(source, 99, y));
+        EXPECT_EQ(PixelAt(*out, 50, y), PixelAt(source, 50, y));
+        for (long x = 51; x <= 60; ++x) EXPECT_EQ(PixelAt(*out, x, y), kBlack) << x;
+        EXPECT_EQ(PixelAt(*out, 61, y), PixelAt(source, 51, y));
+        EXPECT_EQ(PixelAt(*out, 109, y), PixelAt(source, 99, y));
     }
-    ASSERT_TRUE(SplitImage(source, out, 1, 2, false, 0, 10).Ok());
+    ASSERT_TRUE(SplitImage(source, out, {1, 2, false, 0, 10}).Ok());
     ASSERT_EQ(out->GetHeight(), 60u);
-    EXPECT_EQ(At(*out, 7, 24), At(source, 7, 24));
-    for (long y = 25; y <= 34; ++y) EXPECT_EQ(At(*out, 7, y), kBlack) << y;
-    EXPECT_EQ(At(*out, 7, 35), At(source, 7, 25));
-    EXPECT_EQ(At(*out, 7, 59), At(source, 7, 49));
+    EXPECT_EQ(PixelAt(*out, 7, 24), PixelAt(source, 7, 24));
+    for (long y = 25; y <= 34; ++y) EXPECT_EQ(PixelAt(*out, 7, y), kBlack) << y;
+    EXPECT_EQ(PixelAt(*out, 7, 35), PixelAt(source, 7, 25));
+    EXPECT_EQ(PixelAt(*out, 7, 59), PixelAt(source, 7, 49));
 }
 
 TEST(Split, LeftOverColumnsStayWithTheLastSegment) {
     // 101 columns in 3 segments of 33: the walk would put a third gap after column 99.
     const CPicture source = PatternPicture(101, 2);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(SplitImage(source, out, 3, 1, false, 0, 4).Ok());
+    ASSERT_TRUE(SplitImage(source, out, {3, 1, false, 0, 4}).Ok());
     ASSERT_EQ(out->GetWidth(), 109u);
-    EXPECT_EQ(At(*out, 108, 1), At(source, 100, 1));
-    EXPECT_EQ(At(*out, 107, 1), At(source, 99, 1));
+    EXPECT_EQ(PixelAt(*out, 108, 1), PixelAt(source, 100, 1));
+    EXPECT_EQ(PixelAt(*out, 107, 1), PixelAt(source, 99, 1));
 }
 
 TEST(Split, DegenerateCountsAndGapsFailCleanlyOrStayInside) {
     const CPicture source = PatternPicture(3, 2);
     std::unique_ptr<CPicture> out;
-    EXPECT_TRUE(SplitImage(source, out, 0, -5, true, 0, 10).Ok());  // counts below 1 count as 1
+    EXPECT_TRUE(SplitImage(source, out, {0, -5, true, 0, 10}).Ok());  // counts below 1 count as 1
     EXPECT_EQ(out->GetWidth(), 7u);
-    EXPECT_TRUE(SplitImage(source, out, 3, 2, false, 0, -1).Ok());  // segments overlap
+    EXPECT_TRUE(SplitImage(source, out, {3, 2, false, 0, -1}).Ok());  // segments overlap
     EXPECT_EQ(out->GetWidth(), 1u);
     out.reset();
-    EXPECT_FALSE(SplitImage(source, out, 200, 1, false, 0, -1).Ok());
-    EXPECT_FALSE(SplitImage(source, out, 200, 1, false, 0, 1 << 30).Ok());
+    EXPECT_FALSE(SplitImage(source, out, {200, 1, false, 0, -1}).Ok());
+    EXPECT_FALSE(SplitImage(source, out, {200, 1, false, 0, 1 << 30}).Ok());
     EXPECT_EQ(out, nullptr);
 }
 
 TEST(RotatedCopies, CanvasIsTheDiagonalSquare) {
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(RotatedCopies(PatternPicture(30, 40), out, 3, 25, 0).Ok());
+    ASSERT_TRUE(RotatedCopies(PatternPicture(30, 40), out, {3, 25, 0}).Ok());
     EXPECT_EQ(out->GetWidth(), 50u);
     EXPECT_EQ(out->GetHeight(), 50u);
     for (int copies : {0, -3}) {
-        ASSERT_TRUE(RotatedCopies(PatternPicture(30, 40), out, copies, 25, RGB(255, 255, 255)).Ok());
-        EXPECT_EQ(At(*out, 25, 25), kBlack);
+        ASSERT_TRUE(RotatedCopies(PatternPicture(30, 40), out, {copies, 25, RGB(255, 255, 255)}).Ok());
+        EXPECT_EQ(PixelAt(*out, 25, 25), kBlack);
     }
 }
 
@@ -144,28 +149,28 @@ TEST(RotatedCopies, OneQuarterTurnIsAveragedWithTheColourAtTheBottomLeft) {
     const CPicture source = PatternPicture(40, 30);
     CPicture work(source), turned;
     ASSERT_TRUE(work.Rotate(90, &turned));
-    const RGBQUAD c = Bgr(40, 40, 100);
+    const RGBQUAD c = Rgb(40, 40, 100);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(RotatedCopies(source, out, 1, 90, RGBQUADtoRGB(c)).Ok());
+    ASSERT_TRUE(RotatedCopies(source, out, {1, 90, RGBQUADtoRGB(c)}).Ok());
     ASSERT_EQ(out->GetWidth(), 50u);
     for (long y = 0; y < 50; ++y)
         for (long x = 0; x < 50; ++x) {
             RGBQUAD expected = kBlack;
             if (x < long(turned.GetWidth()) && y < long(turned.GetHeight())) {
-                const RGBQUAD t = At(turned, x, y);
-                expected = Bgr(uint8_t((c.rgbRed + t.rgbRed) / 2), uint8_t((c.rgbGreen + t.rgbGreen) / 2),
+                const RGBQUAD t = PixelAt(turned, x, y);
+                expected = Rgb(uint8_t((c.rgbRed + t.rgbRed) / 2), uint8_t((c.rgbGreen + t.rgbGreen) / 2),
                                uint8_t((c.rgbBlue + t.rgbBlue) / 2));
             }
-            ASSERT_EQ(At(*out, x, y), expected) << x << "," << y;
+            ASSERT_EQ(PixelAt(*out, x, y), expected) << x << "," << y;
         }
 }
 
 TEST(RotatedCopies, LaterCopiesWeighMore) {
     // Two copies of a white picture turned by 0 degrees over a black colour: 127 then 191.
-    const CPicture white = FilledPicture(6, 8, Bgr(255, 255, 255));
+    const CPicture white = SolidPicture(6, 8, Rgb(255, 255, 255));
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(RotatedCopies(white, out, 2, 360, 0).Ok());
-    EXPECT_EQ(At(*out, 3, 3), Bgr(191, 191, 191));
+    ASSERT_TRUE(RotatedCopies(white, out, {2, 360, 0}).Ok());
+    EXPECT_EQ(PixelAt(*out, 3, 3), Rgb(191, 191, 191));
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TextPositionTest,
                                            PositionCase{8, 10, "\xC3\xA9t\xC3\xA9", 0, 0, 100, 100, 115, 100}));
 
 TEST(TextFrame, PaintsEveryTouchedPixelInTheFullColour) {
-    CPicture picture = FilledPicture(200, 100, Bgr(255, 255, 255));
+    CPicture picture = SolidPicture(200, 100, Rgb(255, 255, 255));
     STextFrame frame;
     frame.text = "Wg";
     frame.height = -40;
@@ -57,9 +57,9 @@ TEST(TextFrame, PaintsEveryTouchedPixelInTheFullColour) {
     long painted = 0;
     for (long y = 0; y < 100; ++y)
         for (long x = 0; x < 200; ++x) {
-            const RGBQUAD c = At(picture, x, y);
-            if (c == Bgr(255, 255, 255)) continue;
-            ASSERT_EQ(c, Bgr(200, 0, 0)) << "blended at " << x << "," << y;
+            const RGBQUAD c = PixelAt(picture, x, y);
+            if (c == Rgb(255, 255, 255)) continue;
+            ASSERT_EQ(c, Rgb(200, 0, 0)) << "blended at " << x << "," << y;
             const long rowFromTop = 99 - y;
             EXPECT_GE(x, 10);
             EXPECT_LT(x, 10 + extent.width + extent.height);
@@ -71,11 +71,11 @@ TEST(TextFrame, PaintsEveryTouchedPixelInTheFullColour) {
 }
 
 TEST(TextFrame, EmptyTextAndUnknownFaceDrawSafely) {
-    CPicture picture = FilledPicture(50, 30, Bgr(1, 2, 3));
+    CPicture picture = SolidPicture(50, 30, Rgb(1, 2, 3));
     STextFrame frame;
     frame.text = "";
     ASSERT_TRUE(DrawTextFrame(picture, frame).Ok());
-    EXPECT_EQ(At(picture, 25, 10), Bgr(1, 2, 3));
+    EXPECT_EQ(PixelAt(picture, 25, 10), Rgb(1, 2, 3));
     frame.text = "Hello";
     frame.face = "No Such Face At All, Not Anywhere On This Machine";
     frame.position = 4;

@@ -21,23 +21,23 @@ protected:
 TEST_F(TextureTest, OpacityZeroKeepsThePictureAndHundredGivesTheTiledTexture) {
     const CPicture source = PatternPicture(8, 5);
     std::unique_ptr<CPicture> none, all;
-    ASSERT_TRUE(BackgroundTexture(source, none, path, 0).Ok());
-    ASSERT_TRUE(BackgroundTexture(source, all, path, 100).Ok());
-    EXPECT_TRUE(SamePixels(*none, source));
+    ASSERT_TRUE(BackgroundTexture(source, none, {path, 0}).Ok());
+    ASSERT_TRUE(BackgroundTexture(source, all, {path, 100}).Ok());
+    EXPECT_TRUE(SameColours(*none, source));
     for (long y = 0; y < 5; ++y)
-        for (long x = 0; x < 8; ++x) ASSERT_EQ(At(*all, x, y), At(texture, x % 3, y % 2)) << x << "," << y;
+        for (long x = 0; x < 8; ++x) ASSERT_EQ(PixelAt(*all, x, y), PixelAt(texture, x % 3, y % 2)) << x << "," << y;
 }
 
 TEST_F(TextureTest, MixesTruncatingTheWeightedSum) {
-    CPicture plain = FilledPicture(2, 2, Bgr(200, 201, 0));
+    CPicture plain = SolidPicture(2, 2, Rgb(200, 201, 0));
     ASSERT_TRUE(plain.Save(path, FORMAT_BMP));
-    const CPicture source = FilledPicture(4, 4, Bgr(100, 100, 255));
+    const CPicture source = SolidPicture(4, 4, Rgb(100, 100, 255));
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(BackgroundTexture(source, out, path, 50).Ok());
-    EXPECT_EQ(At(*out, 3, 3), Bgr(150, 150, 127));
+    ASSERT_TRUE(BackgroundTexture(source, out, {path, 50}).Ok());
+    EXPECT_EQ(PixelAt(*out, 3, 3), Rgb(150, 150, 127));
     // A stored opacity past 100 cannot leave the byte range.
-    ASSERT_TRUE(BackgroundTexture(source, out, path, 300).Ok());
-    EXPECT_EQ(At(*out, 0, 0), Bgr(255, 255, 0));
+    ASSERT_TRUE(BackgroundTexture(source, out, {path, 300}).Ok());
+    EXPECT_EQ(PixelAt(*out, 0, 0), Rgb(255, 255, 0));
 }
 
 TEST_F(TextureTest, UnreadableTextureFailsNamingTheFileAndTouchesNothing) {
@@ -46,22 +46,22 @@ TEST_F(TextureTest, UnreadableTextureFailsNamingTheFileAndTouchesNothing) {
     auto previous = std::make_unique<CPicture>(1, 1, 24);
     CPicture* const kept = previous.get();
     const std::string missing = folder / "no such texture.jpg";
-    const CEffectResult result = BackgroundTexture(source, previous, missing, 50);
+    const CEffectResult result = BackgroundTexture(source, previous, {missing, 50});
     EXPECT_FALSE(result.Ok());
     EXPECT_NE(result.Error().find(missing), std::string::npos) << result.Error();
     EXPECT_EQ(previous.get(), kept);
-    EXPECT_TRUE(SamePixels(source, before));
+    EXPECT_TRUE(SameColours(source, before));
 }
 
 TEST_F(TextureTest, PaletteSourceKeepsItsPaletteAndTakesTheNearestEntries) {
     CPicture source(4, 2, 8);
-    source.SetPaletteColor(0, Bgr(0, 0, 0));
-    source.SetPaletteColor(1, Bgr(250, 250, 250));
-    source.SetPaletteColor(2, Bgr(120, 120, 120));
-    CPicture white = FilledPicture(1, 1, Bgr(255, 255, 255));
+    source.SetPaletteColor(0, Rgb(0, 0, 0));
+    source.SetPaletteColor(1, Rgb(250, 250, 250));
+    source.SetPaletteColor(2, Rgb(120, 120, 120));
+    CPicture white = SolidPicture(1, 1, Rgb(255, 255, 255));
     ASSERT_TRUE(white.Save(path, FORMAT_BMP));
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(BackgroundTexture(source, out, path, 50).Ok());
+    ASSERT_TRUE(BackgroundTexture(source, out, {path, 50}).Ok());
     ASSERT_EQ(out->GetBpp(), 8u);
     EXPECT_EQ(out->GetPaletteColor(1), source.GetPaletteColor(1));
     EXPECT_EQ(out->GetPixelIndex(2, 1), 2);  // (127, 127, 127) is nearest to entry 2
@@ -71,6 +71,11 @@ struct MirrorCase {
     bool vertical, horizontal;
 };
 
+void PrintTo(const MirrorCase& c, std::ostream* os) {
+    *os << (c.vertical ? "vertical" : "") << (c.vertical && c.horizontal ? " and " : "")
+        << (c.horizontal ? "horizontal" : "") << (!c.vertical && !c.horizontal ? "neither" : "");
+}
+
 class MirrorTest : public ::testing::TestWithParam<MirrorCase> {};
 
 TEST_P(MirrorTest, EveryCanvasPixelIsTheMirroredSourcePixel) {
@@ -78,7 +83,7 @@ TEST_P(MirrorTest, EveryCanvasPixelIsTheMirroredSourcePixel) {
     const long w = 5, h = 3;
     const CPicture source = PatternPicture(w, h);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(MirrorImage(source, out, vertical, horizontal).Ok());
+    ASSERT_TRUE(MirrorImage(source, out, {vertical, horizontal}).Ok());
     const long wc = horizontal ? 2 * w : w, hc = vertical ? 2 * h : h;
     ASSERT_EQ(out->GetWidth(), uint32_t(wc));
     ASSERT_EQ(out->GetHeight(), uint32_t(hc));
@@ -86,7 +91,7 @@ TEST_P(MirrorTest, EveryCanvasPixelIsTheMirroredSourcePixel) {
         for (long x = 0; x < wc; ++x) {
             const long sx = x < w ? x : wc - 1 - x;
             const long sy = !vertical ? y : y >= h ? y - h : h - 1 - y;
-            ASSERT_EQ(At(*out, x, y), At(source, sx, sy)) << x << "," << y;
+            ASSERT_EQ(PixelAt(*out, x, y), PixelAt(source, sx, sy)) << x << "," << y;
         }
 }
 
@@ -95,24 +100,24 @@ INSTANTIATE_TEST_SUITE_P(Flags, MirrorTest,
                                            MirrorCase{true, true}));
 
 TEST(Mirror, SourcePixelLandsOnTheFourPlacesOfBothFlags) {
-    CPicture source = FilledPicture(3, 2, Bgr(10, 10, 10));
-    source.SetPixelColor(0, 0, Bgr(200, 100, 50));
+    CPicture source = SolidPicture(3, 2, Rgb(10, 10, 10));
+    source.SetPixelColor(0, 0, Rgb(200, 100, 50));
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(MirrorImage(source, out, true, true).Ok());
+    ASSERT_TRUE(MirrorImage(source, out, {true, true}).Ok());
     EXPECT_EQ(out->GetWidth(), 6u);
     EXPECT_EQ(out->GetHeight(), 4u);
-    for (auto [x, y] : {std::pair{0, 2}, {5, 2}, {0, 1}, {5, 1}}) EXPECT_EQ(At(*out, x, y), Bgr(200, 100, 50));
+    for (auto [x, y] : {std::pair{0, 2}, {5, 2}, {0, 1}, {5, 1}}) EXPECT_EQ(PixelAt(*out, x, y), Rgb(200, 100, 50));
 }
 
 TEST(Mirror, PaletteSourceGivesATrueColourCanvas) {
     CPicture source(2, 1, 1);
-    source.SetPaletteColor(1, Bgr(255, 0, 0));
+    source.SetPaletteColor(1, Rgb(255, 0, 0));
     source.SetPixelIndex(1, 0, 1);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(MirrorImage(source, out, false, true).Ok());
+    ASSERT_TRUE(MirrorImage(source, out, {false, true}).Ok());
     EXPECT_EQ(out->GetBpp(), 24u);
-    EXPECT_EQ(At(*out, 2, 0), Bgr(255, 0, 0));
-    EXPECT_EQ(At(*out, 3, 0), kBlack);
+    EXPECT_EQ(PixelAt(*out, 2, 0), Rgb(255, 0, 0));
+    EXPECT_EQ(PixelAt(*out, 3, 0), kBlack);
 }
 
 }  // namespace

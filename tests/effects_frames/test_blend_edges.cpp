@@ -18,7 +18,7 @@ protected:
     static std::unique_ptr<CPicture> Blend(const CPicture& source, int s, int style, COLORREF colour = 0,
                                            const std::string& picture = "") {
         std::unique_ptr<CPicture> out;
-        const CEffectResult result = BlendEdges(source, out, 0, 0, s, colour, !picture.empty(), picture, style);
+        const CEffectResult result = BlendEdges(source, out, {s, colour, !picture.empty(), picture, style});
         EXPECT_TRUE(result.Ok()) << result.Error();
         EXPECT_EQ(result.Code(), 0);
         return out;
@@ -33,7 +33,7 @@ TEST_F(BlendEdgesTest, NoBandDeclinesWithoutTouchingAnything) {
         SeedRandom(5);
         auto out = std::make_unique<CPicture>();
         const CPicture* before = out.get();
-        const CEffectResult result = BlendEdges(source, out, 0, 0, s, 0, false, "", BLEND_FADE);
+        const CEffectResult result = BlendEdges(source, out, {s, 0, false, "", BLEND_FADE});
         EXPECT_TRUE(result.Ok());
         EXPECT_EQ(result.Code(), 1);
         EXPECT_EQ(out.get(), before);
@@ -45,12 +45,12 @@ TEST_F(BlendEdgesTest, FadeWorkedExample) {
     const CPicture source = SolidPicture(30, 30, kWhite);
     const auto out = Blend(source, 4, BLEND_FADE);
     const uint8_t nearEdge[] = {0, 63, 127, 191, 255};
-    for (long x = 0; x <= 4; ++x) EXPECT_EQ(Pixel(*out, x, 10).rgbRed, nearEdge[x]) << x;
-    for (long x = 1; x <= 4; ++x) EXPECT_EQ(Pixel(*out, 30 - x, 10).rgbRed, nearEdge[x]) << x;
-    EXPECT_EQ(Pixel(*out, 10, 0), kBlack);
-    EXPECT_EQ(Pixel(*out, 10, 29).rgbGreen, 63);
-    EXPECT_EQ(Pixel(*out, 15, 15), kWhite);
-    EXPECT_EQ(Pixel(*out, 2, 2).rgbBlue, 127) << "the colour's second fade replaces the first";
+    for (long x = 0; x <= 4; ++x) EXPECT_EQ(PixelAt(*out, x, 10).rgbRed, nearEdge[x]) << x;
+    for (long x = 1; x <= 4; ++x) EXPECT_EQ(PixelAt(*out, 30 - x, 10).rgbRed, nearEdge[x]) << x;
+    EXPECT_EQ(PixelAt(*out, 10, 0), kBlack);
+    EXPECT_EQ(PixelAt(*out, 10, 29).rgbGreen, 63);
+    EXPECT_EQ(PixelAt(*out, 15, 15), kWhite);
+    EXPECT_EQ(PixelAt(*out, 2, 2).rgbBlue, 127) << "the colour's second fade replaces the first";
 }
 
 TEST_F(BlendEdgesTest, FadeBandsWiderThanHalfThePictureOverlap) {
@@ -58,17 +58,17 @@ TEST_F(BlendEdgesTest, FadeBandsWiderThanHalfThePictureOverlap) {
     const auto out = Blend(source, 15, BLEND_FADE);
     // In row 30 the pass that comes later wins: the far twin at depth 20 - x or the pixel at depth x.
     const uint8_t row[] = {0, 17, 34, 51, 68, 255, 238, 221, 204, 187, 170, 187, 204, 221, 238, 255, 68, 51, 34, 17};
-    for (long x = 0; x < 20; ++x) EXPECT_EQ(Pixel(*out, x, 30).rgbRed, row[x]) << x;
+    for (long x = 0; x < 20; ++x) EXPECT_EQ(PixelAt(*out, x, 30).rgbRed, row[x]) << x;
 }
 
 TEST_F(BlendEdgesTest, BandOfOneChangesOnlyWhatTheStyleSays) {
     const CPicture source = PatternPicture(12, 9);
-    EXPECT_TRUE(SamePixels(*Blend(source, 1, BLEND_RANDOM_PATTERN, RGB(1, 2, 3)), source));
-    EXPECT_TRUE(SamePixels(*Blend(source, 1, BLEND_JAGGED, RGB(1, 2, 3)), source));
+    EXPECT_TRUE(SameColours(*Blend(source, 1, BLEND_RANDOM_PATTERN, RGB(1, 2, 3)), source));
+    EXPECT_TRUE(SameColours(*Blend(source, 1, BLEND_JAGGED, RGB(1, 2, 3)), source));
     const auto fade = Blend(source, 1, BLEND_FADE, RGB(1, 2, 3));
     for (long y = 0; y < 9; ++y)
         for (long x = 0; x < 12; ++x)
-            ASSERT_EQ(Pixel(*fade, x, y), x == 0 || y == 0 ? Rgb(1, 2, 3) : Pixel(source, x, y)) << x << "," << y;
+            ASSERT_EQ(PixelAt(*fade, x, y), x == 0 || y == 0 ? Rgb(1, 2, 3) : PixelAt(source, x, y)) << x << "," << y;
 }
 
 TEST_F(BlendEdgesTest, RandomStylesRepeatWithTheSameSeed) {
@@ -76,9 +76,9 @@ TEST_F(BlendEdgesTest, RandomStylesRepeatWithTheSameSeed) {
     for (int style : {BLEND_RANDOM_PATTERN, BLEND_JAGGED}) {
         const auto first = Blend(source, 9, style);
         const auto second = Blend(source, 9, style);
-        EXPECT_TRUE(SamePixels(*first, *second)) << style;
+        EXPECT_TRUE(SameColours(*first, *second)) << style;
         SetFixedRandomSeed(78);
-        EXPECT_FALSE(SamePixels(*first, *Blend(source, 9, style))) << style;
+        EXPECT_FALSE(SameColours(*first, *Blend(source, 9, style))) << style;
         SetFixedRandomSeed(77);
     }
 }
@@ -91,18 +91,18 @@ TEST_F(BlendEdgesTest, RandomPatternThinsOutTowardThePicture) {
     for (long x = 1; x < s; ++x) {
         int kept = 0, keptFar = 0, rows = 0;
         for (long y = s; y <= 400 - s; ++y, ++rows) {
-            kept += Pixel(*out, x, y) == kWhite;
-            keptFar += Pixel(*out, 200 - x, y) == kWhite;
+            kept += PixelAt(*out, x, y) == kWhite;
+            keptFar += PixelAt(*out, 200 - x, y) == kWhite;
         }
         EXPECT_NEAR(double(kept) / rows, double(x) / s, 0.08) << x;
         EXPECT_NEAR(double(keptFar) / rows, double(x) / s, 0.08) << x;
     }
     // The row pass never tries column 0, the column pass never row 0.
     for (long y = s; y <= 400 - s; ++y) {
-        EXPECT_EQ(Pixel(*out, 0, y), kWhite);
-        EXPECT_EQ(Pixel(*out, s, y), kWhite);
+        EXPECT_EQ(PixelAt(*out, 0, y), kWhite);
+        EXPECT_EQ(PixelAt(*out, s, y), kWhite);
     }
-    for (long x = s; x <= 200 - s; ++x) EXPECT_EQ(Pixel(*out, x, 0), kWhite);
+    for (long x = s; x <= 200 - s; ++x) EXPECT_EQ(PixelAt(*out, x, 0), kWhite);
 }
 
 TEST_F(BlendEdgesTest, JaggedDepthsStayLinked) {
@@ -112,8 +112,8 @@ TEST_F(BlendEdgesTest, JaggedDepthsStayLinked) {
     // In the middle rows each band is a run of the colour then a run of the picture.
     auto depthOf = [&](long y, bool far) {
         long d = 1;
-        while (d < s && Pixel(*out, far ? 60 - d : d, y) == kBlack) ++d;
-        for (long x = d; x < s; ++x) EXPECT_EQ(Pixel(*out, far ? 60 - x : x, y), kWhite) << x << "," << y;
+        while (d < s && PixelAt(*out, far ? 60 - d : d, y) == kBlack) ++d;
+        for (long x = d; x < s; ++x) EXPECT_EQ(PixelAt(*out, far ? 60 - x : x, y), kWhite) << x << "," << y;
         return d;
     };
     std::vector<long> depths;
@@ -137,7 +137,7 @@ TEST_F(BlendEdgesTest, NarrowJaggedBandsTerminate) {
     for (int s : {1, 2}) {
         const auto out = Blend(source, s, BLEND_JAGGED, RGB(9, 9, 9));
         for (long y = s; y < 40 - s; ++y)
-            for (long x = s; x < 50 - s; ++x) ASSERT_EQ(Pixel(*out, x, y), Pixel(source, x, y));
+            for (long x = s; x < 50 - s; ++x) ASSERT_EQ(PixelAt(*out, x, y), PixelAt(source, x, y));
     }
 }
 
@@ -146,17 +146,17 @@ TEST_F(BlendEdgesTest, BackgroundPictureFillsAndBlendsTheBand) {
     const std::string tile = WritePicture(folder, "tile.png", PatternPicture(5, 3));
     const CPicture source = SolidPicture(30, 20, kWhite);
     const auto fade = Blend(source, 4, BLEND_FADE, RGB(1, 2, 3), tile);
-    EXPECT_EQ(Pixel(*fade, 0, 10), PatternColour(0, 1)) << "weight 0 is the tiled picture";
-    EXPECT_EQ(Pixel(*fade, 4, 10), kWhite);
-    EXPECT_EQ(Pixel(*fade, 15, 10), kWhite);
-    const RGBQUAD tiled = PatternColour(2, 1), half = Pixel(*fade, 2, 10);
+    EXPECT_EQ(PixelAt(*fade, 0, 10), PatternColour(0, 1)) << "weight 0 is the tiled picture";
+    EXPECT_EQ(PixelAt(*fade, 4, 10), kWhite);
+    EXPECT_EQ(PixelAt(*fade, 15, 10), kWhite);
+    const RGBQUAD tiled = PatternColour(2, 1), half = PixelAt(*fade, 2, 10);
     EXPECT_EQ(half.rgbRed, 255 * 2 / 4 + 2 * tiled.rgbRed / 4);
 
     // With the picture the random pattern's background keeps the tiled picture.
     const auto speckle = Blend(source, 6, BLEND_RANDOM_PATTERN, RGB(1, 2, 3), tile);
     for (long y = 6; y <= 14; ++y)
         for (long x = 0; x < 6; ++x) {
-            const RGBQUAD p = Pixel(*speckle, x, y);
+            const RGBQUAD p = PixelAt(*speckle, x, y);
             ASSERT_TRUE(p == kWhite || p == PatternColour(x % 5, y % 3)) << x << "," << y;
         }
 }
@@ -167,14 +167,14 @@ TEST_F(BlendEdgesTest, PaletteSourceMapsToItsPalette) {
     const auto out = Blend(source, 4, BLEND_FADE);
     EXPECT_EQ(out->GetBpp(), 8u);
     const uint8_t nearest[] = {0, 0, 128, 128, 255};
-    for (long x = 0; x <= 4; ++x) EXPECT_EQ(Pixel(*out, x, 15).rgbRed, nearest[x]) << x;
+    for (long x = 0; x <= 4; ++x) EXPECT_EQ(PixelAt(*out, x, 15).rgbRed, nearest[x]) << x;
 }
 
 TEST_F(BlendEdgesTest, BadStyleOrBackgroundFails) {
     const CPicture source = PatternPicture(10, 10);
     std::unique_ptr<CPicture> out;
-    EXPECT_FALSE(BlendEdges(source, out, 0, 0, 3, 0, false, "", 3).Ok());
-    const CEffectResult missing = BlendEdges(source, out, 0, 0, 3, 0, true, "/nowhere/Cragmoor.jpg", BLEND_FADE);
+    EXPECT_FALSE(BlendEdges(source, out, {3, 0, false, "", 3}).Ok());
+    const CEffectResult missing = BlendEdges(source, out, {3, 0, true, "/nowhere/Cragmoor.jpg", BLEND_FADE});
     EXPECT_FALSE(missing.Ok());
     EXPECT_NE(missing.Error().find("/nowhere/Cragmoor.jpg"), std::string::npos);
     EXPECT_EQ(out, nullptr);

@@ -17,23 +17,42 @@ struct NamedEffect {
 std::vector<NamedEffect> EffectsWith(int size, int thickness, const std::string& picture) {
     return {
         {"solid frame",
-         [=](CPicture& s, auto& o) { return SolidFrame(s, o, size, size, thickness, 0, 0xFFFFFF, false, "", true); }},
+         [=](CPicture& s, auto& o) {
+             return SolidFrame(s, o, {size, size, thickness, 0, 0xFFFFFF, false, "", true});
+         }},
         {"drop shadow",
-         [=](CPicture& s, auto& o) { return DropShadow(s, o, size, size, thickness, 0, 0xFFFFFF, false, "", true); }},
+         [=](CPicture& s, auto& o) {
+             return DropShadow(s, o, {size, size, thickness, 0, 0xFFFFFF, false, "", true});
+         }},
         {"3D border",
-         [=](CPicture& s, auto& o) { return Border3D(s, o, size, size, thickness, 0x808080, false, true); }},
+         [=](CPicture& s, auto& o) {
+             return Border3D(s, o, {size, size, thickness, 0x808080, false, true});
+         }},
         {"3D border in place",
-         [=](CPicture& s, auto& o) { return Border3D(s, o, size, size, thickness, 0, true, true); }},
+         [=](CPicture& s, auto& o) {
+             return Border3D(s, o, {size, size, thickness, 0, true, true});
+         }},
         {"indented box",
-         [=](CPicture& s, auto& o) { return IndentedBox(s, o, size, size, size, size, thickness, 0, 50); }},
+         [=](CPicture& s, auto& o) {
+             return IndentedBox(s, o, {size, size, size, size, thickness, 0, 50});
+         }},
         {"fade edge",
-         [=](CPicture& s, auto& o) { return BlendEdges(s, o, 0, 0, thickness, 0, false, "", BLEND_FADE); }},
+         [=](CPicture& s, auto& o) {
+             return BlendEdges(s, o, {thickness, 0, false, "", BLEND_FADE});
+         }},
         {"random edge",
-         [=](CPicture& s, auto& o) { return BlendEdges(s, o, 0, 0, thickness, 0, false, "", BLEND_RANDOM_PATTERN); }},
+         [=](CPicture& s, auto& o) {
+             return BlendEdges(s, o, {thickness, 0, false, "", BLEND_RANDOM_PATTERN});
+         }},
         {"jagged edge",
-         [=](CPicture& s, auto& o) { return BlendEdges(s, o, 0, 0, thickness, 0, false, "", BLEND_JAGGED); }},
-        {"image mask", [=](CPicture& s, auto& o) { return ImageMask(s, o, picture, picture, true, 0); }},
-        {"picture frame", [=](CPicture& s, auto& o) { return PictureFrame(s, o, picture); }},
+         [=](CPicture& s, auto& o) {
+             return BlendEdges(s, o, {thickness, 0, false, "", BLEND_JAGGED});
+         }},
+        {"image mask",
+         [=](CPicture& s, auto& o) {
+             return ImageMask(s, o, {picture, picture, true, 0});
+         }},
+        {"picture frame", [=](CPicture& s, auto& o) { return PictureFrame(s, o, {picture}); }},
     };
 }
 
@@ -72,7 +91,7 @@ TEST(DegenerateInput, ExtremeSizesWorkOrRefuse) {
                 if (!result.Ok()) {
                     EXPECT_FALSE(result.Error().empty());
                     EXPECT_EQ(out.get(), slot);
-                    EXPECT_TRUE(SamePixels(source, PatternPicture(w, h)));
+                    EXPECT_TRUE(SameColours(source, PatternPicture(w, h)));
                 } else if (result.Code() == 0 && out) {
                     EXPECT_TRUE(out->IsValid());
                 }

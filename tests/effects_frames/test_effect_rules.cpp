@@ -65,7 +65,7 @@ TEST(PictureFiles, CaseInsensitiveLookupReadsThePicture) {
     CPicture picture;
     ASSERT_TRUE(ReadEffectPicture(folder / "blue sky.PNG", picture).Ok());
     EXPECT_EQ(picture.GetWidth(), 3u);
-    EXPECT_EQ(Pixel(picture, 2, 1), Rgb(10, 20, 30));
+    EXPECT_EQ(PixelAt(picture, 2, 1), Rgb(10, 20, 30));
 }
 
 TEST(PictureFiles, UnreadableFileFailsNamingIt) {
@@ -88,7 +88,7 @@ TEST(Canvases, NewCanvasIs24BitAndRefusesBadSizes) {
     ASSERT_TRUE(MakeNewCanvas(palette, 7, 5, canvas).Ok());
     EXPECT_EQ(canvas->GetBpp(), 24u);
     EXPECT_EQ(canvas->GetWidth(), 7u);
-    EXPECT_EQ(Pixel(*canvas, 6, 4), Rgb(0, 0, 0));
+    EXPECT_EQ(PixelAt(*canvas, 6, 4), Rgb(0, 0, 0));
 
     for (auto [w, h] : {std::pair<int64_t, int64_t>{0, 5}, {5, -1}, {int64_t{1} << 40, 2}, {100000, 100000}}) {
         std::unique_ptr<CPicture> refused;
@@ -110,11 +110,11 @@ TEST(PixelWriter, PaletteCanvasTakesNearestEntry) {
         pixels.Set(8, 2, Rgb(240, 255, 255));
         pixels.Set(3, 1, Rgb(10, 5, 0));
         pixels.Fill(0, 0, 9, Rgb(190, 20, 10));
-        EXPECT_EQ(Pixel(picture, 8, 2), Rgb(250, 250, 250)) << bpp;
-        EXPECT_EQ(Pixel(picture, 3, 1), Rgb(0, 0, 0)) << bpp;
-        EXPECT_EQ(Pixel(picture, 4, 0), bpp > 1 ? Rgb(200, 0, 0) : Rgb(0, 0, 0)) << bpp;
+        EXPECT_EQ(PixelAt(picture, 8, 2), Rgb(250, 250, 250)) << bpp;
+        EXPECT_EQ(PixelAt(picture, 3, 1), Rgb(0, 0, 0)) << bpp;
+        EXPECT_EQ(PixelAt(picture, 4, 0), bpp > 1 ? Rgb(200, 0, 0) : Rgb(0, 0, 0)) << bpp;
         EXPECT_EQ(pixels.Get(8, 2), Rgb(250, 250, 250)) << bpp;
-        EXPECT_EQ(Pixel(picture, 7, 2), Rgb(0, 0, 0)) << bpp;
+        EXPECT_EQ(PixelAt(picture, 7, 2), Rgb(0, 0, 0)) << bpp;
     }
 }
 
@@ -138,7 +138,7 @@ TEST(EffectBackground, TilesFromTheCanvasOrigin) {
     CPixelWriter pixels(canvas);
     background.Fill(pixels);
     for (long y = 0; y < 5; ++y)
-        for (long x = 0; x < 8; ++x) ASSERT_EQ(Pixel(canvas, x, y), PatternColour(x % 3, y % 2)) << x << "," << y;
+        for (long x = 0; x < 8; ++x) ASSERT_EQ(PixelAt(canvas, x, y), PatternColour(x % 3, y % 2)) << x << "," << y;
     EXPECT_EQ(background.At(-1, -1), PatternColour(2, 1));
 }
 

@@ -12,7 +12,7 @@ std::unique_ptr<CPicture> Frame(const CPicture& source, int x0, int y0, int t, b
                                 COLORREF border = RGBQUADtoRGB(kBorder)) {
     std::unique_ptr<CPicture> out;
     const CEffectResult result =
-        SolidFrame(source, out, x0, y0, t, RGBQUADtoRGB(kBackground), border, false, "", rounded);
+        SolidFrame(source, out, {x0, y0, t, RGBQUADtoRGB(kBackground), border, false, "", rounded});
     EXPECT_TRUE(result.Ok()) << result.Error();
     EXPECT_EQ(result.Code(), 0);
     return out;
@@ -27,10 +27,10 @@ void ExpectFrame(const CPicture& canvas, const CPicture& source, long px, long p
             const long dx = x < px ? px - x : (x >= px + w ? x - (px + w - 1) : 0);
             const long dy = y < py ? py - y : (y >= py + h ? y - (py + h - 1) : 0);
             RGBQUAD expected = kBackground;
-            if (dx == 0 && dy == 0) expected = Pixel(source, x - px, y - py);
+            if (dx == 0 && dy == 0) expected = PixelAt(source, x - px, y - py);
             else if (dx <= t && dy <= t && (!rounded || dx == 0 || dy == 0 || dx * dx + dy * dy <= t * t))
                 expected = kBorder;
-            ASSERT_EQ(Pixel(canvas, x, y), expected) << "at " << x << ", " << y;
+            ASSERT_EQ(PixelAt(canvas, x, y), expected) << "at " << x << ", " << y;
         }
 }
 
@@ -40,10 +40,10 @@ TEST(SolidFrame, WorkedExamplePlacesBorderAndPicture) {
     ASSERT_EQ(out->GetWidth(), 150u);
     ASSERT_EQ(out->GetHeight(), 100u);
     ExpectFrame(*out, source, 25, 25, 10, false);
-    EXPECT_EQ(Pixel(*out, 15, 15), kBorder);
-    EXPECT_EQ(Pixel(*out, 134, 84), kBorder);
-    EXPECT_EQ(Pixel(*out, 14, 50), kBackground);
-    EXPECT_EQ(Pixel(*out, 135, 50), kBackground);
+    EXPECT_EQ(PixelAt(*out, 15, 15), kBorder);
+    EXPECT_EQ(PixelAt(*out, 134, 84), kBorder);
+    EXPECT_EQ(PixelAt(*out, 14, 50), kBackground);
+    EXPECT_EQ(PixelAt(*out, 135, 50), kBackground);
 }
 
 TEST(SolidFrame, PaddingsAndThicknesses) {
@@ -70,9 +70,9 @@ TEST(SolidFrame, PaddingsAndThicknesses) {
 
 TEST(SolidFrame, ColoursUseOnlyTheirLowBytes) {
     const auto out = Frame(SolidPicture(4, 4, Rgb(9, 9, 9)), 3, 3, 2, false, 0xFF000000);
-    EXPECT_EQ(Pixel(*out, 1, 1), Rgb(0, 0, 0));
+    EXPECT_EQ(PixelAt(*out, 1, 1), Rgb(0, 0, 0));
     const auto red = Frame(SolidPicture(4, 4, Rgb(9, 9, 9)), 3, 3, 2, false, 0xAB0000FF);
-    EXPECT_EQ(Pixel(*red, 1, 1), Rgb(255, 0, 0));
+    EXPECT_EQ(PixelAt(*red, 1, 1), Rgb(255, 0, 0));
 }
 
 TEST(SolidFrame, BackgroundPictureIsTiledFromTheCanvasOrigin) {
@@ -80,11 +80,11 @@ TEST(SolidFrame, BackgroundPictureIsTiledFromTheCanvasOrigin) {
     const std::string tile = WritePicture(folder, "pattern.png", PatternPicture(7, 5));
     const CPicture source = SolidPicture(10, 6, Rgb(1, 1, 1));
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(SolidFrame(source, out, 8, 8, 2, 0, RGBQUADtoRGB(kBorder), true, tile, false).Ok());
+    ASSERT_TRUE(SolidFrame(source, out, {8, 8, 2, 0, RGBQUADtoRGB(kBorder), true, tile, false}).Ok());
     for (long y = 0; y < 22; ++y)
         for (long x = 0; x < 26; ++x)
             if (x < 6 || x >= 20 || y < 6 || y >= 16) {
-                ASSERT_EQ(Pixel(*out, x, y), PatternColour(x % 7, y % 5)) << x << "," << y;
+                ASSERT_EQ(PixelAt(*out, x, y), PatternColour(x % 7, y % 5)) << x << "," << y;
             }
 }
 
@@ -142,7 +142,7 @@ CPicture ReferenceShadow(const CPicture& source, long x0, long y0, long t, RGBQU
         }
     }
     for (long y = 0; y < h; ++y)
-        for (long x = 0; x < w; ++x) canvas.SetPixelColor(X + x, Y + y, Pixel(source, x, y));
+        for (long x = 0; x < w; ++x) canvas.SetPixelColor(X + x, Y + y, PixelAt(source, x, y));
     return canvas;
 }
 
@@ -160,40 +160,40 @@ TEST(DropShadow, MatchesTheStatedPassesIncludingClippedCases) {
         const CPicture source = PatternPicture(c.w, c.h);
         std::unique_ptr<CPicture> out;
         ASSERT_TRUE(
-            DropShadow(source, out, c.x0, c.y0, c.t, RGB(250, 240, 10), RGB(20, 40, 200), false, "", c.border).Ok());
+            DropShadow(source, out, {c.x0, c.y0, c.t, RGB(250, 240, 10), RGB(20, 40, 200), false, "", c.border}).Ok());
         EXPECT_TRUE(
-            SamePixels(*out, ReferenceShadow(source, c.x0, c.y0, c.t, Rgb(250, 240, 10), Rgb(20, 40, 200), c.border)));
+            SameColours(*out, ReferenceShadow(source, c.x0, c.y0, c.t, Rgb(250, 240, 10), Rgb(20, 40, 200), c.border)));
     }
 }
 
 TEST(DropShadow, FadesFromShadowColourToBackground) {
     const CPicture source = SolidPicture(20, 20, Rgb(9, 9, 9));
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(DropShadow(source, out, 10, 10, 4, RGB(255, 255, 255), RGB(0, 0, 0), false, "", false).Ok());
+    ASSERT_TRUE(DropShadow(source, out, {10, 10, 4, RGB(255, 255, 255), RGB(0, 0, 0), false, "", false}).Ok());
     const uint8_t fade[] = {0, 63, 127, 191};
     for (long i = 0; i < 4; ++i) {
-        EXPECT_EQ(Pixel(*out, 30 + i, 15), Rgb(fade[i], fade[i], fade[i])) << "right band " << i;
-        EXPECT_EQ(Pixel(*out, 25, 9 - i), Rgb(fade[i], fade[i], fade[i])) << "lower band " << i;
+        EXPECT_EQ(PixelAt(*out, 30 + i, 15), Rgb(fade[i], fade[i], fade[i])) << "right band " << i;
+        EXPECT_EQ(PixelAt(*out, 25, 9 - i), Rgb(fade[i], fade[i], fade[i])) << "lower band " << i;
     }
-    EXPECT_EQ(Pixel(*out, 34, 15), Rgb(255, 255, 255));
-    EXPECT_EQ(Pixel(*out, 30, 29), Rgb(255, 255, 255)) << "the band ends below the picture's top";
-    EXPECT_EQ(Pixel(*out, 10, 9), Rgb(255, 255, 255)) << "the band starts 2t in from the left";
+    EXPECT_EQ(PixelAt(*out, 34, 15), Rgb(255, 255, 255));
+    EXPECT_EQ(PixelAt(*out, 30, 29), Rgb(255, 255, 255)) << "the band ends below the picture's top";
+    EXPECT_EQ(PixelAt(*out, 10, 9), Rgb(255, 255, 255)) << "the band starts 2t in from the left";
 }
 
 TEST(DropShadow, NoShadowStillDrawsTheBorder) {
     const CPicture source = PatternPicture(6, 4);
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(
-        DropShadow(source, out, 3, 2, 0, RGBQUADtoRGB(kBackground), RGBQUADtoRGB(kBorder), false, "", true).Ok());
+        DropShadow(source, out, {3, 2, 0, RGBQUADtoRGB(kBackground), RGBQUADtoRGB(kBorder), false, "", true}).Ok());
     ASSERT_EQ(out->GetWidth(), 12u);
     ASSERT_EQ(out->GetHeight(), 8u);
     for (long y = 0; y < 8; ++y)
         for (long x = 0; x < 12; ++x) {
             const bool inside = x >= 3 && x < 9 && y >= 2 && y < 6;
             const bool line = !inside && x >= 2 && x <= 9 && y >= 1 && y <= 6;
-            ASSERT_EQ(Pixel(*out, x, y), inside ? Pixel(source, x - 3, y - 2)
-                                         : line ? kBorder
-                                                : kBackground)
+            ASSERT_EQ(PixelAt(*out, x, y), inside ? PixelAt(source, x - 3, y - 2)
+                                           : line ? kBorder
+                                                  : kBackground)
                 << x << "," << y;
         }
 }
@@ -201,11 +201,11 @@ TEST(DropShadow, NoShadowStillDrawsTheBorder) {
 TEST(DropShadow, ShadowOfTheBackgroundColourKeepsIt) {
     const CPicture source = SolidPicture(30, 30, Rgb(0, 0, 0));
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(DropShadow(source, out, 12, 12, 9, RGB(100, 150, 200), RGB(100, 150, 200), false, "", false).Ok());
+    ASSERT_TRUE(DropShadow(source, out, {12, 12, 9, RGB(100, 150, 200), RGB(100, 150, 200), false, "", false}).Ok());
     for (long y = 0; y < 54; ++y)
         for (long x = 0; x < 54; ++x) {
             if (x >= 12 && x < 42 && y >= 12 && y < 42) continue;
-            const RGBQUAD p = Pixel(*out, x, y);
+            const RGBQUAD p = PixelAt(*out, x, y);
             ASSERT_TRUE(p.rgbRed >= 99 && p.rgbRed <= 100 && p.rgbGreen >= 149 && p.rgbGreen <= 150 &&
                         p.rgbBlue >= 199 && p.rgbBlue <= 200)
                 << x << "," << y;
@@ -217,13 +217,13 @@ TEST(FrameEffects, UnreadableBackgroundFailsAndKeepsEverything) {
     const std::string missing = "/nonexistent/folder/bg.jpg";
     std::unique_ptr<CPicture> out = std::make_unique<CPicture>(SolidPicture(2, 2, Rgb(1, 2, 3)));
     const CPicture* before = out.get();
-    for (const CEffectResult& result : {SolidFrame(source, out, 5, 5, 2, 0, 0, true, missing, false),
-                                        DropShadow(source, out, 5, 5, 2, 0, 0, true, missing, true)}) {
+    for (const CEffectResult& result : {SolidFrame(source, out, {5, 5, 2, 0, 0, true, missing, false}),
+                                        DropShadow(source, out, {5, 5, 2, 0, 0, true, missing, true})}) {
         EXPECT_FALSE(result.Ok());
         EXPECT_NE(result.Error().find(missing), std::string::npos) << result.Error();
     }
     EXPECT_EQ(out.get(), before);
-    EXPECT_TRUE(SamePixels(source, PatternPicture(5, 5)));
+    EXPECT_TRUE(SameColours(source, PatternPicture(5, 5)));
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ protected:
 std::unique_ptr<CPicture> Mask(const CPicture& source, const std::string& mask, COLORREF colour,
                                const std::string& background = "") {
     std::unique_ptr<CPicture> out;
-    const CEffectResult result = ImageMask(source, out, mask, background, !background.empty(), colour);
+    const CEffectResult result = ImageMask(source, out, {mask, background, !background.empty(), colour});
     EXPECT_TRUE(result.Ok()) << result.Error();
     return out;
 }
@@ -22,20 +22,20 @@ std::unique_ptr<CPicture> Mask(const CPicture& source, const std::string& mask, 
 TEST_F(MaskAndFrameTest, MaskMixesChannelByChannel) {
     const CPicture source = PatternPicture(12, 10);
     EXPECT_TRUE(
-        SamePixels(*Mask(source, Write("white.png", SolidPicture(3, 3, Rgb(255, 255, 255))), RGB(9, 9, 9)), source));
-    EXPECT_TRUE(SamePixels(*Mask(source, Write("black.png", SolidPicture(3, 3, Rgb(0, 0, 0))), RGB(100, 100, 200)),
-                           SolidPicture(12, 10, Rgb(100, 100, 200))));
+        SameColours(*Mask(source, Write("white.png", SolidPicture(3, 3, Rgb(255, 255, 255))), RGB(9, 9, 9)), source));
+    EXPECT_TRUE(SameColours(*Mask(source, Write("black.png", SolidPicture(3, 3, Rgb(0, 0, 0))), RGB(100, 100, 200)),
+                            SolidPicture(12, 10, Rgb(100, 100, 200))));
 
     const CPicture white = SolidPicture(4, 4, Rgb(255, 255, 255));
     const auto grey = Mask(white, Write("grey.png", SolidPicture(2, 2, Rgb(128, 128, 128))), RGB(0, 0, 0));
-    EXPECT_EQ(Pixel(*grey, 3, 3), Rgb(128, 128, 128));
+    EXPECT_EQ(PixelAt(*grey, 3, 3), Rgb(128, 128, 128));
 
     const auto red = Mask(source, Write("red.png", SolidPicture(2, 2, Rgb(255, 0, 0))), RGB(10, 20, 30));
-    EXPECT_EQ(Pixel(*red, 7, 4), Rgb(PatternColour(7, 4).rgbRed, 20, 30));
+    EXPECT_EQ(PixelAt(*red, 7, 4), Rgb(PatternColour(7, 4).rgbRed, 20, 30));
 
     const auto mixed = Mask(SolidPicture(2, 2, Rgb(200, 200, 200)),
                             Write("dark.png", SolidPicture(1, 1, Rgb(51, 51, 51))), RGB(100, 100, 100));
-    EXPECT_EQ(Pixel(*mixed, 0, 0).rgbRed, 120) << "51/255 of 200 and 204/255 of 100";
+    EXPECT_EQ(PixelAt(*mixed, 0, 0).rgbRed, 120) << "51/255 of 200 and 204/255 of 100";
 }
 
 TEST_F(MaskAndFrameTest, BlackMaskShowsTheTiledBackgroundExactly) {
@@ -43,7 +43,7 @@ TEST_F(MaskAndFrameTest, BlackMaskShowsTheTiledBackgroundExactly) {
     const auto out = Mask(source, Write("black.png", SolidPicture(5, 5, Rgb(0, 0, 0))), RGB(1, 1, 1),
                           Write("tile.png", PatternPicture(4, 3)));
     for (long y = 0; y < 7; ++y)
-        for (long x = 0; x < 11; ++x) ASSERT_EQ(Pixel(*out, x, y), PatternColour(x % 4, y % 3)) << x << "," << y;
+        for (long x = 0; x < 11; ++x) ASSERT_EQ(PixelAt(*out, x, y), PatternColour(x % 4, y % 3)) << x << "," << y;
 }
 
 TEST_F(MaskAndFrameTest, SmallMaskStretchesIntoBlocks) {
@@ -54,7 +54,7 @@ TEST_F(MaskAndFrameTest, SmallMaskStretchesIntoBlocks) {
     const auto out = Mask(source, Write("checker.png", checker), RGB(0, 0, 0));
     for (long y = 0; y < 200; ++y)
         for (long x = 0; x < 300; ++x)
-            ASSERT_EQ(Pixel(*out, x, y), (x / 30 + y / 20) % 2 ? Rgb(50, 150, 250) : Rgb(0, 0, 0)) << x << "," << y;
+            ASSERT_EQ(PixelAt(*out, x, y), (x / 30 + y / 20) % 2 ? Rgb(50, 150, 250) : Rgb(0, 0, 0)) << x << "," << y;
 }
 
 TEST_F(MaskAndFrameTest, CanvasKeepsPaletteAndAlpha) {
@@ -64,7 +64,7 @@ TEST_F(MaskAndFrameTest, CanvasKeepsPaletteAndAlpha) {
     source.AlphaSet(2, 3, 77);
     const auto out = Mask(source, Write("black.png", SolidPicture(2, 2, Rgb(0, 0, 0))), RGB(10, 10, 200));
     EXPECT_EQ(out->GetBpp(), 8u);
-    EXPECT_EQ(Pixel(*out, 4, 4), Rgb(0, 0, 250));
+    EXPECT_EQ(PixelAt(*out, 4, 4), Rgb(0, 0, 250));
     EXPECT_EQ(out->AlphaGet(2, 3), 77);
     EXPECT_EQ(out->AlphaGet(1, 3), 255);
 }
@@ -75,11 +75,11 @@ TEST_F(MaskAndFrameTest, FrameShowsThePictureThroughPureBlack) {
     frame.SetPixelColor(2, 2, Rgb(0, 0, 1));
     const CPicture source = PatternPicture(9, 6);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(PictureFrame(source, out, Write("frame.png", frame)).Ok());
+    ASSERT_TRUE(PictureFrame(source, out, {Write("frame.png", frame)}).Ok());
     for (long y = 0; y < 6; ++y)
         for (long x = 0; x < 9; ++x) {
-            const RGBQUAD f = Pixel(frame, x / 3, y / 2);
-            ASSERT_EQ(Pixel(*out, x, y), f == Rgb(0, 0, 0) ? Pixel(source, x, y) : f) << x << "," << y;
+            const RGBQUAD f = PixelAt(frame, x / 3, y / 2);
+            ASSERT_EQ(PixelAt(*out, x, y), f == Rgb(0, 0, 0) ? PixelAt(source, x, y) : f) << x << "," << y;
         }
 }
 
@@ -88,13 +88,14 @@ TEST_F(MaskAndFrameTest, UnreadablePicturesFailNamingTheFile) {
     const std::string good = Write("white.png", SolidPicture(2, 2, Rgb(255, 255, 255)));
     const std::string bad = m_folder / "mask.jpg";
     std::unique_ptr<CPicture> out;
-    for (const CEffectResult& result : {ImageMask(source, out, bad, "", false, 0),
-                                        ImageMask(source, out, good, bad, true, 0), PictureFrame(source, out, bad)}) {
+    for (const CEffectResult& result :
+         {ImageMask(source, out, {bad, "", false, 0}), ImageMask(source, out, {good, bad, true, 0}),
+          PictureFrame(source, out, {bad})}) {
         EXPECT_FALSE(result.Ok());
         EXPECT_NE(result.Error().find(bad), std::string::npos) << result.Error();
     }
     EXPECT_EQ(out, nullptr);
-    EXPECT_TRUE(ImageMask(source, out, good, bad, false, 0).Ok()) << "an unused background is not read";
+    EXPECT_TRUE(ImageMask(source, out, {good, bad, false, 0}).Ok()) << "an unused background is not read";
 }
 
 }  // namespace

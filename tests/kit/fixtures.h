@@ -4,14 +4,7 @@
 #include <functional>
 
 #include "kit/picture.h"
-
-// A 24-bit picture whose pixel (x, y) is colour(x, y).
-inline CPicture MakeColourPicture(uint32_t width, uint32_t height, const std::function<RGBQUAD(long, long)>& colour) {
-    CPicture picture(width, height, 24);
-    for (long y = 0; y < long(height); ++y)
-        for (long x = 0; x < long(width); ++x) picture.SetPixelColor(x, y, colour(x, y));
-    return picture;
-}
+#include "support/pixels.h"
 
 // A palette picture of the given depth whose pixel (x, y) has index index(x, y); palette entry i
 // is a distinct colour (i * 16 red, 255 - i green, i blue).

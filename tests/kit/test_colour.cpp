@@ -6,8 +6,6 @@
 
 namespace {
 
-RGBQUAD Rgb(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }
-
 // Hue in red, saturation in green, lightness in blue.
 RGBQUAD Hsl(uint8_t h, uint8_t s, uint8_t l) { return RGBQUAD{l, s, h, 0}; }
 

@@ -231,6 +231,8 @@ struct KReferenceCase {
     double threshold;  // mean absolute difference per channel allowed
 };
 
+void PrintTo(const KReferenceCase& c, std::ostream* os) { *os << c.file << " at " << c.dpi << " dpi"; }
+
 class MetafileReference : public ::testing::TestWithParam<KReferenceCase> {};
 
 TEST_P(MetafileReference, IsCloseToItsReferenceRendering) {
@@ -299,6 +301,11 @@ void ExpectQuadrants(const Data& data, const std::vector<COLORREF>& expected) {
     ASSERT_EQ(picture.GetWidth(), 72u);
     ASSERT_EQ(picture.GetHeight(), 72u);
     EXPECT_EQ(Quadrants(picture), expected);
+}
+
+template <typename Maker>
+void PrintTo(const KDrawCase<Maker>& c, std::ostream* os) {
+    *os << c.name;
 }
 
 using KEmfCase = KDrawCase<CEmfMaker>;
@@ -437,6 +444,8 @@ struct KBrushCase {
     std::set<COLORREF> colours;
 };
 
+void PrintTo(const KBrushCase& c, std::ostream* os) { *os << c.name; }
+
 class WmfBrush : public ::testing::TestWithParam<KBrushCase> {};
 
 TEST_P(WmfBrush, FillsAsItsStyleSays) {
@@ -499,6 +508,11 @@ struct KTextCase {
     bool inkLeft;   // of its column
     bool inkRight;
 };
+
+void PrintTo(const KTextCase& c, std::ostream* os) {
+    *os << "align " << c.align << (c.inkAbove ? ", ink above" : "") << (c.inkLeft ? ", ink left" : "")
+        << (c.inkRight ? ", ink right" : "");
+}
 
 class EmfText : public ::testing::TestWithParam<KTextCase> {};
 
@@ -574,6 +588,8 @@ struct KDamageCase {
     std::function<Data()> make;
     const char* error;  // nullptr: the file reads
 };
+
+void PrintTo(const KDamageCase& c, std::ostream* os) { *os << c.name; }
 
 class MetafileDamageCase : public ::testing::TestWithParam<KDamageCase> {};
 

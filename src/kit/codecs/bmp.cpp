@@ -420,6 +420,8 @@ class CBmpCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_BMP; }
     const char* Name() const override { return "BMP"; }
+    const char* FilterName() const override { return "BMP files"; }
+    const char* Patterns() const override { return "*.bmp"; }
 
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= kFileHeaderSize + 4 && head[0] == 'B' && head[1] == 'M' &&

@@ -15,12 +15,17 @@ public:
     virtual ~CCodec() = default;
     virtual int Format() const = 0;
     virtual const char* Name() const = 0;
+    // What the file dialogs call the format ("JPG files"), and its file name patterns, the usual
+    // extension first ("*.jpg;*.jpeg").
+    virtual const char* FilterName() const = 0;
+    virtual const char* Patterns() const = 0;
     // True when the first bytes of a file look like this format.
     virtual bool Recognise(const uint8_t* head, size_t size) const = 0;
     // Decodes the frame picture.GetFrame() into picture (a fresh, empty picture whose frame,
     // codec option and flags are set) and sets the frame count. On failure returns false and
     // leaves a last-error text in picture; it never throws.
     virtual bool Decode(CKitFile& file, CPicture& picture) const = 0;
+    // Whether the format can be written.
     virtual bool CanEncode() const { return false; }
     // On failure returns false with a last-error text in picture.
     virtual bool Encode(CKitFile& file, CPicture& picture) const;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/picture.h"
+#include "kit/pixel_rows.h"
 
 constexpr double kCentimetresPerInch = 2.54;
 constexpr double kMetresPerInch = 0.0254;
@@ -14,22 +15,6 @@ constexpr uint8_t ScaleSample(uint32_t value, uint32_t bits) {
     const uint32_t top = (1u << bits) - 1;
     return static_cast<uint8_t>(((value < top ? value : top) * 255 + top / 2) / top);
 }
-
-// True when the palette is the plain grey ramp of its depth (entry i = i * 255 / (n - 1)), so that
-// the stored indices are the grey levels scaled to the depth.
-bool HasGreyRamp(const CPicture& picture);
-
-// True when every palette entry is a grey (red = green = blue).
-bool HasOnlyGreys(const CPicture& picture);
-
-// Splits packed indices (1, 2, 4 or 8 bits, most significant bits first) into one byte each.
-void UnpackIndices(const uint8_t* packed, uint32_t bits, uint32_t count, uint8_t* out);
-
-// Packs one index per byte into a row of 1, 4 or 8 bits per pixel; higher bits are dropped.
-void PackIndices(const uint8_t* indices, uint32_t count, uint32_t bits, uint8_t* packed);
-
-// Row y of a palette picture as blue, green, red bytes; scratch holds width bytes.
-void PaletteRowToBgr(const CPicture& picture, uint32_t y, uint8_t* bgr, uint8_t* scratch);
 
 // Turns a picture stored with an EXIF/TIFF orientation (1-8) upright.
 bool ApplyOrientation(CPicture& picture, int orientation);

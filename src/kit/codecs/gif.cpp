@@ -559,6 +559,8 @@ class CGifCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_GIF; }
     const char* Name() const override { return "GIF"; }
+    const char* FilterName() const override { return "GIF files"; }
+    const char* Patterns() const override { return "*.gif"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
     }

@@ -38,6 +38,8 @@ class CIcoCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_ICO; }
     const char* Name() const override { return "ICO"; }
+    const char* FilterName() const override { return "ICO files"; }
+    const char* Patterns() const override { return "*.ico"; }
 
     bool Recognise(const uint8_t* head, size_t size) const override {
         if (size < kDirectoryHeaderSize + kEntrySize || GetLe16(head) != 0) return false;

@@ -366,6 +366,8 @@ class CJpegCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_JPG; }
     const char* Name() const override { return "JPG"; }
+    const char* FilterName() const override { return "JPG files"; }
+    const char* Patterns() const override { return "*.jpg;*.jpeg"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
     }

@@ -126,6 +126,8 @@ class CMetafileCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_WMF; }
     const char* Name() const override { return "WMF"; }
+    const char* FilterName() const override { return "WMF EMF files"; }
+    const char* Patterns() const override { return "*.wmf;*.emf"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return metafile::IsWmf(head, size) || metafile::IsEmf(head, size);
     }

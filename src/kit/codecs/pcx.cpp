@@ -182,6 +182,8 @@ class CPcxCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_PCX; }
     const char* Name() const override { return "PCX"; }
+    const char* FilterName() const override { return "PCX files"; }
+    const char* Patterns() const override { return "*.pcx"; }
 
     bool Recognise(const uint8_t* head, size_t size) const override {
         if (size < 16 || !KPcxHeader::Starts(head)) return false;

@@ -325,6 +325,8 @@ class CPngCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_PNG; }
     const char* Name() const override { return "PNG"; }
+    const char* FilterName() const override { return "PNG files"; }
+    const char* Patterns() const override { return "*.png"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
     }

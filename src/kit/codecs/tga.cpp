@@ -209,6 +209,8 @@ class CTgaCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_TGA; }
     const char* Name() const override { return "TGA"; }
+    const char* FilterName() const override { return "TGA files"; }
+    const char* Patterns() const override { return "*.tga"; }
 
     // The signature is weak: besides a readable header, a file without a colour map must leave
     // the map's fields blank and the alpha bits must fit in a byte.

@@ -547,6 +547,8 @@ class CTiffCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_TIF; }
     const char* Name() const override { return "TIF"; }
+    const char* FilterName() const override { return "TIF files"; }
+    const char* Patterns() const override { return "*.tif;*.tiff"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         if (size < 4) return false;
         return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||

@@ -56,6 +56,8 @@ class CWbmpCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_WBMP; }
     const char* Name() const override { return "WBMP"; }
+    const char* FilterName() const override { return "WBMP files"; }
+    const char* Patterns() const override { return "*.wbmp"; }
 
     // The signature is weak: the header must parse and the file must not be shorter than the
     // head already seen.

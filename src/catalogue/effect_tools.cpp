@@ -2,7 +2,8 @@
 // remember.
 #include <memory>
 
-#include "batch/operations.h"
+#include "catalogue/command_list.h"
+#include "catalogue/tools.h"
 #include "effects/change_colour.h"
 #include "effects/copies.h"
 #include "effects/frames.h"
@@ -29,18 +30,18 @@ bool TakeEffect(CPicture& picture, std::string& error, const CEffectCall& effect
 }
 
 // An operation that runs an effect with the arguments given.
-SOperation EffectOperation(std::string name, std::string help, std::vector<SParam> params,
-                           std::function<CEffectCall(const SOperationInput&)> bind) {
-    return DeclareOperation(std::move(name), std::move(help), std::move(params),
-                            [bind = std::move(bind)](SOperationInput& input, std::string& error) {
-                                return TakeEffect(input.picture, error, bind(input));
-                            });
+STool EffectTool(int command, std::string name, std::string help, std::vector<SParam> params,
+                 std::function<CEffectCall(const SToolInput&)> bind) {
+    return DeclareTool(command, std::move(name), std::move(help), std::move(params),
+                       [bind = std::move(bind)](SToolInput& input, std::string& error) {
+                           return TakeEffect(input.picture, error, bind(input));
+                       });
 }
 
 // An effect without parameters.
-SOperation ShapeOperation(std::string name, std::string help, CEffectCall effect) {
-    return EffectOperation(std::move(name), std::move(help), {},
-                           [effect = std::move(effect)](const SOperationInput&) { return effect; });
+STool ShapeTool(int command, std::string name, std::string help, CEffectCall effect) {
+    return EffectTool(command, std::move(name), std::move(help), {},
+                      [effect = std::move(effect)](const SToolInput&) { return effect; });
 }
 
 constexpr long kMaxPadding = 300;
@@ -69,11 +70,11 @@ bool UsesBackground(const CArguments& args) { return args.PictureOf("background-
 
 }  // namespace
 
-std::vector<SOperation> EffectOperations() {
-    std::vector<SOperation> operations;
+std::vector<STool> EffectTools() {
+    std::vector<STool> operations;
 
-    operations.push_back(EffectOperation(
-        "solid-frame", "a solid border around the picture on a larger background",
+    operations.push_back(EffectTool(
+        ID_SOLID_FRAME, "solid-frame", "a solid border around the picture on a larger background",
         {Integer("x", 0, kMaxPadding, FromSetting(&CSettings::m_frame_x), "horizontal padding"),
          Integer("y", 0, kMaxPadding, FromSetting(&CSettings::m_frame_y), "vertical padding"),
          Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_frame_thickness), "border thickness"),
@@ -81,16 +82,18 @@ std::vector<SOperation> EffectOperations() {
          Colour("border-colour", FromSetting(&CSettings::m_frame_bcol), "border colour"),
          BackgroundImage(PictureSetting(&CSettings::m_frame_img, &CSettings::m_frame_bimg)),
          Flag("rounded", FromSetting(&CSettings::m_frame_rounded), "rounded outer corners")},
-        [](const SOperationInput& in) {
+        [](const SToolInput& in) {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return SolidFrame(source, output, a.Int("x"), a.Int("y"), a.Int("thickness"), a.ColourOf("background"),
-                                  a.ColourOf("border-colour"), UsesBackground(a), BackgroundPath(a), a.IsOn("rounded"));
+                return SolidFrame(
+                    source, output,
+                    {a.Int32("x"), a.Int32("y"), a.Int32("thickness"), a.ColourOf("background"),
+                     a.ColourOf("border-colour"), UsesBackground(a), BackgroundPath(a), a.IsOn("rounded")});
             };
         }));
 
-    operations.push_back(EffectOperation(
-        "drop-shadow", "a soft shadow right of and below the picture on a larger background",
+    operations.push_back(EffectTool(
+        ID_DROP_SHADOW, "drop-shadow", "a soft shadow right of and below the picture on a larger background",
         {Integer("x", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_x), "horizontal padding"),
          Integer("y", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_y), "vertical padding"),
          Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_thickness), "shadow thickness"),
@@ -98,33 +101,35 @@ std::vector<SOperation> EffectOperations() {
          Colour("shadow-colour", FromSetting(&CSettings::m_drop_shadow_bcol), "shadow colour"),
          BackgroundImage(PictureSetting(&CSettings::m_drop_shadow_img, &CSettings::m_drop_shadow_bimg)),
          Flag("draw-border", FromSetting(&CSettings::m_drop_shadow_border), "a one-pixel line around the picture")},
-        [](const SOperationInput& in) {
+        [](const SToolInput& in) {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return DropShadow(source, output, a.Int("x"), a.Int("y"), a.Int("thickness"), a.ColourOf("background"),
-                                  a.ColourOf("shadow-colour"), UsesBackground(a), BackgroundPath(a),
-                                  a.IsOn("draw-border"));
+                return DropShadow(
+                    source, output,
+                    {a.Int32("x"), a.Int32("y"), a.Int32("thickness"), a.ColourOf("background"),
+                     a.ColourOf("shadow-colour"), UsesBackground(a), BackgroundPath(a), a.IsOn("draw-border")});
             };
         }));
 
-    operations.push_back(EffectOperation(
-        "border3d", "a bevelled frame in shades of one colour, or the picture's own edges bevelled",
+    operations.push_back(EffectTool(
+        ID_3D_FRAMES, "border3d", "a bevelled frame in shades of one colour, or the picture's own edges bevelled",
         {Integer("margin-x", 0, kMaxBevel, Fixed(0L), "unpainted margin left and right"),
          Integer("margin-y", 0, kMaxBevel, Fixed(0L), "unpainted margin below and above"),
          Integer("thickness", 0, kMaxBevel, FromSetting(&CSettings::m_3d_thickness), "bevel thickness"),
          Colour("colour", FromSetting(&CSettings::m_3d_bcol), "bevel colour"),
          Flag("transparent", FromSetting(&CSettings::m_3d_transparent), "bevel the picture's own edges"),
          Flag("inner-line", Fixed(true), "a black line between bevel and picture")},
-        [](const SOperationInput& in) {
+        [](const SToolInput& in) {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return Border3D(source, output, a.Int("margin-x"), a.Int("margin-y"), a.Int("thickness"),
-                                a.ColourOf("colour"), a.IsOn("transparent"), a.IsOn("inner-line"));
+                return Border3D(source, output,
+                                {a.Int32("margin-x"), a.Int32("margin-y"), a.Int32("thickness"), a.ColourOf("colour"),
+                                 a.IsOn("transparent"), a.IsOn("inner-line")});
             };
         }));
 
-    operations.push_back(EffectOperation(
-        "indented-box", "translucent bars inside the picture, as if a box were pressed into it",
+    operations.push_back(EffectTool(
+        ID_INDENTED_BOX, "indented-box", "translucent bars inside the picture, as if a box were pressed into it",
         {Integer("top", -1, kMaxDistance, FromSetting(&CSettings::m_box_top), "top bar's distance; -1 for none"),
          Integer("bottom", -1, kMaxDistance, FromSetting(&CSettings::m_box_bottom),
                  "bottom bar's distance; -1 for none"),
@@ -134,60 +139,63 @@ std::vector<SOperation> EffectOperations() {
          Colour("colour", FromSetting(&CSettings::m_box_bcol), "bar colour"),
          Integer("opacity", 0, kMaxPercent, FromSetting(&CSettings::m_box_opacity),
                  "the picture's weight under the bars, in percent")},
-        [](const SOperationInput& in) {
+        [](const SToolInput& in) {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return IndentedBox(source, output, a.Int("top"), a.Int("bottom"), a.Int("left"), a.Int("right"),
-                                   a.Int("size"), a.ColourOf("colour"), a.Int("opacity"));
+                return IndentedBox(source, output,
+                                   {a.Int32("top"), a.Int32("bottom"), a.Int32("left"), a.Int32("right"),
+                                    a.Int32("size"), a.ColourOf("colour"), a.Int32("opacity")});
             };
         }));
 
-    SOperation blend = EffectOperation(
-        "blend-edges", "dissolves the picture's edges into the background",
+    STool blend = EffectTool(
+        ID_BLEND_EDGES, "blend-edges", "dissolves the picture's edges into the background",
         {Integer("size", 1, kMaxBlendSize, FromSetting(&CSettings::m_blurEdge_bs), "width of the band"),
          Colour("colour", FromSetting(&CSettings::m_blurEdge_bcol), "background colour"),
          BackgroundImage(PictureSetting(&CSettings::m_blurEdge_img, &CSettings::m_blurEdge_bimg)),
          Choice("style", {{"fade", BLEND_FADE}, {"random", BLEND_RANDOM_PATTERN}, {"jagged", BLEND_JAGGED}},
                 FromSetting(&CSettings::m_blurEdge_choice), "edge style")},
-        [](const SOperationInput& in) {
+        [](const SToolInput& in) {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return BlendEdges(source, output, 0, 0, a.Int("size"), a.ColourOf("colour"), UsesBackground(a),
-                                  BackgroundPath(a), a.Int("style"));
+                return BlendEdges(
+                    source, output,
+                    {a.Int32("size"), a.ColourOf("colour"), UsesBackground(a), BackgroundPath(a), a.Int32("style")});
             };
         });
     blend.usesRandom = true;
     operations.push_back(std::move(blend));
 
-    operations.push_back(EffectOperation(
-        "image-mask", "mixes the picture with the background through a mask picture (white keeps the picture)",
+    operations.push_back(EffectTool(
+        ID_IMAGE_MASK, "image-mask",
+        "mixes the picture with the background through a mask picture (white keeps the picture)",
         {Picture("mask", PictureSetting(&CSettings::m_maskIt_bimg),
                  "mask picture; --no-mask leaves the picture as it is"),
          BackgroundImage(PictureSetting(&CSettings::m_maskIt_img, &CSettings::m_maskIt_bimg2)),
          Colour("colour", FromSetting(&CSettings::m_maskIt_bcol), "background colour")},
-        [](const SOperationInput& in) -> CEffectCall {
+        [](const SToolInput& in) -> CEffectCall {
             const CArguments& a = in.args;
             if (!a.PictureOf("mask")) return nullptr;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return ImageMask(source, output, *a.PictureOf("mask"), BackgroundPath(a), UsesBackground(a),
-                                 a.ColourOf("colour"));
+                return ImageMask(source, output,
+                                 {*a.PictureOf("mask"), BackgroundPath(a), UsesBackground(a), a.ColourOf("colour")});
             };
         }));
 
-    operations.push_back(EffectOperation("picture-frame",
-                                         "lays a frame picture over the picture; its pure black shows the picture",
-                                         {Picture("frame", PictureSetting(&CSettings::m_picture_bimg),
-                                                  "frame picture; --no-frame leaves the picture as it is")},
-                                         [](const SOperationInput& in) -> CEffectCall {
-                                             const CArguments& a = in.args;
-                                             if (!a.PictureOf("frame")) return nullptr;
-                                             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                                                 return PictureFrame(source, output, *a.PictureOf("frame"));
-                                             };
-                                         }));
+    operations.push_back(EffectTool(ID_PICTURE_FRAME, "picture-frame",
+                                    "lays a frame picture over the picture; its pure black shows the picture",
+                                    {Picture("frame", PictureSetting(&CSettings::m_picture_bimg),
+                                             "frame picture; --no-frame leaves the picture as it is")},
+                                    [](const SToolInput& in) -> CEffectCall {
+                                        const CArguments& a = in.args;
+                                        if (!a.PictureOf("frame")) return nullptr;
+                                        return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                                            return PictureFrame(source, output, {*a.PictureOf("frame")});
+                                        };
+                                    }));
 
-    operations.push_back(DeclareOperation(
-        "text-frame", "writes a line of text onto the picture at one of nine places",
+    operations.push_back(DeclareTool(
+        ID_TEXT_FRAME, "text-frame", "writes a line of text onto the picture at one of nine places",
         {Text("text", FromSetting(&CSettings::m_frameText_txt), "the text"),
          Text("font", Fixed(std::string()), "font face; empty for the default font"),
          Integer("height", -kMaxFontHeight, kMaxFontHeight, FromSetting(&CSettings::m_frameText_height),
@@ -200,7 +208,7 @@ std::vector<SOperation> EffectOperations() {
                  "distance from the horizontal edge"),
          Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert), "distance from the vertical edge"),
          Colour("colour", FromSetting(&CSettings::m_frameText_col), "text colour")},
-        [](SOperationInput& in, std::string& error) {
+        [](SToolInput& in, std::string& error) {
             const CArguments& a = in.args;
             STextFrame frame;
             frame.text = a.TextOf("text");
@@ -218,89 +226,90 @@ std::vector<SOperation> EffectOperations() {
             return result.Ok();
         }));
 
-    operations.push_back(EffectOperation("texture", "mixes a tiled texture picture into the picture",
-                                         {Picture("texture", PictureSetting(&CSettings::m_texture_bimg),
-                                                  "texture picture; --no-texture leaves the picture as it is"),
-                                          Integer("opacity", 0, kMaxPercent, FromSetting(&CSettings::m_texture_opacity),
-                                                  "the texture's weight: 0 all picture, 100 all texture")},
-                                         [](const SOperationInput& in) -> CEffectCall {
-                                             const CArguments& a = in.args;
-                                             if (!a.PictureOf("texture")) return nullptr;
-                                             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                                                 return BackgroundTexture(source, output, *a.PictureOf("texture"),
-                                                                          static_cast<int>(a.Int("opacity")));
-                                             };
-                                         }));
+    operations.push_back(
+        EffectTool(ID_BACKGROUND_TEXTURE, "texture", "mixes a tiled texture picture into the picture",
+                   {Picture("texture", PictureSetting(&CSettings::m_texture_bimg),
+                            "texture picture; --no-texture leaves the picture as it is"),
+                    Integer("opacity", 0, kMaxPercent, FromSetting(&CSettings::m_texture_opacity),
+                            "the texture's weight: 0 all picture, 100 all texture")},
+                   [](const SToolInput& in) -> CEffectCall {
+                       const CArguments& a = in.args;
+                       if (!a.PictureOf("texture")) return nullptr;
+                       return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                           return BackgroundTexture(source, output, {*a.PictureOf("texture"), a.Int32("opacity")});
+                       };
+                   }));
 
     operations.push_back(
-        EffectOperation("mirror-image", "doubles the picture with mirrored copies to the right and below",
-                        {Flag("horizontal", FromSetting(&CSettings::m_mirror_horz), "a mirrored copy to the right"),
-                         Flag("vertical", FromSetting(&CSettings::m_mirror_vert), "an upside-down copy below")},
-                        [](const SOperationInput& in) {
-                            const CArguments& a = in.args;
-                            return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                                return MirrorImage(source, output, a.IsOn("vertical"), a.IsOn("horizontal"));
-                            };
-                        }));
+        EffectTool(ID_MIRROR_IMAGE, "mirror-image", "doubles the picture with mirrored copies to the right and below",
+                   {Flag("horizontal", FromSetting(&CSettings::m_mirror_horz), "a mirrored copy to the right"),
+                    Flag("vertical", FromSetting(&CSettings::m_mirror_vert), "an upside-down copy below")},
+                   [](const SToolInput& in) {
+                       const CArguments& a = in.args;
+                       return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                           return MirrorImage(source, output, {a.IsOn("vertical"), a.IsOn("horizontal")});
+                       };
+                   }));
 
-    operations.push_back(EffectOperation(
-        "split-image", "cuts the picture into segments spread apart by gaps",
+    operations.push_back(EffectTool(
+        ID_SPLIT_IMAGE, "split-image", "cuts the picture into segments spread apart by gaps",
         {Integer("horizontal", 1, kMaxSegments, FromSetting(&CSettings::m_split_horz), "segments side by side"),
          Integer("vertical", 1, kMaxSegments, FromSetting(&CSettings::m_split_vert), "segments stacked"),
          Integer("gap", 0, kMaxGap, FromSetting(&CSettings::m_split_gap), "gap between segments"),
          Flag("border", FromSetting(&CSettings::m_split_border), "lines at the segment edges"),
          Colour("border-colour", FromSetting(&CSettings::m_split_bcol), "line colour")},
-        [](const SOperationInput& in) {
+        [](const SToolInput& in) {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return SplitImage(source, output, a.Int("horizontal"), a.Int("vertical"), a.IsOn("border"),
-                                  a.ColourOf("border-colour"), a.Int("gap"));
+                return SplitImage(source, output,
+                                  {a.Int32("horizontal"), a.Int32("vertical"), a.IsOn("border"),
+                                   a.ColourOf("border-colour"), a.Int32("gap")});
             };
         }));
 
-    operations.push_back(EffectOperation(
-        "rotated-copies", "averages copies turned by a growing angle onto a square canvas",
+    operations.push_back(EffectTool(
+        ID_ROTATED_COPIES, "rotated-copies", "averages copies turned by a growing angle onto a square canvas",
         {Integer("copies", 0, kMaxRotatedCopies, FromSetting(&CSettings::m_spin_copies), "number of copies"),
          Integer("angle", -kMaxAngle, kMaxAngle, FromSetting(&CSettings::m_spin_angle),
                  "angle between copies, degrees"),
          Colour("colour", FromSetting(&CSettings::m_spin_bcol), "colour the first copy is averaged with")},
-        [](const SOperationInput& in) {
+        [](const SToolInput& in) {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return RotatedCopies(source, output, a.Int("copies"), a.Int("angle"), a.ColourOf("colour"));
+                return RotatedCopies(source, output, {a.Int32("copies"), a.Int32("angle"), a.ColourOf("colour")});
             };
         }));
 
-    operations.push_back(
-        EffectOperation("change-colour", "gives the pixels near the hue of one colour the hue of another",
-                        {Colour("from", FromSetting(&CSettings::m_colour_bcol), "colour to change"),
-                         Colour("to", FromSetting(&CSettings::m_colour_new_bcol), "new colour (its hue)"),
-                         Integer("tolerance", 0, kMaxHueStep, FromSetting(&CSettings::m_colour_tr),
-                                 "largest hue difference, exclusive")},
-                        [](const SOperationInput& in) {
-                            const CArguments& a = in.args;
-                            const CSettings& s = in.settings;
-                            return [&a, &s](CPicture& source, std::unique_ptr<CPicture>& output) {
-                                return ChangeColour(source, output, a.ColourOf("from"), a.ColourOf("to"),
-                                                    a.Int("tolerance"), s.m_colour_tg, s.m_colour_tb);
-                            };
-                        }));
+    operations.push_back(EffectTool(
+        ID_CHANGE_COLOUR, "change-colour", "gives the pixels near the hue of one colour the hue of another",
+        {Colour("from", FromSetting(&CSettings::m_colour_bcol), "colour to change"),
+         Colour("to", FromSetting(&CSettings::m_colour_new_bcol), "new colour (its hue)"),
+         Integer("tolerance", 0, kMaxHueStep, FromSetting(&CSettings::m_colour_tr),
+                 "largest hue difference, exclusive")},
+        [](const SToolInput& in) {
+            const CArguments& a = in.args;
+            return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                return ChangeColour(source, output, {a.ColourOf("from"), a.ColourOf("to"), a.Int32("tolerance")});
+            };
+        }));
 
-    operations.push_back(ShapeOperation("oval", "the picture spread over its inscribed ellipse", OvalShape));
-    operations.push_back(ShapeOperation("ellipse", "the ellipse transform (the same as oval)", OvalShape));
+    operations.push_back(ShapeTool(ID_OVAL, "oval", "the picture spread over its inscribed ellipse", OvalShape));
     operations.push_back(
-        ShapeOperation("circle", "the picture squashed square, then spread over a circle", CircleShape));
-    operations.push_back(ShapeOperation("square", "the picture squashed to a square", SquareShape));
-    operations.push_back(ShapeOperation("triangle", "every row compressed into an upward triangle", TriangleShape));
+        ShapeTool(ID_ELLIPSE_TRANSFORM, "ellipse", "the ellipse transform (the same as oval)", OvalShape));
+    operations.push_back(
+        ShapeTool(ID_CIRCLE, "circle", "the picture squashed square, then spread over a circle", CircleShape));
+    operations.push_back(ShapeTool(ID_SQUARE, "square", "the picture squashed to a square", SquareShape));
+    operations.push_back(
+        ShapeTool(ID_TRIANGLE, "triangle", "every row compressed into an upward triangle", TriangleShape));
 
-    SOperation random =
-        EffectOperation("random", "one of the border effects with random parameters and collection pictures", {},
-                        [](const SOperationInput& in) {
-                            const SRandomEffectSettings settings{in.settings.m_program_folder};
-                            return [settings](CPicture& picture, std::unique_ptr<CPicture>& output) {
-                                return RandomEffect(picture, output, settings);
-                            };
-                        });
+    STool random = EffectTool(ID_RANDOM_EFFECT, "random",
+                              "one of the border effects with random parameters and collection pictures", {},
+                              [](const SToolInput& in) {
+                                  const SRandomEffectSettings settings{in.settings.m_program_folder};
+                                  return [settings](CPicture& picture, std::unique_ptr<CPicture>& output) {
+                                      return RandomEffect(picture, output, settings);
+                                  };
+                              });
     random.usesRandom = true;
     operations.push_back(std::move(random));
     return operations;

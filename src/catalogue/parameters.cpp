@@ -1,4 +1,4 @@
-#include "batch/parameters.h"
+#include "catalogue/parameters.h"
 
 #include <charconv>
 #include <cmath>
@@ -83,14 +83,22 @@ SParamDefault PictureSetting(int CSettings::*use, std::string CSettings::*path) 
     return {[use, path](const CSettings& settings, const CPicture&) {
                 return ParamValue(settings.*use ? std::optional<std::string>(settings.*path) : std::nullopt);
             },
-            {}};
+            {},
+            [use, path](CSettings& settings, const ParamValue& value) {
+                const auto& picture = std::get<std::optional<std::string>>(value);
+                settings.*use = picture.has_value() ? 1 : 0;
+                if (picture) settings.*path = *picture;
+            }};
 }
 
 SParamDefault PictureSetting(std::string CSettings::*path) {
     return {[path](const CSettings& settings, const CPicture&) {
                 return ParamValue(std::optional<std::string>(settings.*path));
             },
-            {}};
+            {},
+            [path](CSettings& settings, const ParamValue& value) {
+                if (const auto& picture = std::get<std::optional<std::string>>(value)) settings.*path = *picture;
+            }};
 }
 
 SParamDefault FromSettings(std::function<ParamValue(const CSettings&)> value) {

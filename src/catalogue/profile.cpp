@@ -1,4 +1,4 @@
-#include "document/profile.h"
+#include "catalogue/profile.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +10,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include "kit/kit_file.h"
 
 namespace {
 
@@ -95,24 +97,12 @@ std::string CProfile::Save(const std::string& path) const {
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     std::error_code ec;
     fs::create_directories(folder, ec);
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) return "Cannot write " + path + ": " + std::strerror(errno);
     const std::string text = Format();
-    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-    ok = ok && fsync(fd) == 0;
-    const std::string failure = std::strerror(errno);
-    struct stat existing {};
-    if (ok && stat(path.c_str(), &existing) == 0) fchmod(fd, existing.st_mode & 07777);
-    ok = (close(fd) == 0) && ok;
-    if (ok) {
-        fs::rename(temporary, target, ec);
-        if (!ec) return {};
-        fs::remove(temporary, ec);
-        return "Cannot write " + path + ": " + ec.message();
-    }
-    fs::remove(temporary, ec);
-    return "Cannot write " + path + ": " + failure;
+    std::string error;
+    if (WriteFileAtomically(
+            path, [&text](CKitFile& file) { return file.WriteAll(text.data(), text.size()); }, error))
+        return {};
+    return error.empty() ? "Cannot write " + path + ": " + std::strerror(errno) : error;
 }
 
 std::optional<std::string> CProfile::Get(const std::string& section, const std::string& key) const {

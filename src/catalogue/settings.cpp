@@ -1,11 +1,11 @@
-#include "document/settings.h"
+#include "catalogue/settings.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <variant>
 
-#include "document/profile.h"
+#include "catalogue/profile.h"
 
 namespace {
 

@@ -1,14 +1,16 @@
 #pragma once
-// The parameters of batch operations: each is declared once (name, kind, range, default, help), and
-// parsing, validation, defaults and the help text all come from that declaration.
+// The parameters of the catalogue's tools: each is declared once (name, kind, range, default, the
+// setting that remembers it, help), and parsing, validation, defaults, the help text and the
+// write-back to the settings record all come from that declaration.
 #include <functional>
 #include <map>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
-#include "document/settings.h"
+#include "catalogue/settings.h"
 #include "kit/kit_types.h"
 
 class CPicture;
@@ -33,6 +35,8 @@ struct SParamDefault {
     std::function<ParamValue(const CSettings& settings, const CPicture& picture)> value;
     // For the help text; empty when the default depends on nothing but the settings.
     std::string description;
+    // Writes a value back into the setting it came from; empty for defaults no setting holds.
+    std::function<void(CSettings& settings, const ParamValue& value)> store;
 };
 
 SParamDefault Fixed(ParamValue value);
@@ -43,10 +47,32 @@ inline ParamValue ToParamValue(bool value) { return value; }
 inline ParamValue ToParamValue(float value) { return double{value}; }
 inline ParamValue ToParamValue(const std::string& value) { return value; }
 
+// The reverse of ToParamValue, for a value of the kind the member's parameter takes (a flag stored in
+// an int member as 0 or 1).
+template <class Member>
+Member FromParamValue(const ParamValue& value) {
+    return std::visit(
+        [](const auto& held) -> Member {
+            using Held = std::decay_t<decltype(held)>;
+            if constexpr (std::is_same_v<Held, std::optional<std::string>>) {
+                if constexpr (std::is_same_v<Member, std::string>) return held.value_or("");
+                else return Member{};
+            } else if constexpr (std::is_convertible_v<Held, Member>) {
+                return static_cast<Member>(held);
+            } else {
+                return Member{};
+            }
+        },
+        value);
+}
+
 // A member of the settings record; an int member read as a flag counts as on when non-zero.
 template <class Member>
 SParamDefault FromSetting(Member CSettings::*member) {
-    return {[member](const CSettings& settings, const CPicture&) { return ToParamValue(settings.*member); }, {}};
+    return {
+        [member](const CSettings& settings, const CPicture&) { return ToParamValue(settings.*member); },
+        {},
+        [member](CSettings& settings, const ParamValue& value) { settings.*member = FromParamValue<Member>(value); }};
 }
 // A picture file setting together with the setting that says whether it is used.
 SParamDefault PictureSetting(int CSettings::*use, std::string CSettings::*path);
@@ -92,6 +118,8 @@ public:
 
     bool Given(const std::string& name) const { return m_given.count(name) != 0; }
     long Int(const std::string& name) const { return std::get<long>(Value(name)); }
+    // An integer whose range fits 32 bits.
+    int32_t Int32(const std::string& name) const { return static_cast<int32_t>(Int(name)); }
     double Number(const std::string& name) const { return std::get<double>(Value(name)); }
     bool IsOn(const std::string& name) const { return std::get<bool>(Value(name)); }
     COLORREF ColourOf(const std::string& name) const { return std::get<COLORREF>(Value(name)); }
@@ -99,6 +127,7 @@ public:
     const std::optional<std::string>& PictureOf(const std::string& name) const {
         return std::get<std::optional<std::string>>(Value(name));
     }
+    const ParamValue& ValueOf(const std::string& name) const { return Value(name); }
 
 private:
     const ParamValue& Value(const std::string& name) const;

@@ -1,4 +1,4 @@
-#include "document/quantizer.h"
+#include "kit/quantizer.h"
 
 #include <algorithm>
 

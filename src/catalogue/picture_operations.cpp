@@ -1,0 +1,69 @@
+#include "catalogue/picture_operations.h"
+
+#include <cmath>
+#include <vector>
+
+#include "kit/picture.h"
+#include "kit/quantizer.h"
+
+namespace {
+
+// Resample mode for thumbnails and icons: nearest pixel.
+constexpr int kNearestPixel = 1;
+constexpr float kHuePaletteCorrection = 1.0f;
+// Quantizer depth for optimised palettes.
+constexpr uint32_t kQuantizerBits = 7;
+constexpr float kThousandth = 0.001f;
+
+int32_t TruncateToInt(float value) {
+    const float truncated = std::trunc(value);
+    if (!(truncated > -2147483648.0f)) return INT32_MIN;
+    if (!(truncated < 2147483648.0f)) return INT32_MAX;
+    return static_cast<int32_t>(truncated);
+}
+
+}  // namespace
+
+bool ReduceToThumbnail(CPicture& picture, uint32_t width, uint32_t height, bool keepAspect) {
+    if (keepAspect && picture.GetWidth() > 0)
+        height = static_cast<uint32_t>(uint64_t{picture.GetHeight()} * width / picture.GetWidth());
+    return picture.Resample(width, height, kNearestPixel);
+}
+
+bool ReduceToIcon(CPicture& picture, int side) { return picture.Resample(side, side, kNearestPixel); }
+
+int IconSide(int index) {
+    constexpr int kSides[] = {8, 16, 24, 32, 64};
+    return index >= 0 && index < 5 ? kSides[index] : 24;
+}
+
+bool MakePseudoColours(CPicture& picture) {
+    if (!picture.IsGrayScale() && !picture.GrayScale()) return false;
+    return picture.HuePalette(kHuePaletteCorrection);
+}
+
+bool DecreaseBppWithPalette(CPicture& picture, uint32_t bits, bool optimised, bool errorDiffusion) {
+    std::vector<RGBQUAD> palette;
+    if (optimised && (bits == 4 || bits == 8)) {
+        const uint32_t colours = 1u << bits;
+        COctreeQuantizer quantizer(colours, kQuantizerBits);
+        const std::vector<uint8_t> dib = picture.CopyToDib();
+        quantizer.AddImage(dib.data(), dib.size());
+        palette.assign(colours, RGBQUAD{});
+        quantizer.BuildPalette(palette.data(), colours);
+    }
+    const bool decreased = picture.DecreaseBpp(bits, errorDiffusion, palette.empty() ? nullptr : palette.data(),
+                                               static_cast<uint32_t>(palette.size()));
+    if (!picture.AlphaPaletteIsValid()) picture.AlphaPaletteEnable(false);
+    return decreased;
+}
+
+int32_t ToThousandths(float value) { return TruncateToInt(value * 1000.0f); }
+
+float FromThousandths(int32_t thousandths) { return static_cast<float>(thousandths) * kThousandth; }
+
+SPictureSize ResizedSize(const CPicture& picture, const SResizeChoice& choice) {
+    if (!choice.scale_image) return {choice.width, choice.height};
+    return {TruncateToInt(static_cast<float>(picture.GetWidth()) * choice.scale),
+            TruncateToInt(static_cast<float>(picture.GetHeight()) * choice.scale)};
+}
