@@ -176,7 +176,7 @@ std::vector<STool> CommandTools() {
                 Fixed(kNearestPixel), "resampling")},
         [](const SToolInput& in) {
             const SPictureSize size = ResizeTarget(in);
-            return in.picture.Resample(size.width, size.height, in.args.Int("method"));
+            return in.picture.Resample(size.width, size.height, in.args.Int32("method"));
         });
     resize.check = [](const std::map<std::string, ParamValue>& given) -> std::string {
         if (given.count("scale") && (given.count("width") || given.count("height")))

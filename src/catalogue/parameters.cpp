@@ -76,7 +76,7 @@ SParam Declare(std::string name, ParamKind kind, SParamDefault fallback, std::st
 }  // namespace
 
 SParamDefault Fixed(ParamValue value) {
-    return {[value](const CSettings&, const CPicture&) { return value; }, {}};
+    return {[value](const CSettings&, const CPicture&) { return value; }, {}, {}};
 }
 
 SParamDefault PictureSetting(int CSettings::*use, std::string CSettings::*path) {
@@ -102,12 +102,13 @@ SParamDefault PictureSetting(std::string CSettings::*path) {
 }
 
 SParamDefault FromSettings(std::function<ParamValue(const CSettings&)> value) {
-    return {[value = std::move(value)](const CSettings& settings, const CPicture&) { return value(settings); }, {}};
+    return {[value = std::move(value)](const CSettings& settings, const CPicture&) { return value(settings); }, {}, {}};
 }
 
 SParamDefault FromPicture(std::string description, std::function<ParamValue(const CPicture&)> value) {
     return {[value = std::move(value)](const CSettings&, const CPicture& picture) { return value(picture); },
-            std::move(description)};
+            std::move(description),
+            {}};
 }
 
 SParam Integer(std::string name, long min, long max, SParamDefault fallback, std::string help) {
@@ -151,14 +152,16 @@ std::optional<ParamValue> ParseParamValue(const SParam& param, const std::string
     switch (param.kind) {
     case ParamKind::Integer: {
         const std::optional<long> value = ParseWhole(text);
-        if (value && *value >= param.min && *value <= param.max) return *value;
+        if (value && static_cast<double>(*value) >= param.min && static_cast<double>(*value) <= param.max)
+            return *value;
         error = option + " takes a whole number from " + FormatParamValue(param, static_cast<long>(param.min)) +
                 " to " + FormatParamValue(param, static_cast<long>(param.max)) + ", not '" + text + "'";
         return std::nullopt;
     }
     case ParamKind::Real: {
         const std::optional<double> value = ParseDecimal(text);
-        if (value && *value >= param.min && *value <= param.max) return *value;
+        if (value && static_cast<double>(*value) >= param.min && static_cast<double>(*value) <= param.max)
+            return *value;
         error = option + " takes a number from " + ShortestDecimal(param.min) + " to " + ShortestDecimal(param.max) +
                 ", not '" + text + "'";
         return std::nullopt;

@@ -293,7 +293,7 @@ KAxisWeights MakeAxisWeights(uint32_t srcSize, uint32_t dstSize, KKernel kernel)
         std::fill(window.begin(), window.end(), 0.0);
         double total = 0;
         for (long j = lowest; j <= static_cast<long>(std::ceil(centre + support)); ++j) {
-            const double w = KernelWeight(kernel, (j + 0.5 - centre) / widen);
+            const double w = KernelWeight(kernel, (static_cast<double>(j) + 0.5 - centre) / widen);
             if (w == 0) continue;
             // Samples past the edges repeat the edge sample.
             const long at = std::clamp<long>(j, 0, long(srcSize) - 1) - first;

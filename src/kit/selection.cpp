@@ -45,7 +45,7 @@ public:
     // Pixels whose centres lie inside by the non-zero winding rule; vertices sit on pixel centres,
     // and a centre on the boundary counts on the left and bottom edges only.
     void Fill(const KPoint* points, long count) {
-        double low = points[0].y, high = low;
+        double low = static_cast<double>(points[0].y), high = low;
         for (long i = 1; i < count; ++i) {
             low = std::min(low, double(points[i].y));
             high = std::max(high, double(points[i].y));
@@ -94,7 +94,8 @@ public:
         if (!clip(-dx, double(a.x) + 1) || !clip(dx, double(m_width) - double(a.x)) || !clip(-dy, double(a.y) + 1) ||
             !clip(dy, double(m_height) - double(a.y)))
             return;
-        const double x0 = a.x + t0 * dx, y0 = a.y + t0 * dy, x1 = a.x + t1 * dx, y1 = a.y + t1 * dy;
+        const double ax = static_cast<double>(a.x), ay = static_cast<double>(a.y);
+        const double x0 = ax + t0 * dx, y0 = ay + t0 * dy, x1 = ax + t1 * dx, y1 = ay + t1 * dy;
         const long steps = long(std::ceil(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))));
         for (long i = 0; i <= steps; ++i) {
             const double t = steps ? double(i) / double(steps) : 0.0;

@@ -242,9 +242,12 @@ public:
         }
         if (underline) {
             // Underline position counts upward from the baseline, in font units.
-            const long thickness =
-                std::max(1L, long(std::lround(FT_MulFix(face->underline_thickness, metrics.y_scale) / 64.0)));
-            const long centre = ascent - long(std::lround(FT_MulFix(face->underline_position, metrics.y_scale) / 64.0));
+            const long thickness = std::max(
+                1L,
+                long(std::lround(static_cast<double>(FT_MulFix(face->underline_thickness, metrics.y_scale)) / 64.0)));
+            const long centre =
+                ascent -
+                long(std::lround(static_cast<double>(FT_MulFix(face->underline_position, metrics.y_scale)) / 64.0));
             for (long row = centre - thickness / 2; row < centre - thickness / 2 + thickness; ++row)
                 if (row >= 0 && row < ink.extent.height)
                     std::fill_n(ink.coverage.begin() + row * ink.boxWidth, ink.extent.width, uint8_t{255});

@@ -291,7 +291,9 @@ void ReadIconMask(CByteReader& reader, bool topDown, CPicture& picture) {
 
 long DpiFromPixelsPerMetre(int32_t ppm) { return std::max(1L, std::lround(ppm * kMetresPerInch)); }
 
-uint32_t PixelsPerMetre(long dpi) { return dpi > 0 ? static_cast<uint32_t>(std::lround(dpi / kMetresPerInch)) : 0; }
+uint32_t PixelsPerMetre(long dpi) {
+    return dpi > 0 ? static_cast<uint32_t>(std::lround(static_cast<double>(dpi) / kMetresPerInch)) : 0;
+}
 
 // Row y of the icon's AND mask: bits set where the picture is transparent.
 void IconMaskRow(const CPicture& picture, uint32_t y, uint8_t* mask, std::vector<uint8_t>& alpha,

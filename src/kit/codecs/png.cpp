@@ -245,9 +245,11 @@ private:
         if (layout == KLayout::Palette) WritePalette();
         WriteSingleTransparentColour(layout);
         if (m_picture.GetXDPI() > 0 && m_picture.GetYDPI() > 0)
-            png_set_pHYs(m_png, m_info, static_cast<png_uint_32>(std::lround(m_picture.GetXDPI() / kMetresPerInch)),
-                         static_cast<png_uint_32>(std::lround(m_picture.GetYDPI() / kMetresPerInch)),
-                         PNG_RESOLUTION_METER);
+            png_set_pHYs(
+                m_png, m_info,
+                static_cast<png_uint_32>(std::lround(static_cast<double>(m_picture.GetXDPI()) / kMetresPerInch)),
+                static_cast<png_uint_32>(std::lround(static_cast<double>(m_picture.GetYDPI()) / kMetresPerInch)),
+                PNG_RESOLUTION_METER);
         png_write_info(m_png, m_info);
         if (layout == KLayout::Colour || layout == KLayout::ColourAlpha) png_set_bgr(m_png);
 
