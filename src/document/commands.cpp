@@ -38,6 +38,10 @@ const std::vector<CCommandInfo>& DocumentCommands() {
         {ID_EDIT_COPY, "&Copy\tCtrl+C", R::PictureIdle},
         {ID_DUPLICATE, "Duplicate", R::Always},
         {ID_VIEW_STRETCH, "Str&etch mode", R::Always},
+        {ID_TOOL_MOVE, "Move", R::Always},
+        {ID_TOOL_SELECT, "Select", R::Always},
+        {ID_TOOL_ZOOM, "Zoom", R::Always},
+        {ID_TOOL_TEXT, "Text", R::Always},
 
         {ID_MIRROR, "Mirror", R::PictureIdle},
         {ID_FLIP, "Flip", R::PictureIdle},
@@ -85,6 +89,7 @@ const std::vector<CCommandInfo>& DocumentCommands() {
         {ID_FFT, "FFT...", R::PictureIdle},
         {ID_PSEUDO_COLORS, "Pseudo Colors", R::PictureIdle},
         {ID_CROP, "Crop", R::Selection},
+        {ID_SET_TRANSPARENCY, "Set Transparency... (click on the image)", R::PictureIdle},
         {ID_REMOVE_TRANSPARENCY, "Remove Transparency", R::TransparentColour},
         {ID_ALPHA_OPACITY, "Opacity...", R::PictureIdle},
         {ID_ALPHA_REMOVE, "Remove", R::AlphaChannel},
@@ -135,6 +140,10 @@ CCommandState EvaluateCommand(CDemoDoc& doc, int id) {
     case ID_FILE_SAVE: doc.SetModifiedFlag(state.enabled); break;
     case ID_EDIT_UNDO: state.text = FormatText(kUndoText, doc.History().Level()); break;
     case ID_VIEW_STRETCH: state.checked = doc.GetStretch(); break;
+    case ID_TOOL_MOVE: state.checked = doc.GetTool() == CTool::Move; break;
+    case ID_TOOL_SELECT: state.checked = doc.GetTool() == CTool::Select; break;
+    case ID_TOOL_ZOOM: state.checked = doc.GetTool() == CTool::Zoom; break;
+    case ID_TOOL_TEXT: state.checked = doc.GetTool() == CTool::Text; break;
     default: break;
     }
     return state;
