@@ -1,8 +1,10 @@
 #pragma once
 // What the mouse tools keep per document: the current tool, the pending pick, and the text the text
 // tool stamps. All views of a document share it.
+#include <cstddef>
 #include <string>
 
+#include "document/font_record.h"
 #include "kit/kit_types.h"
 
 enum class CTool : int {
@@ -18,18 +20,6 @@ enum class CTool : int {
 enum class CPickKind : int {
     None = 0,
     Transparency = 1,
-};
-
-// A logical-font record: height follows the logical-font rule (negative the character height,
-// positive the cell height, 0 a default), weight 0 a default; an empty face the kit's default face.
-struct CFontRecord {
-    std::string face;
-    long height = 0;
-    long weight = 0;
-    bool italic = false;
-    bool underline = false;
-    bool strike_out = false;
-    friend bool operator==(const CFontRecord&, const CFontRecord&) = default;
 };
 
 // The text tool's stamp as the text dialog leaves it.

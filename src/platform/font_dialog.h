@@ -4,7 +4,8 @@
 #include <QColor>
 #include <QFontDialog>
 
-#include "document/mouse_tool_state.h"
+#include "document/font_record.h"
+#include "kit/kit_types.h"
 
 class QPushButton;
 
