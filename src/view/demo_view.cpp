@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "document/commands.h"
@@ -276,6 +277,15 @@ void CDemoView::paintEvent(QPaintEvent* event) {
 
 bool CDemoView::HasSelectionOutline() const { return GetDocument()->SelectionPoints().size() >= kMinOutlinePoints; }
 
+COutlineScale CDemoView::OutlineScale() const {
+    if (!GetDocument()->GetStretch() || !GetDocument()->HasPicture()) return GetDocument()->GetZoom();
+    // Stretched, the picture fills the window: each axis has its own ratio.
+    const CPicture& picture = *GetDocument()->GetPicture();
+    const QSize client = viewport()->size();
+    return COutlineScale(float(client.width()) / float(std::max(1u, picture.GetWidth())),
+                         float(client.height()) / float(std::max(1u, picture.GetHeight())));
+}
+
 QPoint CDemoView::ScrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
 
 void CDemoView::StartSelectionAnts() {
@@ -302,8 +312,7 @@ void CDemoView::DrawSelectionOutline() {
     if (!HasSelectionOutline()) return;
     // Only the outline's box is repainted, the picture under it first, so each step stays cheap.
     const QRect box =
-        SelectionOutlineBounds(GetDocument()->SelectionPoints(), GetDocument()->GetZoom(), ScrollPosition()) &
-        viewport()->rect();
+        SelectionOutlineBounds(GetDocument()->SelectionPoints(), OutlineScale(), ScrollPosition()) & viewport()->rect();
     if (box.isEmpty()) return;
     m_outline_requested = true;
     viewport()->update(box);
@@ -312,8 +321,8 @@ void CDemoView::DrawSelectionOutline() {
 void CDemoView::PaintSelectionOutline(QPainter& painter, const QRect& area) {
     if (!HasSelectionOutline()) return;
     m_dash_count = m_ants_phase;
-    const CAntsDots dots = TraceSelectionOutline(GetDocument()->SelectionPoints(), GetDocument()->GetZoom(),
-                                                 ScrollPosition(), area, m_dash_count);
+    const CAntsDots dots =
+        TraceSelectionOutline(GetDocument()->SelectionPoints(), OutlineScale(), ScrollPosition(), area, m_dash_count);
     painter.setPen(Qt::white);
     painter.drawPoints(dots.white);
     painter.setPen(Qt::black);

@@ -8,6 +8,7 @@
 
 #include "platform/view_base.h"
 #include "view/mouse_tools.h"
+#include "view/selection_outline.h"
 
 class QAction;
 
@@ -78,6 +79,8 @@ private:
     void RenderArea(const QRect& area);
     bool HasSelectionOutline() const;
     QPoint ScrollPosition() const;
+    // Where the selection outline's picture points show: the zoom, or the stretch's ratios.
+    COutlineScale OutlineScale() const;
     void PaintSelectionOutline(QPainter& painter, const QRect& area);
     // Puts the picture, alpha included, on the clipboard.
     void OnEditCopy();

@@ -226,6 +226,33 @@ private slots:
         }
     }
 
+    void aSelectionInStretchModeFollowsTheStretchAndShowsWhereItWasDrawn() {
+        CViewOnItsOwn fixture;
+        fixture.doc.SetStretch(true);
+        fixture.view.OnUpdate(HINT_REFIT);
+        fixture.doc.SetTool(CTool::Select);
+        const QSize client = fixture.Viewport()->size();
+        const Gesture gesture = {{10, 10}, {20, 10}, {100, 10}, {100, 80}, {20, 80}};
+        Drag(fixture.Viewport(), gesture);
+        std::vector<KPoint> expected;
+        for (qsizetype i = 1; i < gesture.size(); ++i)
+            expected.push_back(KPoint{gesture[i].x() * 200 / client.width(), gesture[i].y() * 150 / client.height()});
+        expected.push_back(expected.front());
+        QCOMPARE(fixture.doc.SelectionPoints(), expected);
+
+        // The ants run along the corners the hand drew, not where the zoom would put them.
+        const QImage shown = fixture.Viewport()->grab().toImage();
+        for (qsizetype i = 1; i < gesture.size(); ++i) {
+            bool ant = false;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const QRgb pixel = shown.pixel(gesture[i] + QPoint(dx, dy));
+                    ant = ant || pixel == qRgb(255, 255, 255) || pixel == qRgb(0, 0, 0);
+                }
+            QVERIFY2(ant, qPrintable(QStringLiteral("corner %1").arg(i)));
+        }
+    }
+
     void aLongDragKeepsTheFirstPointsAndClosesThePolygon() {
         CViewOnItsOwn fixture;
         fixture.doc.SetTool(CTool::Select);
