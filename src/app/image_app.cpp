@@ -51,8 +51,11 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_main_frame = std::make_unique<CMainFrame>(*this);
     m_host = std::make_unique<CQtDocumentHost>(*m_main_frame, m_main_frame.get());
     m_resources = std::make_unique<CResourceCommands>(m_state, *m_host);
-    m_doc_template = std::make_unique<CDocTemplate>(
-        m_state, *m_host, [](CDemoDoc* document, QWidget* parent) { return new CDemoView(document, parent); });
+    m_doc_template = std::make_unique<CDocTemplate>(m_state, *m_host, [this](CDemoDoc* document, QWidget* parent) {
+        auto* view = new CDemoView(document, parent);
+        QObject::connect(view, &CDemoView::ContextMenuRequested, m_main_frame.get(), &CMainFrame::ShowContextMenu);
+        return view;
+    });
     m_host->SetTemplate(m_doc_template.get());
     m_host->SetRecentFileSink([this](const std::string& path) { m_recent_files.Add(path); });
     m_doc_template->SetArea(m_main_frame->Area());

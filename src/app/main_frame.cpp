@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QScreen>
@@ -80,10 +81,11 @@ const std::vector<CMenuLayout>& MenuLayout() {
         {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, 0, ID_DUPLICATE}, {}},
         {"&View",
          {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN},
-         {{"Menu Style", {ID_MENU_STYLE_DEFAULT, ID_MENU_STYLE_XP}, {}}}},
+         {{"&Tools", {ID_TOOL_MOVE, ID_TOOL_SELECT, ID_TOOL_ZOOM, ID_TOOL_TEXT, 0, ID_SET_TRANSPARENCY}, {}},
+          {"Menu Style", {ID_MENU_STYLE_DEFAULT, ID_MENU_STYLE_XP}, {}}}},
         {"&Image",
          {ID_MIRROR, ID_FLIP, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, 0, ID_NEGATIVE, ID_GRAY_SCALE, ID_PSEUDO_COLORS, 0,
-          ID_CROP, ID_REMOVE_TRANSPARENCY},
+          ID_CROP, ID_SET_TRANSPARENCY, ID_REMOVE_TRANSPARENCY},
          {}},
         {"F&ilters",
          {ID_LIGHTEN, ID_DARKEN, ID_CONTRAST, 0, ID_ADD_NOISE, ID_MEDIAN, ID_ERODE, ID_DILATE, ID_CONTOUR, 0, ID_BLUR,
@@ -108,6 +110,16 @@ const std::vector<CMenuLayout>& MenuLayout() {
            {}}}},
     };
     return menus;
+}
+
+// The view's context menu (menu 142's first pop-up).
+const CMenuLayout& ContextMenuLayout() {
+    static const CMenuLayout menu = {"",
+                                     {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, 0, ID_TOOL_MOVE, ID_TOOL_SELECT,
+                                      ID_TOOL_ZOOM, ID_TOOL_TEXT, 0, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_NORMAL,
+                                      ID_VIEW_ZOOM_OUT, 0, ID_CROP, ID_SET_TRANSPARENCY, ID_REMOVE_TRANSPARENCY},
+                                     {}};
+    return menu;
 }
 
 // Toolbar 128's commands; 0 a gap.
@@ -222,7 +234,15 @@ void CMainFrame::BuildMenus() {
     // One menu bar serves with and without a document, so the menus always show every command icon.
     ApplyCommandIcons(m_commands);
     for (const CMenuLayout& layout : MenuLayout()) FillMenu(menuBar()->addMenu(layout.title), layout, m_commands);
-    (new CIconMenuStyle(this))->Attach(menuBar());
+    m_menu_style = new CIconMenuStyle(this);
+    m_menu_style->Attach(menuBar());
+}
+
+void CMainFrame::ShowContextMenu(QPoint globalPosition) {
+    QMenu menu(this);
+    FillMenu(&menu, ContextMenuLayout(), m_commands);
+    m_menu_style->AttachMenu(&menu);
+    menu.exec(globalPosition);
 }
 
 void CMainFrame::BuildToolBar() {

@@ -10,6 +10,7 @@
 #include "platform/status_panes.h"
 
 class CChildFrame;
+class CIconMenuStyle;
 class CImageApp;
 class CWorkspaceBackground;
 class QAction;
@@ -45,6 +46,8 @@ public:
     void SetPaneText(int pane, const QString& text) override;
     bool UpdateCommand(int id, CCommandUi& ui) override;
     void RunCommand(int id) override;
+    // The view's context menu at that screen position; its commands go the usual route.
+    void ShowContextMenu(QPoint globalPosition);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -66,6 +69,7 @@ private:
     CCommandTable m_commands;
     CWorkspaceBackground* m_area;
     std::array<QLabel*, kStatusPanes> m_panes{};
+    CIconMenuStyle* m_menu_style = nullptr;
     QAction* m_leave_full_screen = nullptr;
     bool m_fullscreen = false;
 };

@@ -10,6 +10,10 @@ const std::vector<CCommandInfo>& DocumentCommands() {
         {ID_EDIT_COPY, "&Copy\tCtrl+C", R::PictureIdle},
         {ID_DUPLICATE, "Duplicate", R::Always},
         {ID_VIEW_STRETCH, "Str&etch mode", R::Always},
+        {ID_TOOL_MOVE, "Move", R::Always},
+        {ID_TOOL_SELECT, "Select", R::Always},
+        {ID_TOOL_ZOOM, "Zoom", R::Always},
+        {ID_TOOL_TEXT, "Text", R::Always},
 
         {ID_MIRROR, "Mirror", R::PictureIdle},
         {ID_FLIP, "Flip", R::PictureIdle},
@@ -57,6 +61,7 @@ const std::vector<CCommandInfo>& DocumentCommands() {
         {ID_FFT, "FFT...", R::PictureIdle},
         {ID_PSEUDO_COLORS, "Pseudo Colors", R::PictureIdle},
         {ID_CROP, "Crop", R::Selection},
+        {ID_SET_TRANSPARENCY, "Set Transparency... (click on the image)", R::PictureIdle},
         {ID_REMOVE_TRANSPARENCY, "Remove Transparency", R::TransparentColour},
         {ID_ALPHA_OPACITY, "Opacity...", R::PictureIdle},
         {ID_ALPHA_REMOVE, "Remove", R::AlphaChannel},

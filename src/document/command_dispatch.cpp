@@ -40,6 +40,10 @@ bool RunDocumentCommand(CDemoDoc& doc, int id) {
     case ID_EDIT_REDO: doc.OnRedo(); return true;
     case ID_DUPLICATE: doc.OnDuplicate(); return true;
     case ID_VIEW_STRETCH: doc.OnStretchMode(); return true;
+    case ID_TOOL_MOVE: doc.SetTool(CTool::Move); return true;
+    case ID_TOOL_SELECT: doc.SetTool(CTool::Select); return true;
+    case ID_TOOL_ZOOM: doc.SetTool(CTool::Zoom); return true;
+    case ID_SET_TRANSPARENCY: doc.SetPendingPick(CPickKind::Transparency); return true;
     case ID_CREATE_THUMBNAIL: doc.OnCreateThumbnail(); return true;
     case ID_SAVE_ICON: return doc.DoSaveIcon();
 

@@ -38,6 +38,10 @@ CCommandState EvaluateCommand(CDemoDoc& doc, int id) {
     case ID_FILE_SAVE: doc.SetModifiedFlag(state.enabled); break;
     case ID_EDIT_UNDO: state.text = FormatText(kUndoText, doc.History().Level()); break;
     case ID_VIEW_STRETCH: state.checked = doc.GetStretch(); break;
+    case ID_TOOL_MOVE: state.checked = doc.GetTool() == CTool::Move; break;
+    case ID_TOOL_SELECT: state.checked = doc.GetTool() == CTool::Select; break;
+    case ID_TOOL_ZOOM: state.checked = doc.GetTool() == CTool::Zoom; break;
+    case ID_TOOL_TEXT: state.checked = doc.GetTool() == CTool::Text; break;
     default: break;
     }
     return state;

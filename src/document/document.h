@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/history.h"
+#include "document/mouse_tool_state.h"
 #include "document/operation_runner.h"
 #include "kit/picture.h"
 
@@ -79,6 +80,15 @@ public:
     std::vector<KPoint>& SelectionPoints() { return m_sel_points; }
     const std::vector<KPoint>& SelectionPoints() const { return m_sel_points; }
 
+    // ---- mouse tools
+    CTool GetTool() const { return m_tool; }
+    void SetTool(CTool tool) { m_tool = tool; }
+    // The pick the next left click in a view makes; None when no pick waits.
+    CPickKind PendingPick() const { return m_wait_click; }
+    void SetPendingPick(CPickKind kind) { m_wait_click = kind; }
+    const CTextStamp& TextStamp() const { return m_text_stamp; }
+    void SetTextStamp(const CTextStamp& stamp) { m_text_stamp = stamp; }
+
     // ---- timing and status
     // 0 starts the operation timer, 1 stops it and keeps the seconds in between.
     void MeasureTime(int stop);
@@ -115,6 +125,9 @@ private:
     bool m_stretch = false;
     float m_zoom = 1.0f;
     std::vector<KPoint> m_sel_points;
+    CTool m_tool = CTool::Move;
+    CPickKind m_wait_click = CPickKind::None;
+    CTextStamp m_text_stamp;
 
     std::chrono::steady_clock::time_point m_counter_start;
     std::atomic<float> m_elapsed{0.0f};

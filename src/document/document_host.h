@@ -16,6 +16,7 @@ inline constexpr int WM_IMAGE_REFRESH = 1025;   // the operation is over: refit,
 inline constexpr int WM_IMAGE_PROGRESS = 1026;  // percent done
 
 // Status bar panes a document writes.
+inline constexpr int STATUS_PANE_PROMPT = 0;  // prompts and the pixel readout
 inline constexpr int STATUS_PANE_TIME = 2;
 inline constexpr int STATUS_PANE_SIZE = 3;
 

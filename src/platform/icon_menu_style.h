@@ -30,6 +30,8 @@ public:
 
     // Draws the bar and each of its menus, those added later included, in this style.
     void Attach(QMenuBar* bar);
+    // Draws a menu of its own (a context menu) and its submenus in this style.
+    void AttachMenu(QMenu* menu);
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget = nullptr) const override;
@@ -45,7 +47,6 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void AttachMenu(QMenu* menu);
     // An open menu keeps the look it opened with; the bar follows the current one.
     CMenuLook LookOf(const QWidget* widget) const;
     int MnemonicFlag(const QStyleOption* option, const QWidget* widget) const;

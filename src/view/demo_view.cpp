@@ -1,13 +1,16 @@
 #include "view/demo_view.h"
 
 #include <QClipboard>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
+#include <algorithm>
 #include <cmath>
 
 #include "document/commands.h"
@@ -17,12 +20,12 @@
 #include "platform/message_box.h"
 #include "view/picture_image.h"
 #include "view/selection_outline.h"
+#include "view/text_tool_dialog.h"
 #include "view/view_printer.h"
 #include "view/zoom.h"
 
 namespace {
 
-constexpr int kReadoutPane = 0;
 constexpr const char* kProgressText = "%d %%";
 constexpr const char* kReadoutText = "x: %d y: %d  idx: %d";
 constexpr const char* kReadoutColourText = "  RGBA: (%d, %d, %d, %d)";
@@ -121,6 +124,13 @@ bool CDemoView::UpdateCommand(int id, CCommandUi& ui) {
     case ID_FILE_PRINT_PREVIEW: ui.enabled = CanReadPicture(); return true;
     // The document's rule; the view runs it because the clipboard is the interface's.
     case ID_EDIT_COPY: ui.enabled = EvaluateCommand(*GetDocument(), id).enabled; return true;
+    // The document's rule and check mark; the view runs it because the dialog is the interface's.
+    case ID_TOOL_TEXT: {
+        const CCommandState state = EvaluateCommand(*GetDocument(), id);
+        ui.enabled = state.enabled;
+        ui.checked = state.checked;
+        return true;
+    }
     default: return false;
     }
 }
@@ -135,6 +145,7 @@ void CDemoView::RunCommand(int id) {
     case ID_FILE_PRINT_DIRECT: RunPrint(*GetDocument()->GetPicture(), this, false); break;
     case ID_FILE_PRINT_PREVIEW: RunPrintPreview(*GetDocument()->GetPicture(), this); break;
     case ID_EDIT_COPY: OnEditCopy(); break;
+    case ID_TOOL_TEXT: OnToolText(); break;
     default: break;
     }
 }
@@ -175,10 +186,44 @@ QString CDemoView::PixelReadout(QPoint point) const {
 }
 
 void CDemoView::mouseMoveEvent(QMouseEvent* event) {
-    if (CanReadPicture())
-        GetDocument()->Host().SetStatusPane(kReadoutPane, PixelReadout(event->position().toPoint()).toStdString());
+    const QPoint point = event->position().toPoint();
+    if (CanReadPicture()) GetDocument()->Host().SetStatusPane(STATUS_PANE_PROMPT, PixelReadout(point).toStdString());
+    if (event->buttons() & Qt::LeftButton) m_tools.MouseMoveWithLeftButton(point);
+    ShowToolCursor();
     CViewBase::mouseMoveEvent(event);
 }
+
+void CDemoView::mousePressEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) {
+        m_tools.LeftButtonDown(event->position().toPoint());
+    } else if (event->button() == Qt::RightButton && m_tools.RightButtonDown()) {
+        event->accept();
+        return;
+    }
+    ShowToolCursor();
+    CViewBase::mousePressEvent(event);
+}
+
+void CDemoView::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton) m_tools.LeftButtonUp();
+    ShowToolCursor();
+    CViewBase::mouseReleaseEvent(event);
+}
+
+void CDemoView::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && m_tools.AbandonSelection()) {
+        event->accept();
+        return;
+    }
+    CViewBase::keyPressEvent(event);
+}
+
+void CDemoView::contextMenuEvent(QContextMenuEvent* event) {
+    event->accept();
+    if (m_tools.ShowsContextMenu()) emit ContextMenuRequested(event->globalPos());
+}
+
+void CDemoView::ShowToolCursor() { viewport()->setCursor(m_tools.Cursor()); }
 
 void CDemoView::focusInEvent(QFocusEvent* event) {
     CViewBase::focusInEvent(event);
@@ -232,6 +277,15 @@ void CDemoView::paintEvent(QPaintEvent* event) {
 
 bool CDemoView::HasSelectionOutline() const { return GetDocument()->SelectionPoints().size() >= kMinOutlinePoints; }
 
+COutlineScale CDemoView::OutlineScale() const {
+    if (!GetDocument()->GetStretch() || !GetDocument()->HasPicture()) return GetDocument()->GetZoom();
+    // Stretched, the picture fills the window: each axis has its own ratio.
+    const CPicture& picture = *GetDocument()->GetPicture();
+    const QSize client = viewport()->size();
+    return COutlineScale(float(client.width()) / float(std::max(1u, picture.GetWidth())),
+                         float(client.height()) / float(std::max(1u, picture.GetHeight())));
+}
+
 QPoint CDemoView::ScrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
 
 void CDemoView::StartSelectionAnts() {
@@ -239,6 +293,11 @@ void CDemoView::StartSelectionAnts() {
 }
 
 void CDemoView::StopSelectionAnts() { m_ants_timer.stop(); }
+
+void CDemoView::ResetSelectionOutline() {
+    StopSelectionAnts();
+    m_ants_phase = 0;
+}
 
 void CDemoView::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_ants_timer.timerId()) {
@@ -253,8 +312,7 @@ void CDemoView::DrawSelectionOutline() {
     if (!HasSelectionOutline()) return;
     // Only the outline's box is repainted, the picture under it first, so each step stays cheap.
     const QRect box =
-        SelectionOutlineBounds(GetDocument()->SelectionPoints(), GetDocument()->GetZoom(), ScrollPosition()) &
-        viewport()->rect();
+        SelectionOutlineBounds(GetDocument()->SelectionPoints(), OutlineScale(), ScrollPosition()) & viewport()->rect();
     if (box.isEmpty()) return;
     m_outline_requested = true;
     viewport()->update(box);
@@ -263,8 +321,8 @@ void CDemoView::DrawSelectionOutline() {
 void CDemoView::PaintSelectionOutline(QPainter& painter, const QRect& area) {
     if (!HasSelectionOutline()) return;
     m_dash_count = m_ants_phase;
-    const CAntsDots dots = TraceSelectionOutline(GetDocument()->SelectionPoints(), GetDocument()->GetZoom(),
-                                                 ScrollPosition(), area, m_dash_count);
+    const CAntsDots dots =
+        TraceSelectionOutline(GetDocument()->SelectionPoints(), OutlineScale(), ScrollPosition(), area, m_dash_count);
     painter.setPen(Qt::white);
     painter.drawPoints(dots.white);
     painter.setPen(Qt::black);
@@ -277,4 +335,13 @@ void CDemoView::OnEditCopy() {
     if (!image.isNull()) clipboard->setImage(image);
     const QMimeData* data = clipboard->mimeData();
     if (image.isNull() || !data || !data->hasImage()) ShowMessageBox(this, kClipboardFailedText);
+}
+
+void CDemoView::OnToolText() {
+    CDemoDoc& document = *GetDocument();
+    if (!document.HasPicture()) return;
+    CTextToolDialog dialog(document.TextStamp(), this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    document.SetTextStamp(dialog.Stamp());
+    document.SetTool(CTool::Text);
 }

@@ -1,12 +1,14 @@
 #pragma once
 // CDemoView: a document's picture over a hatched background, zoomed or stretched to the window,
 // drawn off-screen over the exposed area only; the pixel readout and the operation's progress;
-// the selection's marching ants, printing and Copy.
+// the selection's marching ants, the mouse tools, printing and Copy.
 #include <QBasicTimer>
 #include <QImage>
 #include <vector>
 
 #include "platform/view_base.h"
+#include "view/mouse_tools.h"
+#include "view/selection_outline.h"
 
 class QAction;
 
@@ -48,11 +50,21 @@ public:
     int AntsPhase() const { return m_ants_phase; }
     // Shows the selection outline at the current phase over what the window shows.
     void DrawSelectionOutline();
+    // A new polygon starts: the ants stop and start again from phase 0.
+    void ResetSelectionOutline();
+
+signals:
+    // The context menu is wanted at that screen position (not with the zoom tool).
+    void ContextMenuRequested(QPoint globalPosition);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void timerEvent(QTimerEvent* event) override;
@@ -67,9 +79,14 @@ private:
     void RenderArea(const QRect& area);
     bool HasSelectionOutline() const;
     QPoint ScrollPosition() const;
+    // Where the selection outline's picture points show: the zoom, or the stretch's ratios.
+    COutlineScale OutlineScale() const;
     void PaintSelectionOutline(QPainter& painter, const QRect& area);
     // Puts the picture, alpha included, on the clipboard.
     void OnEditCopy();
+    // The text tool's dialog; Apply makes the text the next click's stamp.
+    void OnToolText();
+    void ShowToolCursor();
 
     QSize m_extent{0, 0};
     // What the window showed last; painted as it is while an operation changes the picture.
@@ -80,4 +97,5 @@ private:
     QBasicTimer m_ants_timer;
     // The outline shows while the ants run, and once after each DrawSelectionOutline.
     bool m_outline_requested = false;
+    CMouseTools m_tools{*this};
 };

@@ -10,8 +10,8 @@ constexpr int kDashLength = 4;
 constexpr int kDashPeriod = 2 * kDashLength;
 
 // Where a picture point (rows from the top) shows in the window.
-QPoint OutlineWindowPoint(const KPoint& point, float zoom, QPoint scroll) {
-    return QPoint(int(float(point.x) * zoom - float(scroll.x())), int(float(point.y) * zoom - float(scroll.y())));
+QPoint OutlineWindowPoint(const KPoint& point, COutlineScale scale, QPoint scroll) {
+    return QPoint(int(float(point.x) * scale.x - float(scroll.x())), int(float(point.y) * scale.y - float(scroll.y())));
 }
 
 // a / b rounded to the nearest integer, halves upward; b > 0.
@@ -52,21 +52,21 @@ void TraceEdge(QPoint a, QPoint b, const QRect& window, int& dashCount, CAntsDot
 
 }  // namespace
 
-CAntsDots TraceSelectionOutline(const std::vector<KPoint>& points, float zoom, QPoint scroll, const QRect& window,
-                                int& dashCount) {
+CAntsDots TraceSelectionOutline(const std::vector<KPoint>& points, COutlineScale scale, QPoint scroll,
+                                const QRect& window, int& dashCount) {
     CAntsDots dots;
     for (size_t i = 1; i < points.size(); ++i)
-        TraceEdge(OutlineWindowPoint(points[i - 1], zoom, scroll), OutlineWindowPoint(points[i], zoom, scroll), window,
-                  dashCount, dots);
+        TraceEdge(OutlineWindowPoint(points[i - 1], scale, scroll), OutlineWindowPoint(points[i], scale, scroll),
+                  window, dashCount, dots);
     return dots;
 }
 
-QRect SelectionOutlineBounds(const std::vector<KPoint>& points, float zoom, QPoint scroll) {
+QRect SelectionOutlineBounds(const std::vector<KPoint>& points, COutlineScale scale, QPoint scroll) {
     if (points.empty()) return {};
-    const QPoint first = OutlineWindowPoint(points.front(), zoom, scroll);
+    const QPoint first = OutlineWindowPoint(points.front(), scale, scroll);
     int left = first.x(), right = first.x(), top = first.y(), bottom = first.y();
     for (const KPoint& p : points) {
-        const QPoint w = OutlineWindowPoint(p, zoom, scroll);
+        const QPoint w = OutlineWindowPoint(p, scale, scroll);
         left = std::min(left, w.x());
         right = std::max(right, w.x());
         top = std::min(top, w.y());

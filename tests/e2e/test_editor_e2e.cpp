@@ -17,6 +17,15 @@ bool ToolPresent(const char* tool) {
 
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
+// Runs a driving script under a virtual X display in the folder, the editor on the picture.
+int RunUnderX(const CTempFolder& folder, const char* script, const std::string& picture, const std::string& saved) {
+    const std::string command =
+        "cd " + Quoted(folder.Path().string()) + " && KESTRIX_PROFILE=" + Quoted(folder / "kestrix.ini") +
+        " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh " + Quoted(script) + " " + Quoted(KESTRIX_EDITOR) +
+        " " + Quoted(picture) + " " + Quoted(saved) + " >" + Quoted(folder / "editor.log") + " 2>&1";
+    return std::system(command.c_str());
+}
+
 }  // namespace
 
 TEST(EditorEndToEnd, RandomEffectUndoSaveAsAndExitWriteThePictureAndTheProfile) {
@@ -31,11 +40,8 @@ TEST(EditorEndToEnd, RandomEffectUndoSaveAsAndExitWriteThePictureAndTheProfile) 
 
     const std::string profile = folder / "kestrix.ini";
     const std::string saved = folder / "saved.png";
-    const std::string command = "cd " + Quoted(folder.Path().string()) + " && KESTRIX_PROFILE=" + Quoted(profile) +
-                                " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
-                                Quoted(KESTRIX_E2E_SCRIPT) + " " + Quoted(KESTRIX_EDITOR) + " " + Quoted(original) +
-                                " " + Quoted(saved) + " >" + Quoted(folder / "editor.log") + " 2>&1";
-    ASSERT_EQ(std::system(command.c_str()), 0) << "the editor run failed; see its log in " << folder.Path();
+    ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_SCRIPT, original, saved), 0)
+        << "the editor run failed; see its log in " << folder.Path();
 
     // The effect was undone, so the saved picture is the original.
     CPicture written(saved);
@@ -62,4 +68,33 @@ TEST(EditorEndToEnd, RandomEffectUndoSaveAsAndExitWriteThePictureAndTheProfile) 
     }
     EXPECT_GT(keys, 0);
     EXPECT_EQ(actual.Get("Recent File List", "File1").value_or(""), saved);
+}
+
+TEST(EditorEndToEnd, ASelectionDrawnByHandCropsThePicture) {
+    if (!ToolPresent("xvfb-run") || !ToolPresent("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    CTempFolder folder;
+    // Every pixel's colour names its place: x in red and the blue's high half, y in green and its low half.
+    const auto colourAt = [](long x, long yFromTop) {
+        return RGB(uint8_t(x % 256), uint8_t(yFromTop % 256), uint8_t((x / 256) * 16 + yFromTop / 256));
+    };
+    const std::string original = folder / "wide.png";
+    CPicture picture(400, 300, 24);
+    for (long y = 0; y < 300; ++y)
+        for (long x = 0; x < 400; ++x) picture.SetPixelColor(x, 299 - y, colourAt(x, y));
+    ASSERT_TRUE(picture.Save(original, FORMAT_PNG));
+    const std::string saved = folder / "cropped.png";
+    ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_SELECTION_SCRIPT, original, saved), 0)
+        << "the editor run failed; see its log in " << folder.Path();
+
+    // The rectangle was 150 x 100 window pixels at zoom 1: its box holds both edges.
+    CPicture written(saved);
+    ASSERT_TRUE(written.IsValid()) << written.GetLastError();
+    ASSERT_EQ(written.GetWidth(), 151u);
+    ASSERT_EQ(written.GetHeight(), 101u);
+    const RGBQUAD corner = written.GetPixelColor(0, 100, false);
+    const long left = corner.rgbRed + 256 * (corner.rgbBlue / 16), top = corner.rgbGreen + 256 * (corner.rgbBlue % 16);
+    for (long y = 0; y < 101; y += 4)
+        for (long x = 0; x < 151; x += 3)
+            ASSERT_EQ(RGBQUADtoRGB(written.GetPixelColor(x, 100 - y, false)), colourAt(left + x, top + y))
+                << x << "," << y;
 }

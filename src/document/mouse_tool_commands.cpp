@@ -1,0 +1,54 @@
+#include "document/mouse_tool_commands.h"
+
+#include <vector>
+
+#include "document/document.h"
+#include "document/document_host.h"
+
+namespace {
+
+constexpr size_t kMinPolygonPoints = 3;
+
+// The picture, when a tool may change it.
+CPicture* ChangeablePicture(CDemoDoc& doc) { return doc.HasPicture() && !doc.IsBusy() ? doc.GetPicture() : nullptr; }
+
+long RowFromBottom(const CPicture& picture, long rowFromTop) { return long(picture.GetHeight()) - 1 - rowFromTop; }
+
+}  // namespace
+
+bool StampText(CDemoDoc& doc, KPoint point) {
+    CPicture* picture = ChangeablePicture(doc);
+    if (!picture) return false;
+    doc.SaveSnapshot();
+    const CTextStamp& stamp = doc.TextStamp();
+    return picture->DrawTextA(nullptr, point.x, point.y, stamp.text, stamp.colour, stamp.font.face, stamp.font.height,
+                              stamp.font.weight, stamp.font.italic, stamp.font.underline);
+}
+
+bool SetTransparencyFromPixel(CDemoDoc& doc, KPoint point) {
+    CPicture* picture = ChangeablePicture(doc);
+    if (!picture || point.x < 0 || point.y < 0 || point.x >= long(picture->GetWidth()) ||
+        point.y >= long(picture->GetHeight()))
+        return false;
+    doc.SaveSnapshot();
+    const long row = RowFromBottom(*picture, point.y);
+    picture->SetTransIndex(picture->GetPalette() ? picture->GetPixelIndex(point.x, row) : 0);
+    picture->SetTransColor(picture->GetPixelColor(point.x, row, true));
+    doc.UpdateAllViews(HINT_REPAINT);
+    return true;
+}
+
+bool CommitSelectionPolygon(CDemoDoc& doc) {
+    CPicture* picture = ChangeablePicture(doc);
+    if (!picture) return false;
+    std::vector<KPoint>& points = doc.SelectionPoints();
+    if (points.size() < kMinPolygonPoints) {
+        picture->SelectionDelete();
+        return false;
+    }
+    points.push_back(points.front());
+    std::vector<KPoint> rows(points);
+    for (KPoint& p : rows) p.y = RowFromBottom(*picture, p.y);
+    picture->SelectionClear();
+    return picture->SelectionAddPolygon(rows.data(), long(rows.size()));
+}

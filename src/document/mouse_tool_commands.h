@@ -1,0 +1,17 @@
+#pragma once
+// What the mouse tools do to a document's picture, each as one undo step where it changes pixels.
+// Points are picture pixels with rows counted from the top. Each does nothing and returns false
+// when the document has no picture or an operation runs on it.
+#include "kit/kit_types.h"
+
+class CDemoDoc;
+
+// The text tool's stamp: the document's text in its font and colour, the box's bottom-left corner
+// at the point. Other views are not told; the caller repaints its own.
+bool StampText(CDemoDoc& doc, KPoint point);
+// The transparency pick: the pixel's palette index (0 without a palette) and colour become the
+// picture's transparent index and colour. False, with nothing recorded, outside the picture.
+bool SetTransparencyFromPixel(CDemoDoc& doc, KPoint point);
+// Closes the polygon the select tool drew and makes it the picture's selection; a polygon of one or
+// two points removes the selection instead. True when a selection was made.
+bool CommitSelectionPolygon(CDemoDoc& doc);
