@@ -38,7 +38,7 @@ class CSpinEdit : public QAbstractSpinBox {
 public:
     CSpinEdit(SRange range, int value) : m_range(range) {
         lineEdit()->setText(QString::number(value));
-        const int digits = QString::number(range.maximum).size() + 2;
+        const int digits = static_cast<int>(QString::number(range.maximum).size()) + 2;
         setMinimumWidth(fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) +
                         QAbstractSpinBox::sizeHint().width());
     }

@@ -333,8 +333,8 @@ void CDemoView::OnEditCopy() {
     const QImage image = PictureToImage(*GetDocument()->GetPicture());
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!image.isNull()) clipboard->setImage(image);
-    const QMimeData* data = clipboard->mimeData();
-    if (image.isNull() || !data || !data->hasImage()) ShowMessageBox(this, kClipboardFailedText);
+    const QMimeData* mime = clipboard->mimeData();
+    if (image.isNull() || !mime || !mime->hasImage()) ShowMessageBox(this, kClipboardFailedText);
 }
 
 void CDemoView::OnToolText() {

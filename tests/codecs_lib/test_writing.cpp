@@ -99,7 +99,7 @@ TEST(WritingFiles, ResolutionSurvivesJpegPngAndTiff) {
 TEST(WritingFiles, JpegHonoursQualityAndItsDefault) {
     CPicture picture = MakePattern(64, 48, 24);
     size_t previous = 0;
-    for (uint8_t quality : {20, 50, 75, 95}) {
+    for (uint8_t quality : {uint8_t{20}, uint8_t{50}, uint8_t{75}, uint8_t{95}}) {
         picture.SetJpegQuality(quality);
         std::vector<uint8_t> bytes;
         const CPicture back = RoundTrip(picture, FORMAT_JPG, &bytes);

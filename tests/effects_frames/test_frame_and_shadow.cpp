@@ -102,7 +102,7 @@ TEST(SolidFrame, PaletteSourceGivesAColourCanvas) {
 // The shadow as the algorithm states it, drawn through the kit's checked pixel access.
 CPicture ReferenceShadow(const CPicture& source, long x0, long y0, long t, RGBQUAD back, RGBQUAD c, bool border) {
     const long w = source.GetWidth(), h = source.GetHeight(), X = x0, Y = y0;
-    CPicture canvas(w + 2 * x0, h + 2 * y0, 24);
+    CPicture canvas(uint32_t(w + 2 * x0), uint32_t(h + 2 * y0), 24);
     for (long y = 0; y < long(canvas.GetHeight()); ++y)
         for (long x = 0; x < long(canvas.GetWidth()); ++x) canvas.SetPixelColor(x, y, back);
     if (border) {
@@ -117,7 +117,7 @@ CPicture ReferenceShadow(const CPicture& source, long x0, long y0, long t, RGBQU
     };
     auto round = [&](long k, long j, RGBQUAD p) {
         const double d = std::sqrt(double(k * k + j * j));
-        const float a = d <= t ? float(d / t) : 1.0f, rest = float(1.0 - a);
+        const float a = d <= double(t) ? float(d / double(t)) : 1.0f, rest = float(1.0 - a);
         auto mix = [a, rest](int v, int s) { return uint8_t(v * double(a) + s * double(rest)); };
         return RGBQUAD{mix(p.rgbBlue, c.rgbBlue), mix(p.rgbGreen, c.rgbGreen), mix(p.rgbRed, c.rgbRed), 0};
     };
@@ -148,7 +148,8 @@ CPicture ReferenceShadow(const CPicture& source, long x0, long y0, long t, RGBQU
 
 TEST(DropShadow, MatchesTheStatedPassesIncludingClippedCases) {
     struct Case {
-        long w, h, x0, y0, t;
+        uint32_t w, h;
+        int x0, y0, t;
         bool border;
     };
     for (const Case& c :

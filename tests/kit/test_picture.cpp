@@ -17,7 +17,7 @@ TEST(Picture, CreateRoundsDepthAndStartsBlack) {
         EXPECT_EQ(picture.GetNumColors(), c.colours);
         EXPECT_EQ(picture.GetEffWidth() % 4, 0u);
         EXPECT_EQ(picture.GetPixelColor(6, 2), (RGBQUAD{0, 0, 0, 0}));
-        for (uint32_t i = 0; i < picture.GetNumColors(); ++i) EXPECT_EQ(picture.GetPaletteColor(i), RGBQUAD{});
+        for (uint32_t i = 0; i < picture.GetNumColors(); ++i) EXPECT_EQ(picture.GetPaletteColor(uint8_t(i)), RGBQUAD{});
     }
 }
 

@@ -52,7 +52,7 @@ TEST(Text, NegativeHeightIsTheCharacterAndPositiveTheCell) {
     KTextExtent character, cell;
     ASSERT_TRUE(MeasureTextExtent("Hg", "", -20, 400, false, character));
     ASSERT_TRUE(MeasureTextExtent("Hg", "", 20, 400, false, cell));
-    EXPECT_NEAR(cell.height, 20, 1);
+    EXPECT_NEAR(static_cast<double>(cell.height), 20, 1);
     EXPECT_GT(character.height, cell.height);
     EXPECT_GT(character.width, cell.width);
     EXPECT_GT(Draw("H", -20).Height(), Draw("H", 20).Height());

@@ -384,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
                      m.Record(0x7777, {1, 2, 3}).Rect(50, 0, 100, 50);
                  },
                  OnlyRedIn(TR)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 using KWmfCase = KDrawCase<CWmfMaker>;
 class WmfDrawing : public ::testing::TestWithParam<KWmfCase> {};
@@ -423,7 +423,7 @@ INSTANTIATE_TEST_SUITE_P(
                      m.Window(0, 0, 100, 100).Record(0x0999, {7, 7}).Brush(kRed).Select(2).Rect(0, 50, 50, 100);
                  },
                  OnlyRedIn(BL)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(WmfFill, PolyFillModeDecidesTheMiddleOfNestedSquares) {
     for (const int mode : {1, 2}) {
@@ -474,7 +474,7 @@ INSTANTIATE_TEST_SUITE_P(
                                      m.Record(0x0102, {2}).Record(0x0201, {0, 0xFF}).Brush(kRed, 2, 1);
                                  },
                                  {kWhite, kBlack, kBlue, kRed}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 TEST(EmfBitmap, StretchDiBitsReadsEveryDepthTheRightWayUp) {
     const std::vector<COLORREF> four{kRed, kGreen, kBlue, kWhite};
@@ -678,7 +678,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MetafileDamageCase,
                                                            return data;
                                                        },
                                                        "no picture size"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
 
 TEST(MetafileDamage, EmptyAndForeignDataAreRefused) {
     CPicture picture;

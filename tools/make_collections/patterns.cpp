@@ -131,7 +131,7 @@ CImageF MakeWood(int width, int height) {
     const int planks = 6, plankHeight = height / planks;
     return Paint(width, height, [&](int x, int y, float u, float v) {
         const int plank = y / plankHeight;
-        const float inPlank = float(y % plankHeight) / plankHeight;
+        const float inPlank = float(y % plankHeight) / float(plankHeight);
         const float seedV = HashUnit(uint32_t(plank), 1, 71);
         // Long, gently wavy grain lines, each darkening toward its late-wood edge.
         const float warp = noise.Fbm(u, seedV, Across(1), Down(1), 3);
