@@ -65,6 +65,8 @@ const std::vector<CMenuLayout>& MenuLayout() {
           ID_FILE_PRINT_PREVIEW,
           ID_FILE_PRINT_SETUP,
           0,
+          ID_DOWNLOAD,
+          0,
           kMru + 0,
           kMru + 1,
           kMru + 2,
@@ -77,7 +79,7 @@ const std::vector<CMenuLayout>& MenuLayout() {
           0,
           ID_APP_EXIT},
          {}},
-        {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, 0, ID_DUPLICATE}, {}},
+        {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_DUPLICATE}, {}},
         {"&View",
          {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN},
          {{"Menu Style", {ID_MENU_STYLE_DEFAULT, ID_MENU_STYLE_XP}, {}}}},
@@ -207,6 +209,8 @@ void CMainFrame::AddCommands() {
     for (const CCommandText& command : ViewCommands())
         m_commands.Add(command.id, command.text, ViewShortcuts(command.id));
     for (const CCommandText& command : FrameCommands()) m_commands.Add(command.id, command.text);
+    for (const CCommandText& command : AcquireCommands())
+        m_commands.Add(command.id, command.text, AcquireShortcuts(command.id));
     m_app.RecentFiles().AddCommands(m_commands);
     // Every key works while the menu bar is hidden in full screen.
     addActions(m_commands.findChildren<QAction*>());
