@@ -35,6 +35,7 @@ public:
 private:
     void OnPaste();
     void OnDownload();
+    void OnCapture();
 
     CAppState& m_app;
     CDocumentHost& m_host;

@@ -66,6 +66,7 @@ const std::vector<CMenuLayout>& MenuLayout() {
           ID_FILE_PRINT_SETUP,
           0,
           ID_DOWNLOAD,
+          ID_CAPTURE,
           0,
           kMru + 0,
           kMru + 1,

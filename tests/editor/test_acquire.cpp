@@ -1,4 +1,5 @@
-// Paste: the clipboard's picture, or a copied picture file, becomes a numbered document.
+// Paste: the clipboard's picture, or a copied picture file, becomes a numbered document. Capture
+// without an X11 display says so.
 #include <QClipboard>
 #include <QMdiArea>
 #include <QMimeData>
@@ -103,4 +104,21 @@ private slots:
 };
 KESTRIX_EDITOR_TEST(CPasteTest)
 
-#include "test_paste.moc"
+class CCaptureWithoutX11Test : public CEditorFixture {
+    Q_OBJECT
+private slots:
+    void captureSaysItIsNotAvailableAndOpensNothing() {
+        QVERIFY(Shown(ID_CAPTURE)->isEnabled());
+        QString told;
+        WhenShown<QMessageBox>([&told](QMessageBox& box) {
+            told = box.text();
+            box.accept();
+        });
+        Trigger(ID_CAPTURE);
+        QCOMPARE(told, QStringLiteral("Screen capture is not available: it needs an X11 display."));
+        QVERIFY(m_app->Template()->Frames().empty());
+    }
+};
+KESTRIX_EDITOR_TEST(CCaptureWithoutX11Test)
+
+#include "test_acquire.moc"
