@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "acquire/sane_device.h"
 #include "platform/command_target.h"
 
 class CAppState;
@@ -26,8 +27,11 @@ QList<QKeySequence> AcquireShortcuts(int id);
 
 class CAcquireCommands : public CCommandTarget {
 public:
-    // parent: the window the dialogs and messages belong to.
-    CAcquireCommands(CAppState& app, CDocumentHost& host, QWidget* parent);
+    // parent: the window the dialogs and messages belong to; profilePath: where the chosen scanner is
+    // remembered; saneLibrary: the scanner library's file name.
+    CAcquireCommands(CAppState& app, CDocumentHost& host, QWidget* parent, std::string profilePath,
+                     std::string saneLibrary = CSaneLibrary::kLibraryName);
+    ~CAcquireCommands() override;
 
     bool UpdateCommand(int id, CCommandUi& ui) override;
     void RunCommand(int id) override;
@@ -36,8 +40,14 @@ private:
     void OnPaste();
     void OnDownload();
     void OnCapture();
+    void OnSelectSource();
+    void OnAcquire();
+    // The scanners found; empty (with the user told why) when there is no library or no scanner.
+    std::vector<CSaneDeviceInfo> FindScanners();
 
     CAppState& m_app;
     CDocumentHost& m_host;
     QWidget* m_parent;
+    std::string m_profile_path;
+    CSaneLibrary m_sane;
 };

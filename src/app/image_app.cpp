@@ -52,7 +52,7 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_main_frame = std::make_unique<CMainFrame>(*this);
     m_host = std::make_unique<CQtDocumentHost>(*m_main_frame, m_main_frame.get());
     m_resources = std::make_unique<CResourceCommands>(m_state, *m_host);
-    m_acquire = std::make_unique<CAcquireCommands>(m_state, *m_host, m_main_frame.get());
+    m_acquire = std::make_unique<CAcquireCommands>(m_state, *m_host, m_main_frame.get(), m_profile_path);
     m_doc_template = std::make_unique<CDocTemplate>(
         m_state, *m_host, [](CDemoDoc* document, QWidget* parent) { return new CDemoView(document, parent); });
     m_host->SetTemplate(m_doc_template.get());
