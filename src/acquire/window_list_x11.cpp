@@ -140,7 +140,23 @@ QRect CaptureWindowRect(uint32_t id) {
 void RaiseCaptureWindow(uint32_t id) {
     xcb_connection_t* connection = Connection();
     if (!connection) return;
-    const uint32_t above = XCB_STACK_MODE_ABOVE;
-    xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    // A window manager stacks the frames it put around the windows: it is asked to bring the window
+    // up. Without one the window itself is restacked.
+    const xcb_window_t root = Root(connection);
+    if (!Values(connection, root, CAtoms(connection).stacking, XCB_ATOM_WINDOW).empty()) {
+        constexpr uint32_t kFromPager = 2;
+        xcb_client_message_event_t event{};
+        event.response_type = XCB_CLIENT_MESSAGE;
+        event.format = 32;
+        event.window = id;
+        event.type = Atom(connection, "_NET_ACTIVE_WINDOW");
+        event.data.data32[0] = kFromPager;
+        event.data.data32[1] = XCB_CURRENT_TIME;
+        xcb_send_event(connection, 0, root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                       reinterpret_cast<const char*>(&event));
+    } else {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(connection, id, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+    }
     xcb_flush(connection);
 }

@@ -110,7 +110,6 @@ private slots:
     void cancelInTheMiddleStopsTheScan() {
         // Small slow reads: a page of the test scanner would take seconds.
         WhenShown<CScanDialog>([](CScanDialog& dialog) {
-            dialog.findChild<QCheckBox*>("advanced")->setChecked(true);
             dialog.findChild<QDoubleSpinBox*>("resolution")->setValue(1200);
             Choose(dialog, "source", "Flatbed");
             dialog.findChild<QCheckBox*>("read-limit")->setChecked(true);
