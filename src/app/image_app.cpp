@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QMdiArea>
 
+#include "acquire/acquire_commands.h"
 #include "app/about_dialog.h"
 #include "app/main_frame.h"
 #include "app/resource_pictures.h"
@@ -51,6 +52,7 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_main_frame = std::make_unique<CMainFrame>(*this);
     m_host = std::make_unique<CQtDocumentHost>(*m_main_frame, m_main_frame.get());
     m_resources = std::make_unique<CResourceCommands>(m_state, *m_host);
+    m_acquire = std::make_unique<CAcquireCommands>(m_state, *m_host, m_main_frame.get(), m_profile_path);
     m_doc_template = std::make_unique<CDocTemplate>(m_state, *m_host, [this](CDemoDoc* document, QWidget* parent) {
         auto* view = new CDemoView(document, parent);
         QObject::connect(view, &CDemoView::ContextMenuRequested, m_main_frame.get(), &CMainFrame::ShowContextMenu);
@@ -82,7 +84,9 @@ bool CImageApp::UpdateCommand(int id, CCommandUi& ui) {
     case ID_FILE_PRINT_SETUP:
     case ID_APP_ABOUT:
     case ID_APP_EXIT: ui.enabled = true; return true;
-    default: return m_recent_files.UpdateCommand(id, ui) || (m_resources && m_resources->UpdateCommand(id, ui));
+    default:
+        return m_recent_files.UpdateCommand(id, ui) || (m_resources && m_resources->UpdateCommand(id, ui)) ||
+               (m_acquire && m_acquire->UpdateCommand(id, ui));
     }
 }
 
@@ -96,6 +100,7 @@ void CImageApp::RunCommand(int id) {
     default:
         m_recent_files.RunCommand(id);
         if (m_resources) m_resources->RunCommand(id);
+        if (m_acquire) m_acquire->RunCommand(id);
         break;
     }
 }

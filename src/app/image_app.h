@@ -11,6 +11,7 @@
 #include "document/workspace_background.h"
 #include "platform/command_target.h"
 
+class CAcquireCommands;
 class CDocTemplate;
 class CMainFrame;
 class CQtDocumentHost;
@@ -66,5 +67,6 @@ private:
     std::unique_ptr<CMainFrame> m_main_frame;
     std::unique_ptr<CQtDocumentHost> m_host;
     std::unique_ptr<CResourceCommands> m_resources;
+    std::unique_ptr<CAcquireCommands> m_acquire;
     std::unique_ptr<CDocTemplate> m_doc_template;
 };

@@ -66,6 +66,12 @@ const std::vector<CMenuLayout>& MenuLayout() {
           ID_FILE_PRINT_PREVIEW,
           ID_FILE_PRINT_SETUP,
           0,
+          ID_DOWNLOAD,
+          ID_CAPTURE,
+          0,
+          ID_SELECT_SOURCE,
+          ID_ACQUIRE,
+          0,
           kMru + 0,
           kMru + 1,
           kMru + 2,
@@ -78,7 +84,7 @@ const std::vector<CMenuLayout>& MenuLayout() {
           0,
           ID_APP_EXIT},
          {}},
-        {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, 0, ID_DUPLICATE}, {}},
+        {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_DUPLICATE}, {}},
         {"&View",
          {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN},
          {{"&Tools", {ID_TOOL_MOVE, ID_TOOL_SELECT, ID_TOOL_ZOOM, ID_TOOL_TEXT, 0, ID_SET_TRANSPARENCY}, {}},
@@ -219,6 +225,8 @@ void CMainFrame::AddCommands() {
     for (const CCommandText& command : ViewCommands())
         m_commands.Add(command.id, command.text, ViewShortcuts(command.id));
     for (const CCommandText& command : FrameCommands()) m_commands.Add(command.id, command.text);
+    for (const CCommandText& command : AcquireCommands())
+        m_commands.Add(command.id, command.text, AcquireShortcuts(command.id));
     m_app.RecentFiles().AddCommands(m_commands);
     // Every key works while the menu bar is hidden in full screen.
     addActions(m_commands.findChildren<QAction*>());

@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <array>
 
+#include "acquire/acquire_commands.h"
 #include "platform/command_table.h"
 #include "platform/command_target.h"
 #include "platform/status_panes.h"
@@ -20,12 +21,10 @@ class QMenu;
 
 enum FrameCommandId : int {
     ID_CLOSE_ALL = 32791,
-    ID_ACQUIRE = 32825,
     ID_MENU_STYLE_DEFAULT = 32846,
     ID_MENU_STYLE_XP = 32847,
     ID_FULL_SCREEN = 32872,
     ID_VIEW_HISTOGRAM = 32876,
-    ID_EDIT_PASTE = 57637,
     ID_WINDOW_CASCADE = 57650,
     ID_WINDOW_TILE = 57651,
 };

@@ -1,0 +1,51 @@
+#include "acquire/capture_dialog.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QListWidget>
+#include <QVBoxLayout>
+
+#include "platform/image_button.h"
+
+namespace {
+constexpr const char* kCaption = "Capture";
+constexpr const char* kDesktopText = "Desktop";
+// The list's size in dialog units.
+constexpr int kListWidthUnits = 160;
+constexpr int kListHeightUnits = 100;
+}  // namespace
+
+CCaptureDialog::CCaptureDialog(const std::vector<CCaptureWindow>& windows, QWidget* parent)
+    : QDialog(parent), m_list(new QListWidget(this)) {
+    setWindowTitle(kCaption);
+    m_list->setObjectName(QStringLiteral("windows"));
+    const QFontMetrics metrics(font());
+    m_list->setMinimumSize(kListWidthUnits * metrics.averageCharWidth() / 4, kListHeightUnits * metrics.height() / 8);
+    auto addEntry = [this](const CCaptureWindow& window) {
+        auto* item = new QListWidgetItem(window.title, m_list);
+        item->setData(Qt::UserRole, window.id);
+    };
+    addEntry({0, kDesktopText});
+    for (const CCaptureWindow& window : windows) addEntry(window);
+    m_list->setCurrentRow(0);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+
+    auto* ok = new CImageButton(ButtonIcon::Ok, QStringLiteral("OK"), this);
+    auto* cancel = new CImageButton(ButtonIcon::Cancel, QStringLiteral("Cancel"), this);
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = new QVBoxLayout;
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(m_list, 1);
+    layout->addLayout(buttons);
+}
+
+CCaptureWindow CCaptureDialog::Chosen() const {
+    const QListWidgetItem* item = m_list->currentItem();
+    if (!item) return {};
+    return {item->data(Qt::UserRole).toUInt(), item->text()};
+}

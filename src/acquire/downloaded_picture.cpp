@@ -1,0 +1,54 @@
+#include "acquire/downloaded_picture.h"
+
+#include <QUrl>
+#include <algorithm>
+#include <memory>
+
+#include "document/document.h"
+#include "document/document_host.h"
+#include "document/format_table.h"
+#include "document/text_format.h"
+#include "kit/picture.h"
+
+namespace {
+constexpr const char* kReadAllFramesText = "File with %d images. Read all?";
+constexpr const char* kFrameTitle = "%s (%d)";
+}  // namespace
+
+int DownloadFormatOf(const QString& address) {
+    const QString path = QUrl::fromUserInput(address.trimmed()).path();
+    const std::string name = path.section('/', -1).toStdString();
+    return std::max(OpenFormatOfPath(name), int(FORMAT_UNKNOWN));
+}
+
+bool OpenDownloadedPicture(CDocumentHost& host, const QString& address, const QByteArray& data) {
+    if (data.isEmpty()) return false;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
+    const size_t size = size_t(data.size());
+    const int format = DownloadFormatOf(address);
+    auto picture = std::make_unique<CPicture>();
+    if (!picture->Decode(bytes, size, format)) {
+        host.ShowMessage(picture->GetLastError());
+        return false;
+    }
+    CDemoDoc* doc = host.NewDocument();
+    if (!doc) return false;
+    const long frames = picture->GetNumFrames();
+    const std::string title = address.toStdString();
+    doc->SetPicture(std::move(picture));
+    doc->SetTitle(title);
+    doc->UpdateAllViews(HINT_REFIT);
+    doc->UpdateStatusPanes();
+    if (frames <= 1 || !host.AskOkCancel(FormatText(kReadAllFramesText, int(frames)))) return true;
+    for (long frame = 1; frame < frames; ++frame) {
+        auto framePicture = std::make_unique<CPicture>();
+        framePicture->SetFrame(frame);
+        if (!framePicture->Decode(bytes, size, format)) continue;
+        CDemoDoc* frameDoc = host.NewDocument();
+        if (!frameDoc) continue;
+        frameDoc->SetPicture(std::move(framePicture));
+        frameDoc->SetTitle(FormatText(kFrameTitle, title.c_str(), int(frame + 1)));
+        frameDoc->UpdateAllViews(HINT_REFIT);
+    }
+    return true;
+}

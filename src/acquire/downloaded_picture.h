@@ -1,0 +1,14 @@
+#pragma once
+// Opens downloaded bytes as documents: one per frame, the further frames after asking.
+#include <QByteArray>
+#include <QString>
+
+class CDocumentHost;
+
+// The format comes from the extension of the address's path (query and fragment are not part of it);
+// without a usable one the kit recognises the bytes. Bytes no decoder takes are reported and open
+// nothing. False when no document was opened.
+bool OpenDownloadedPicture(CDocumentHost& host, const QString& address, const QByteArray& data);
+
+// The format to decode an address's bytes as; FORMAT_UNKNOWN lets the kit decide.
+int DownloadFormatOf(const QString& address);

@@ -1,0 +1,57 @@
+#pragma once
+// A tiny HTTP server on 127.0.0.1 for the download tests: each path answers with a fixed status,
+// headers and body, or sends part of its body and then holds the connection open without a word.
+#include <QByteArray>
+#include <QHostAddress>
+#include <QMap>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+struct CHttpAnswer {
+    QByteArray status = "200 OK";
+    QByteArray headers;  // extra header lines, each ending in \r\n
+    QByteArray body;
+    // Sends this many bytes of the body (and the full Content-Length) and then nothing more; -1 sends it all.
+    qsizetype hold_after = -1;
+};
+
+class CLocalHttpServer : public QTcpServer {
+public:
+    CLocalHttpServer() {
+        listen(QHostAddress::LocalHost, 0);
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Answer(socket); });
+            }
+        });
+    }
+    void Add(const QString& path, CHttpAnswer answer) { m_answers[path] = std::move(answer); }
+    QString Url(const QString& path) const {
+        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+    }
+    int Requests() const { return m_requests; }
+
+private:
+    void Answer(QTcpSocket* socket) {
+        QByteArray& request = m_pending[socket];
+        request += socket->readAll();
+        if (!request.contains("\r\n\r\n")) return;
+        ++m_requests;
+        const QString path = QString::fromLatin1(request.split(' ').value(1));
+        request.clear();
+        const auto found = m_answers.constFind(path);
+        const CHttpAnswer answer = found != m_answers.constEnd() ? *found : CHttpAnswer{"404 Not Found", {}, "none"};
+        QByteArray reply = "HTTP/1.1 " + answer.status +
+                           "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n" + answer.headers +
+                           "\r\n";
+        reply += answer.hold_after < 0 ? answer.body : answer.body.left(answer.hold_after);
+        socket->write(reply);
+        socket->flush();
+    }
+
+    QMap<QString, CHttpAnswer> m_answers;
+    QMap<QTcpSocket*, QByteArray> m_pending;
+    int m_requests = 0;
+};
