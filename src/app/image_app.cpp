@@ -54,6 +54,7 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_doc_template = std::make_unique<CDocTemplate>(
         m_state, *m_host, [](CDemoDoc* document, QWidget* parent) { return new CDemoView(document, parent); });
     m_host->SetTemplate(m_doc_template.get());
+    QObject::connect(m_host.get(), &CQtDocumentHost::ViewsUpdated, m_main_frame.get(), &CMainFrame::RefreshHistogram);
     m_host->SetRecentFileSink([this](const std::string& path) { m_recent_files.Add(path); });
     m_doc_template->SetArea(m_main_frame->Area());
     m_main_frame->show();

@@ -8,13 +8,17 @@
 #include "platform/command_table.h"
 #include "platform/command_target.h"
 #include "platform/status_panes.h"
+#include "tools/tool_commands.h"
 
 class CChildFrame;
+class CDemoDoc;
+class CHistogramBar;
 class CImageApp;
 class CWorkspaceBackground;
 class QAction;
 class QLabel;
 class QMdiArea;
+class QDockWidget;
 class QMenu;
 
 enum FrameCommandId : int {
@@ -40,11 +44,18 @@ public:
     CWorkspaceBackground* Workspace() const { return m_area; }
     CCommandTable& Commands() { return m_commands; }
     CChildFrame* ActiveFrame() const;
+    CDemoDoc* ActiveDocument() const;
+    QDockWidget* HistogramDock() const { return m_histogram_dock; }
+    CHistogramBar* HistogramBar() const { return m_histogram_bar; }
     QString PaneText(int pane) const;
 
     void SetPaneText(int pane, const QString& text) override;
     bool UpdateCommand(int id, CCommandUi& ui) override;
     void RunCommand(int id) override;
+
+public slots:
+    // A document's picture or view changed: the histogram bar follows.
+    void RefreshHistogram();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -56,6 +67,9 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    // Hidden and floating; it can also dock.
+    void BuildHistogramBar();
+    void ToggleHistogramBar();
     // Panes 4-6 show "CAP", "NUM" and "SCRL" while the lock is on.
     void UpdateLockPanes();
     void ToggleFullScreen();
@@ -67,5 +81,9 @@ private:
     CWorkspaceBackground* m_area;
     std::array<QLabel*, kStatusPanes> m_panes{};
     QAction* m_leave_full_screen = nullptr;
+    CToolCommands m_tool_commands;
+    QDockWidget* m_histogram_dock = nullptr;
+    CHistogramBar* m_histogram_bar = nullptr;
+    bool m_histogram_placed = false;
     bool m_fullscreen = false;
 };

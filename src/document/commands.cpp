@@ -22,6 +22,7 @@ bool RuleHolds(const CDemoDoc& doc, CommandRule rule) {
     case CommandRule::AlphaPalette: return idle && picture->AlphaPaletteIsValid();
     case CommandRule::AlphaOrPalette: return idle && (picture->AlphaIsValid() || picture->AlphaPaletteIsValid());
     case CommandRule::TransparentColour: return idle && picture->GetTransIndex() >= 0;
+    case CommandRule::PaletteColours: return idle && picture->GetNumColors() > 0;
     }
     return false;
 }
@@ -84,6 +85,7 @@ const std::vector<CCommandInfo>& DocumentCommands() {
         {ID_COMBINE, "Combine ...", R::PictureIdle},
         {ID_FFT, "FFT...", R::PictureIdle},
         {ID_PSEUDO_COLORS, "Pseudo Colors", R::PictureIdle},
+        {ID_PALETTE, "Palette", R::PaletteColours},
         {ID_CROP, "Crop", R::Selection},
         {ID_REMOVE_TRANSPARENCY, "Remove Transparency", R::TransparentColour},
         {ID_ALPHA_OPACITY, "Opacity...", R::PictureIdle},

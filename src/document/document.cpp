@@ -73,4 +73,7 @@ void CDemoDoc::UpdateStatusPanes() {
     m_host.SetStatusPane(STATUS_PANE_TIME, FormatText(kTimePaneText, static_cast<double>(m_elapsed.load())));
 }
 
-void CDemoDoc::UpdateAllViews(int hint) { m_host.UpdateAllViews(*this, hint); }
+void CDemoDoc::UpdateAllViews(int hint) {
+    m_histogram.PictureChanged();
+    m_host.UpdateAllViews(*this, hint);
+}

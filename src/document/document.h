@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/histogram.h"
 #include "document/history.h"
 #include "document/operation_runner.h"
 #include "kit/picture.h"
@@ -82,7 +83,12 @@ public:
     void MeasureTime(int stop);
     // Size, depth and zoom in the size pane, the last timed span in the time pane.
     void UpdateStatusPanes();
+    // Every update marks the histogram out of date: each change of the picture ends in one.
     void UpdateAllViews(int hint);
+
+    // ---- histogram of the picture, counted for the histogram bar
+    CHistogramState& Histogram() { return m_histogram; }
+    const CHistogramState& Histogram() const { return m_histogram; }
 
     // ---- filter operations on the worker thread
     // Busy from the start of an operation until its worker has finished.
@@ -113,6 +119,7 @@ private:
     bool m_stretch = false;
     float m_zoom = 1.0f;
     std::vector<KPoint> m_sel_points;
+    CHistogramState m_histogram;
 
     std::chrono::steady_clock::time_point m_counter_start;
     std::atomic<float> m_elapsed{0.0f};
