@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         const std::string programFolder = ProgramFolder(argv[0]);
         switch (line.command) {
         case BatchCommand::Help: PrintUsage(stdout); return 0;
-        case BatchCommand::Info: return PrintInfo(line.files);
+        case BatchCommand::Info: return PrintInfo(line.files, line.infoPalette);
         case BatchCommand::List:
             if (line.listed.empty()) PrintOperations(stdout);
             else PrintOperation(stdout, *FindOperation(line.listed), BatchSettings(std::nullopt, programFolder));

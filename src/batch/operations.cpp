@@ -19,6 +19,7 @@ const std::vector<SOperation>& AllOperations() {
     static const std::vector<SOperation> operations = [] {
         std::vector<SOperation> all = EffectOperations();
         for (SOperation& operation : CommandOperations()) all.push_back(std::move(operation));
+        all.push_back(PaletteOperation());
         return all;
     }();
     return operations;

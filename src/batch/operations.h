@@ -42,3 +42,5 @@ const SOperation* FindOperation(const std::string& name);
 // The two halves of the table.
 std::vector<SOperation> EffectOperations();
 std::vector<SOperation> CommandOperations();
+// The palette file operation (operations_palette.cpp).
+SOperation PaletteOperation();
