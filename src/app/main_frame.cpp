@@ -21,6 +21,7 @@
 #include "app/recent_files.h"
 #include "app/workspace_background.h"
 #include "document/commands.h"
+#include "document/profile.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/icon_menu_style.h"
@@ -40,6 +41,7 @@ enum LockPane { kCapsPane = 4, kNumPane = 5, kScrollPane = 6 };
 constexpr int kLockPollMs = 250;
 // The histogram bar first floats this far left of the frame's right edge and below its top.
 constexpr int kHistogramLeftOfRight = 300, kHistogramBelowTop = 80;
+constexpr const char* kHistogramSection = "Histogram Bar";
 
 const std::vector<CCommandText>& FrameCommands() {
     static const std::vector<CCommandText> commands = {
@@ -283,7 +285,8 @@ void CMainFrame::BuildHistogramBar() {
     addDockWidget(Qt::RightDockWidgetArea, m_histogram_dock);
     m_histogram_dock->setFloating(true);
     m_histogram_dock->hide();
-    connect(m_histogram_dock, &QDockWidget::visibilityChanged, this,
+    // The command table is the context: the frame's members are gone when its window hides the bar on closing.
+    connect(m_histogram_dock, &QDockWidget::visibilityChanged, &m_commands,
             [this] { m_commands.UpdateAction(ID_VIEW_HISTOGRAM); });
 }
 
@@ -298,6 +301,31 @@ void CMainFrame::ToggleHistogramBar() {
         m_histogram_placed = true;
     }
     m_histogram_dock->show();
+}
+
+void CMainFrame::LoadHistogramPlace(const CProfile& profile) {
+    const int floating = profile.GetInt(kHistogramSection, "Floating", -1);
+    if (floating == 1) {
+        m_histogram_dock->move(profile.GetInt(kHistogramSection, "X", 0), profile.GetInt(kHistogramSection, "Y", 0));
+        m_histogram_placed = true;
+        return;
+    }
+    const auto area = static_cast<Qt::DockWidgetArea>(profile.GetInt(kHistogramSection, "Area", 0));
+    if (floating == 0 && (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ||
+                          area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)) {
+        addDockWidget(area, m_histogram_dock);
+        m_histogram_dock->setFloating(false);
+        m_histogram_placed = true;
+    }
+}
+
+void CMainFrame::StoreHistogramPlace(CProfile& profile) const {
+    // A bar never shown keeps the place it would first take.
+    if (!m_histogram_placed) return;
+    profile.SetInt(kHistogramSection, "Floating", m_histogram_dock->isFloating() ? 1 : 0);
+    profile.SetInt(kHistogramSection, "Area", static_cast<int>(dockWidgetArea(m_histogram_dock)));
+    profile.SetInt(kHistogramSection, "X", m_histogram_dock->x());
+    profile.SetInt(kHistogramSection, "Y", m_histogram_dock->y());
 }
 
 void CMainFrame::RefreshHistogram() {

@@ -14,6 +14,7 @@ class CChildFrame;
 class CDemoDoc;
 class CHistogramBar;
 class CImageApp;
+class CProfile;
 class CWorkspaceBackground;
 class QAction;
 class QLabel;
@@ -47,6 +48,9 @@ public:
     CDemoDoc* ActiveDocument() const;
     QDockWidget* HistogramDock() const { return m_histogram_dock; }
     CHistogramBar* HistogramBar() const { return m_histogram_bar; }
+    // Where the histogram bar floats or docks, kept in the profile from one run to the next.
+    void LoadHistogramPlace(const CProfile& profile);
+    void StoreHistogramPlace(CProfile& profile) const;
     QString PaneText(int pane) const;
 
     void SetPaneText(int pane, const QString& text) override;

@@ -38,14 +38,15 @@ SOperation PaletteOperation() {
          Text("save", Fixed(std::string()), "RIFF palette file to write the palette to (after --load)")},
         [](SOperationInput& input, std::string& error) {
             CPicture& picture = input.picture;
+            const std::string& load = input.args.TextOf("load");
+            const std::string& save = input.args.TextOf("save");
+            if (load.empty() && save.empty()) return true;
             if (picture.GetNumColors() == 0) {
                 error = "the picture has no palette";
                 return false;
             }
-            const std::string& load = input.args.TextOf("load");
             const auto mode = static_cast<PaletteLoadMode>(input.args.Int("mode"));
             if (!load.empty() && !LoadAndApply(picture, load, mode, error)) return false;
-            const std::string& save = input.args.TextOf("save");
             if (save.empty()) return true;
             return SavePaletteFile(save, std::span(picture.GetPalette(), picture.GetNumColors()), error);
         });

@@ -32,7 +32,7 @@ public:
 
 signals:
     // After a document's views were updated: its picture or the way it is shown changed.
-    void ViewsUpdated(CDemoDoc* doc);
+    void ViewsUpdated();
 
 private:
     void DeliverViewMessage(const CDemoDoc* doc, int message, int value);

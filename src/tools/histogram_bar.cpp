@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -55,13 +56,11 @@ std::vector<int> HistogramGridRows(int bottom) {
 }
 
 int HistogramCurveY(long count, long peak, int bottom, bool log) {
-    const int drawingHeight = bottom - 50;
-    if (log) {
-        const auto factor = static_cast<float>(drawingHeight / std::log10(double(peak) + 1));
-        return static_cast<int>(double(bottom - 10) - std::log10(double(count) + 1) * factor);
-    }
-    const float factor = float(drawingHeight) / float(peak);
-    return static_cast<int>(float(bottom - 10) - float(count) * factor);
+    // The share of the peak is taken first, so that the peak itself lands exactly on the top line
+    // whatever its size; a factor rounded to single precision could put it a pixel above.
+    const double share =
+        log ? std::log10(double(count) + 1) / std::log10(double(peak) + 1) : double(count) / double(peak);
+    return static_cast<int>(double(bottom - 10) - share * double(bottom - 50));
 }
 
 CHistogramBar::CHistogramBar(ActiveDocument activeDocument, QWidget* parent)

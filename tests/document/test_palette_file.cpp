@@ -100,8 +100,9 @@ TEST(PaletteFile, ReadsOrRefusesEachFile) {
             continue;
         }
         // JASC colours replace red, green and blue of the entries read; alpha and the rest stay.
+        const RGBQUAD untouched{9, 9, 9, 7};
         for (size_t i = 0; i < palette.size(); ++i)
-            EXPECT_EQ(palette[i], i < c.entries_read ? JascEntry(static_cast<int>(i)) : RGBQUAD{9, 9, 9, 7}) << i;
+            EXPECT_EQ(palette[i], i < c.entries_read ? JascEntry(static_cast<int>(i)) : untouched) << i;
     }
 }
 
@@ -134,7 +135,7 @@ TEST(PaletteFile, SavedFileReadsBackWithAlpha) {
     }
 }
 
-TEST(PaletteFile, FailedSaveLeavesTheOldFileAndSaysSo) {
+TEST(PaletteFile, FailedSaveSaysWhy) {
     CTempFolder folder;
     std::string error;
     EXPECT_FALSE(SavePaletteFile((folder / "missing/colours.pal"), Ramp(4), error));

@@ -1,9 +1,12 @@
 #include <QCheckBox>
 #include <QDockWidget>
+#include <QMdiArea>
 #include <QPushButton>
 #include <QtTest>
+#include <optional>
 
 #include "document/commands.h"
+#include "document/profile.h"
 #include "editor_support.h"
 #include "platform/doc_template.h"
 #include "tools/histogram_bar.h"
@@ -86,9 +89,9 @@ private slots:
         QCOMPARE((*ShownRedCounts(*doc))[10], 40L * 30);
         Trigger(ID_EDIT_REDO);
         QCOMPARE((*ShownRedCounts(*doc))[245], 40L * 30);
-        // An effect changes the picture too.
-        Trigger(ID_OVAL);
-        QVERIFY((*ShownRedCounts(*doc))[245] < 40 * 30);
+        // An effect changes the picture too: the square keeps 30 x 30 pixels.
+        Trigger(ID_SQUARE);
+        QCOMPARE((*ShownRedCounts(*doc))[245], 30L * 30);
     }
 
     void largePicturesAreCountedOnAWorker() {
@@ -100,6 +103,26 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(ShownRedCounts(*doc), 10000);
         QCOMPARE((*ShownRedCounts(*doc))[7], 1200L * 1000);
         QVERIFY(!Bar().IsCounting());
+    }
+
+    void dockedPlaceIsRememberedAcrossRuns() {
+        Trigger(ID_VIEW_HISTOGRAM);
+        QDockWidget* dock = Frame().HistogramDock();
+        QVERIFY(dock->isFloating());
+        Frame().addDockWidget(Qt::LeftDockWidgetArea, dock);
+        dock->setFloating(false);
+        m_app->ExitInstance();
+        CProfile profile;
+        QCOMPARE(profile.Load(*m_folder / "kestrix.ini"), CProfile::LoadResult::Read);
+        QCOMPARE(profile.GetInt("Histogram Bar", "Floating", -1), 0);
+
+        m_app = std::make_unique<CImageApp>(*m_folder / "kestrix.ini", m_folder->Path().string());
+        m_app->InitInstance({});
+        // Hidden at the start, as always, but docked where it was left.
+        QVERIFY(!Frame().HistogramDock()->isVisible());
+        Trigger(ID_VIEW_HISTOGRAM);
+        QVERIFY(!Frame().HistogramDock()->isFloating());
+        QCOMPARE(Frame().dockWidgetArea(Frame().HistogramDock()), Qt::LeftDockWidgetArea);
     }
 
     void followsTheActiveDocument() {

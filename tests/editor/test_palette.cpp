@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QLabel>
+#include <QPushButton>
 #include <QtTest>
 #include <fstream>
 
@@ -64,11 +65,11 @@ private slots:
             int count;
             int cell;
         };
-        for (const Case c : {Case{{14, 14}, 16, 0}, Case{{24, 24}, 16, 0}, Case{{25, 14}, 16, 0},
-                             Case{{14, 25}, 256, 0}, Case{{26, 14}, 16, 1}, Case{{13, 14}, 16, -1},
-                             Case{{14, 13}, 16, -1}, Case{{14 + 15 * 12, 14}, 16, 15}, Case{{14 + 16 * 12, 14}, 256, -1},
-                             Case{{14, 26}, 16, -1}, Case{{14, 26}, 256, 16}, Case{{14 + 12 * 15 + 11, 14 + 12 * 15 + 11}, 256, 255},
-                             Case{{30, 14}, 1, -1}})
+        for (const Case c :
+             {Case{{14, 14}, 16, 0}, Case{{24, 24}, 16, 0}, Case{{25, 14}, 16, 0}, Case{{14, 25}, 256, 0},
+              Case{{26, 14}, 16, 1}, Case{{13, 14}, 16, -1}, Case{{14, 13}, 16, -1}, Case{{14 + 15 * 12, 14}, 16, 15},
+              Case{{14 + 16 * 12, 14}, 256, -1}, Case{{14, 26}, 16, -1}, Case{{14, 26}, 256, 16},
+              Case{{14 + 12 * 15 + 11, 14 + 12 * 15 + 11}, 256, 255}, Case{{30, 14}, 1, -1}})
             QCOMPARE(geometry.HitTest(c.position, c.count), c.cell);
 
         // The information line names the cell under the pointer, also in the gap, and keeps its text outside.
