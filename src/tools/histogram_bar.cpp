@@ -16,6 +16,7 @@ namespace {
 // Template 154 in dialog units, and its "log" check box.
 constexpr int kTemplateWidth = 186, kTemplateHeight = 115;
 constexpr int kLogX = 148, kLogY = 7, kLogWidth = 30, kLogHeight = 15;
+constexpr int kLogGap = 8;
 
 struct CCurveButton {
     const char* text;
@@ -65,12 +66,15 @@ int HistogramCurveY(long count, long peak, int bottom, bool log) {
 
 CHistogramBar::CHistogramBar(ActiveDocument activeDocument, QWidget* parent)
     : QWidget(parent), m_active_document(std::move(activeDocument)) {
-    const QSize size = DialogUnits(*this, kTemplateWidth, kTemplateHeight);
-    resize(size);
-    setMinimumSize(size.width(), kGridTop);
+    int left = kCurveButtons[0].rect.left();
     for (int curve = 0; curve < kCurves; ++curve) {
         auto* button = new CImageButton(kCurveButtons[curve].icon, kCurveButtons[curve].text, this);
-        button->setGeometry(kCurveButtons[curve].rect);
+        // A font wider than the template's widens the buttons rather than cutting their texts.
+        QRect rect = kCurveButtons[curve].rect;
+        rect.moveLeft(std::max(rect.left(), left));
+        rect.setWidth(std::max(rect.width(), button->sizeHint().width()));
+        button->setGeometry(rect);
+        left = rect.right() + 1;
         button->setFlat(true);
         button->setCheckable(true);
         button->setChecked(true);
@@ -79,11 +83,17 @@ CHistogramBar::CHistogramBar(ActiveDocument activeDocument, QWidget* parent)
     }
     m_log_box = new QCheckBox(QStringLiteral("log"), this);
     const QSize logPosition = DialogUnits(*this, kLogX, kLogY);
-    m_log_box->setGeometry(
-        QRect(QPoint(logPosition.width(), logPosition.height()), DialogUnits(*this, kLogWidth, kLogHeight)));
+    m_log_box->setGeometry(QRect(QPoint(std::max(logPosition.width(), left + kLogGap), logPosition.height()),
+                                 DialogUnits(*this, kLogWidth, kLogHeight)));
     m_log_box->setChecked(true);
+    setMinimumSize(sizeHint().width(), kGridTop);
     connect(m_log_box, &QCheckBox::toggled, this, &CHistogramBar::OnChoiceChanged);
     connect(&m_watcher, &QFutureWatcher<CHistogram>::finished, this, &CHistogramBar::OnCounted);
+}
+
+QSize CHistogramBar::sizeHint() const {
+    const QSize size = DialogUnits(*this, kTemplateWidth, kTemplateHeight);
+    return QSize(std::max(size.width(), m_log_box->geometry().right() + kLogGap), size.height());
 }
 
 void CHistogramBar::OnChoiceChanged() {

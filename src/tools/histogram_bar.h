@@ -36,6 +36,9 @@ public:
     // Pictures with more pixels than this are counted on a worker thread.
     static constexpr uint64_t kLargestCountedAtOnce = uint64_t{1} << 20;
 
+    // The template's size in the bar's font.
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
