@@ -1,6 +1,6 @@
 // The histogram bar's count of a 24-megapixel picture (the 6000 x 4000 photo): one pass over the
-// pixels, spread over the cores, for the four tables the bar draws; and the copy of the picture
-// that a count on a worker thread takes first. The palette picture's count goes through the indexes.
+// pixels, spread over the cores, for the four tables the bar draws. The palette picture's count goes
+// through the indexes.
 #include <benchmark/benchmark.h>
 
 #include "document/histogram.h"
@@ -34,17 +34,8 @@ void Count(benchmark::State& state, const CPicture& picture) {
 void CountPhoto(benchmark::State& state) { Count(state, Photo()); }
 void CountPalettePhoto(benchmark::State& state) { Count(state, PalettePhoto()); }
 
-void CopyForWorker(benchmark::State& state) {
-    for (auto _ : state) {
-        const CPicture copy(Photo(), true, false, false);
-        benchmark::DoNotOptimize(copy.GetBits(0));
-    }
-    state.SetItemsProcessed(state.iterations() * int64_t{kPhotoWidth} * kPhotoHeight);
-}
-
 }  // namespace
 
 BENCHMARK(CountPhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(CountPalettePhoto)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(CopyForWorker)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_MAIN();

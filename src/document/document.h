@@ -31,7 +31,10 @@ public:
     const CPicture* GetPicture() const { return m_picture.get(); }
     bool HasPicture() const { return m_picture != nullptr; }
     // The old picture is deleted.
-    void SetPicture(std::unique_ptr<CPicture> picture) { m_picture = std::move(picture); }
+    void SetPicture(std::unique_ptr<CPicture> picture) {
+        m_histogram.WaitForCount();
+        m_picture = std::move(picture);
+    }
     // Puts picture in place and hands back the old one.
     std::unique_ptr<CPicture> ExchangePicture(std::unique_ptr<CPicture> picture);
 

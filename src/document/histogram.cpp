@@ -25,3 +25,21 @@ bool CHistogramState::Store(const CHistogram& counts, uint64_t generation) {
     m_counted_generation = generation;
     return true;
 }
+
+void CHistogramState::BeginCount() {
+    std::lock_guard lock(m_count_guard);
+    m_counting = true;
+}
+
+void CHistogramState::EndCount() {
+    {
+        std::lock_guard lock(m_count_guard);
+        m_counting = false;
+    }
+    m_count_ended.notify_all();
+}
+
+void CHistogramState::WaitForCount() {
+    std::unique_lock lock(m_count_guard);
+    m_count_ended.wait(lock, [this] { return !m_counting; });
+}

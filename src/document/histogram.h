@@ -1,7 +1,9 @@
 #pragma once
 // The red, green, blue and grey histograms of a picture, as the histogram bar draws them.
 #include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 
 class CPicture;
 
@@ -30,10 +32,19 @@ public:
     // Keeps counts made from the picture of that generation; older ones are dropped.
     bool Store(const CHistogram& counts, uint64_t generation);
 
+    // A count on a worker thread reads the document's picture itself, which is far cheaper than
+    // copying it first: the document waits for the count before its picture changes or goes.
+    void BeginCount();
+    void EndCount();
+    void WaitForCount();
+
 private:
     CHistogram m_counts;
     uint64_t m_picture_generation = NextGeneration();
     uint64_t m_counted_generation = 0;
+    std::mutex m_count_guard;
+    std::condition_variable m_count_ended;
+    bool m_counting = false;
 
     static uint64_t NextGeneration();
 };

@@ -6,7 +6,6 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <cmath>
-#include <memory>
 
 #include "document/document.h"
 #include "platform/image_button.h"
@@ -116,11 +115,16 @@ void CHistogramBar::EnsureCounts(CDemoDoc& doc) {
     }
     // One count at a time; when it ends the bar paints again and counts what is then out of date.
     if (IsCounting()) return;
-    // The worker counts a copy: the document may change or lose its picture in the meantime.
-    auto copy = std::make_shared<const CPicture>(*picture, true, false, false);
+    // The worker reads the picture itself; the document waits for it before changing the picture.
     m_counting_doc = &doc;
     m_counting_generation = state.PictureGeneration();
-    m_watcher.setFuture(QtConcurrent::run([copy] { return CountHistogram(*copy); }));
+    CHistogramState* counting = &state;
+    counting->BeginCount();
+    m_watcher.setFuture(QtConcurrent::run([picture, counting] {
+        const CHistogram counts = CountHistogram(*picture);
+        counting->EndCount();
+        return counts;
+    }));
 }
 
 void CHistogramBar::OnCounted() {

@@ -1,4 +1,8 @@
 // The document's histogram: counted once per state of the picture, stale after every change.
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "document/histogram.h"
 #include "test_host.h"
 
@@ -41,4 +45,18 @@ TEST_F(HistogramTest, EveryUpdateMakesTheCountsStaleAndLateCountsAreDropped) {
     // Generations are unique across documents, so a count cannot land in another document.
     CDemoDoc other(m_app, m_host);
     EXPECT_NE(other.Histogram().PictureGeneration(), state.PictureGeneration());
+}
+
+TEST_F(HistogramTest, ChangesWaitForACountOnAnotherThread) {
+    CDemoDoc& doc = Document(SolidPicture(4, 4));
+    std::atomic<bool> countEnded{false};
+    doc.Histogram().BeginCount();
+    std::thread worker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        countEnded = true;
+        doc.Histogram().EndCount();
+    });
+    doc.SaveSnapshot();
+    EXPECT_TRUE(countEnded);
+    worker.join();
 }
