@@ -74,7 +74,7 @@ CHistogramBar::CHistogramBar(ActiveDocument activeDocument, QWidget* parent)
         rect.setWidth(std::max(rect.width(), button->sizeHint().width()));
         button->setGeometry(rect);
         left = rect.right() + 1;
-        button->setFlat(true);
+        // Not flat: a flat button shows no difference between on and off in the usual styles.
         button->setCheckable(true);
         button->setChecked(true);
         connect(button, &QPushButton::toggled, this, &CHistogramBar::OnChoiceChanged);
