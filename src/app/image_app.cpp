@@ -48,8 +48,10 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_background = PrepareWorkspaceBackground(m_state.m_settings);
     QApplication::setWindowIcon(ProgramIcon());
     CProfile profile;
-    if (profile.Load(m_profile_path) == CProfile::LoadResult::Read) m_recent_files.Load(profile);
+    const bool profileRead = profile.Load(m_profile_path) == CProfile::LoadResult::Read;
+    if (profileRead) m_recent_files.Load(profile);
     m_main_frame = std::make_unique<CMainFrame>(*this);
+    if (profileRead) m_main_frame->LoadHistogramPlace(profile);
     m_host = std::make_unique<CQtDocumentHost>(*m_main_frame, m_main_frame.get());
     m_resources = std::make_unique<CResourceCommands>(m_state, *m_host);
     m_acquire = std::make_unique<CAcquireCommands>(m_state, *m_host, m_main_frame.get(), m_profile_path);
@@ -59,6 +61,7 @@ void CImageApp::InitInstance(const QString& fileName) {
         return view;
     });
     m_host->SetTemplate(m_doc_template.get());
+    QObject::connect(m_host.get(), &CQtDocumentHost::ViewsUpdated, m_main_frame.get(), &CMainFrame::RefreshHistogram);
     m_host->SetRecentFileSink([this](const std::string& path) { m_recent_files.Add(path); });
     m_doc_template->SetArea(m_main_frame->Area());
     m_main_frame->show();
@@ -71,6 +74,7 @@ void CImageApp::ExitInstance() {
     if (const auto read = profile.Load(m_profile_path);
         read == CProfile::LoadResult::Read || read == CProfile::LoadResult::Missing) {
         m_recent_files.Store(profile);
+        m_main_frame->StoreHistogramPlace(profile);
         profile.Save(m_profile_path);
     }
     const std::string error = SaveSettings(m_state.m_settings, m_profile_path);

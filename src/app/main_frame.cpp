@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetrics>
@@ -21,11 +22,13 @@
 #include "app/recent_files.h"
 #include "app/workspace_background.h"
 #include "document/commands.h"
+#include "document/profile.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/icon_menu_style.h"
 #include "platform/keyboard_locks.h"
 #include "platform/view_base.h"
+#include "tools/histogram_bar.h"
 #include "view/demo_view.h"
 
 namespace {
@@ -37,11 +40,15 @@ const std::array<const char*, CMainFrame::kStatusPanes> kPaneWidthTexts = {
     "", " ", "                            ", "                            ", "CAP", "NUM", "SCRL"};
 enum LockPane { kCapsPane = 4, kNumPane = 5, kScrollPane = 6 };
 constexpr int kLockPollMs = 250;
+// The histogram bar first floats this far left of the frame's right edge and below its top.
+constexpr int kHistogramLeftOfRight = 300, kHistogramBelowTop = 80;
+constexpr const char* kHistogramSection = "Histogram Bar";
 
 const std::vector<CCommandText>& FrameCommands() {
     static const std::vector<CCommandText> commands = {
-        {ID_CLOSE_ALL, "Close All"},     {ID_MENU_STYLE_DEFAULT, "Default"}, {ID_MENU_STYLE_XP, "XP"},
-        {ID_FULL_SCREEN, "Full Screen"}, {ID_WINDOW_CASCADE, "&Cascade"},    {ID_WINDOW_TILE, "&Tile"},
+        {ID_CLOSE_ALL, "Close All"},      {ID_MENU_STYLE_DEFAULT, "Default"}, {ID_MENU_STYLE_XP, "XP"},
+        {ID_FULL_SCREEN, "Full Screen"},  {ID_WINDOW_CASCADE, "&Cascade"},    {ID_WINDOW_TILE, "&Tile"},
+        {ID_VIEW_HISTOGRAM, "Histogram"},
     };
     return commands;
 }
@@ -86,12 +93,13 @@ const std::vector<CMenuLayout>& MenuLayout() {
          {}},
         {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_DUPLICATE}, {}},
         {"&View",
-         {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN},
+         {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN,
+          ID_VIEW_HISTOGRAM},
          {{"&Tools", {ID_TOOL_MOVE, ID_TOOL_SELECT, ID_TOOL_ZOOM, ID_TOOL_TEXT, 0, ID_SET_TRANSPARENCY}, {}},
           {"Menu Style", {ID_MENU_STYLE_DEFAULT, ID_MENU_STYLE_XP}, {}}}},
         {"&Image",
-         {ID_MIRROR, ID_FLIP, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, 0, ID_NEGATIVE, ID_GRAY_SCALE, ID_PSEUDO_COLORS, 0,
-          ID_CROP, ID_SET_TRANSPARENCY, ID_REMOVE_TRANSPARENCY},
+         {ID_MIRROR, ID_FLIP, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, 0, ID_NEGATIVE, ID_GRAY_SCALE, ID_PSEUDO_COLORS,
+          ID_PALETTE, 0, ID_CROP, ID_SET_TRANSPARENCY, ID_REMOVE_TRANSPARENCY},
          {}},
         {"F&ilters",
          {ID_LIGHTEN, ID_DARKEN, ID_CONTRAST, 0, ID_ADD_NOISE, ID_MEDIAN, ID_ERODE, ID_DILATE, ID_CONTOUR, 0, ID_BLUR,
@@ -182,7 +190,10 @@ void FillMenu(QMenu* menu, const CMenuLayout& layout, CCommandTable& commands) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new CWorkspaceBackground(app.Background(), this)) {
+CMainFrame::CMainFrame(CImageApp& app)
+    : m_app(app),
+      m_area(new CWorkspaceBackground(app.Background(), this)),
+      m_tool_commands([this] { return ActiveDocument(); }, this) {
     setWindowTitle(kProgramTitle);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize() * kInitialScreenShare);
     setCentralWidget(m_area);
@@ -193,10 +204,12 @@ CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new CWorkspaceBackgr
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
+    BuildHistogramBar();
     m_commands.SetRoute([this]() -> std::vector<CCommandTarget*> {
         std::vector<CCommandTarget*> route;
         if (CChildFrame* frame = ActiveFrame()) {
             route.push_back(frame->View());
+            route.push_back(&m_tool_commands);
             route.push_back(&frame->DocumentTarget());
         }
         route.push_back(this);
@@ -207,6 +220,7 @@ CMainFrame::CMainFrame(CImageApp& app) : m_app(app), m_area(new CWorkspaceBackgr
     connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
         if (auto* frame = qobject_cast<CChildFrame*>(window)) frame->Document().UpdateStatusPanes();
         m_commands.UpdateAll();
+        RefreshHistogram();
     });
     m_commands.UpdateAll();
 }
@@ -291,6 +305,61 @@ void CMainFrame::BuildStatusBar() {
     UpdateLockPanes();
 }
 
+void CMainFrame::BuildHistogramBar() {
+    m_histogram_bar = new CHistogramBar([this] { return ActiveDocument(); });
+    m_histogram_dock = new QDockWidget(QStringLiteral("Histogram"), this);
+    m_histogram_dock->setObjectName(QStringLiteral("histogram32876"));
+    m_histogram_dock->setWidget(m_histogram_bar);
+    addDockWidget(Qt::RightDockWidgetArea, m_histogram_dock);
+    m_histogram_dock->setFloating(true);
+    m_histogram_dock->hide();
+    // The command table is the context: the frame's members are gone when its window hides the bar on closing.
+    connect(m_histogram_dock, &QDockWidget::visibilityChanged, &m_commands,
+            [this] { m_commands.UpdateAction(ID_VIEW_HISTOGRAM); });
+}
+
+void CMainFrame::ToggleHistogramBar() {
+    if (m_histogram_dock->isVisible()) {
+        m_histogram_dock->hide();
+        return;
+    }
+    if (!m_histogram_placed) {
+        const QRect frame = frameGeometry();
+        m_histogram_dock->move(frame.right() - kHistogramLeftOfRight, frame.top() + kHistogramBelowTop);
+        m_histogram_placed = true;
+    }
+    m_histogram_dock->show();
+}
+
+void CMainFrame::LoadHistogramPlace(const CProfile& profile) {
+    const int floating = profile.GetInt(kHistogramSection, "Floating", -1);
+    if (floating == 1) {
+        m_histogram_dock->move(profile.GetInt(kHistogramSection, "X", 0), profile.GetInt(kHistogramSection, "Y", 0));
+        m_histogram_placed = true;
+        return;
+    }
+    const auto area = static_cast<Qt::DockWidgetArea>(profile.GetInt(kHistogramSection, "Area", 0));
+    if (floating == 0 && (area == Qt::LeftDockWidgetArea || area == Qt::RightDockWidgetArea ||
+                          area == Qt::TopDockWidgetArea || area == Qt::BottomDockWidgetArea)) {
+        addDockWidget(area, m_histogram_dock);
+        m_histogram_dock->setFloating(false);
+        m_histogram_placed = true;
+    }
+}
+
+void CMainFrame::StoreHistogramPlace(CProfile& profile) const {
+    // A bar never shown keeps the place it would first take.
+    if (!m_histogram_placed) return;
+    profile.SetInt(kHistogramSection, "Floating", m_histogram_dock->isFloating() ? 1 : 0);
+    profile.SetInt(kHistogramSection, "Area", static_cast<int>(dockWidgetArea(m_histogram_dock)));
+    profile.SetInt(kHistogramSection, "X", m_histogram_dock->x());
+    profile.SetInt(kHistogramSection, "Y", m_histogram_dock->y());
+}
+
+void CMainFrame::RefreshHistogram() {
+    if (m_histogram_dock->isVisible()) m_histogram_bar->update();
+}
+
 void CMainFrame::UpdateLockPanes() {
     const CKeyboardLocks locks = ReadKeyboardLocks();
     const auto show = [this](int pane, bool on) { SetPaneText(pane, on ? kPaneWidthTexts[pane] : ""); };
@@ -308,6 +377,11 @@ CChildFrame* CMainFrame::ActiveFrame() const {
     if (!current && !m_area->subWindowList().isEmpty())
         current = m_area->subWindowList(QMdiArea::ActivationHistoryOrder).last();
     return qobject_cast<CChildFrame*>(current);
+}
+
+CDemoDoc* CMainFrame::ActiveDocument() const {
+    CChildFrame* frame = ActiveFrame();
+    return frame ? &frame->Document() : nullptr;
 }
 
 QString CMainFrame::PaneText(int pane) const {
@@ -330,6 +404,10 @@ bool CMainFrame::UpdateCommand(int id, CCommandUi& ui) {
         return true;
     case ID_MENU_STYLE_DEFAULT:
     case ID_MENU_STYLE_XP: ui.enabled = true; return true;
+    case ID_VIEW_HISTOGRAM:
+        ui.enabled = true;
+        ui.checked = m_histogram_dock->isVisible();
+        return true;
     default: return false;
     }
 }
@@ -340,6 +418,7 @@ void CMainFrame::RunCommand(int id) {
     case ID_WINDOW_CASCADE: m_area->cascadeSubWindows(); break;
     case ID_WINDOW_TILE: m_area->tileSubWindows(); break;
     case ID_FULL_SCREEN: ToggleFullScreen(); break;
+    case ID_VIEW_HISTOGRAM: ToggleHistogramBar(); break;
     case ID_MENU_STYLE_DEFAULT:
     case ID_MENU_STYLE_XP:
         // Menus take the look as they open; the bar shows it at once.

@@ -9,14 +9,19 @@
 #include "platform/command_table.h"
 #include "platform/command_target.h"
 #include "platform/status_panes.h"
+#include "tools/tool_commands.h"
 
 class CChildFrame;
 class CIconMenuStyle;
+class CDemoDoc;
+class CHistogramBar;
 class CImageApp;
+class CProfile;
 class CWorkspaceBackground;
 class QAction;
 class QLabel;
 class QMdiArea;
+class QDockWidget;
 class QMenu;
 
 enum FrameCommandId : int {
@@ -40,6 +45,12 @@ public:
     CWorkspaceBackground* Workspace() const { return m_area; }
     CCommandTable& Commands() { return m_commands; }
     CChildFrame* ActiveFrame() const;
+    CDemoDoc* ActiveDocument() const;
+    QDockWidget* HistogramDock() const { return m_histogram_dock; }
+    CHistogramBar* HistogramBar() const { return m_histogram_bar; }
+    // Where the histogram bar floats or docks, kept in the profile from one run to the next.
+    void LoadHistogramPlace(const CProfile& profile);
+    void StoreHistogramPlace(CProfile& profile) const;
     QString PaneText(int pane) const;
 
     void SetPaneText(int pane, const QString& text) override;
@@ -47,6 +58,10 @@ public:
     void RunCommand(int id) override;
     // The view's context menu at that screen position; its commands go the usual route.
     void ShowContextMenu(QPoint globalPosition);
+
+public slots:
+    // A document's picture or view changed: the histogram bar follows.
+    void RefreshHistogram();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -58,6 +73,9 @@ private:
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
+    // Hidden and floating; it can also dock.
+    void BuildHistogramBar();
+    void ToggleHistogramBar();
     // Panes 4-6 show "CAP", "NUM" and "SCRL" while the lock is on.
     void UpdateLockPanes();
     void ToggleFullScreen();
@@ -70,5 +88,9 @@ private:
     std::array<QLabel*, kStatusPanes> m_panes{};
     CIconMenuStyle* m_menu_style = nullptr;
     QAction* m_leave_full_screen = nullptr;
+    CToolCommands m_tool_commands;
+    QDockWidget* m_histogram_dock = nullptr;
+    CHistogramBar* m_histogram_bar = nullptr;
+    bool m_histogram_placed = false;
     bool m_fullscreen = false;
 };

@@ -78,7 +78,8 @@ public:
         }
         if (first == "info") {
             line.command = BatchCommand::Info;
-            line.files.assign(m_args.begin() + 1, m_args.end());
+            line.infoPalette = m_args.size() > 1 && m_args[1] == "--palette";
+            line.files.assign(m_args.begin() + (line.infoPalette ? 2 : 1), m_args.end());
             if (line.files.empty()) throw CUsageError("info needs at least one file");
             return line;
         }

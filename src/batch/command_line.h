@@ -1,7 +1,7 @@
 #pragma once
 // The batch program's command line:
 //   kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... [-o OUTPUT | -d DIR] [GLOBAL-OPTIONS]
-//   kestrix-batch info FILE...
+//   kestrix-batch info [--palette] FILE...
 //   kestrix-batch list [OP]
 #include <cstdint>
 #include <functional>
@@ -48,6 +48,7 @@ struct SCommandLine {
     BatchCommand command = BatchCommand::Help;
     SBatchOptions batch;             // Run
     std::vector<std::string> files;  // Info
+    bool infoPalette = false;        // Info: each picture's colour table too
     std::string listed;              // List: one operation, or empty for all
 };
 

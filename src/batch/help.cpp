@@ -28,7 +28,7 @@ std::string DefaultText(const SParam& param, const CSettings& settings) {
 void PrintUsage(std::FILE* out) {
     std::fputs(
         "usage: kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... (-o OUTPUT | -d DIR) [OPTIONS]\n"
-        "       kestrix-batch info FILE...\n"
+        "       kestrix-batch info [--palette] FILE...\n"
         "       kestrix-batch list [OP]\n"
         "       kestrix-batch --version\n"
         "\n"
@@ -48,7 +48,8 @@ void PrintUsage(std::FILE* out) {
         "\n"
         "'kestrix-batch list' shows the operations, 'kestrix-batch list OP' the options of one.\n"
         "'kestrix-batch info' prints one line per file, tab separated: name, format, width, height,\n"
-        "bits per pixel, frames, resolution (dpi), transparent index, alpha (yes/no).\n"
+        "bits per pixel, frames, resolution (dpi), transparent index, alpha (yes/no); with --palette\n"
+        "each line is followed by the colour table, one 'index r g b a' line per entry.\n"
         "\n"
         "Results are written atomically; an input is replaced only when -o names it. A file that fails\n"
         "is reported and the others go on. Exit status: 0 all succeeded, 1 some failed, 2 usage error.\n",

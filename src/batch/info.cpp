@@ -8,7 +8,7 @@
 #include "kit/codecs/codec.h"
 #include "kit/picture.h"
 
-int PrintInfo(const std::vector<std::string>& files) {
+int PrintInfo(const std::vector<std::string>& files, bool palette) {
     int result = 0;
     for (const std::string& file : files) {
         CPicture picture;
@@ -22,6 +22,11 @@ int PrintInfo(const std::vector<std::string>& files) {
                     picture.GetWidth(), picture.GetHeight(), picture.GetBpp(), std::max(1L, picture.GetNumFrames()),
                     picture.GetXDPI(), picture.GetYDPI(), picture.GetTransIndex(),
                     picture.AlphaIsValid() ? "yes" : "no");
+        if (!palette) continue;
+        for (uint32_t i = 0; i < picture.GetNumColors(); ++i) {
+            const RGBQUAD entry = picture.GetPalette()[i];
+            std::printf("%u %u %u %u %u\n", i, entry.rgbRed, entry.rgbGreen, entry.rgbBlue, entry.rgbReserved);
+        }
     }
     std::fflush(stdout);
     return result;

@@ -60,6 +60,7 @@ const std::vector<CCommandInfo>& DocumentCommands() {
         {ID_COMBINE, "Combine ...", R::PictureIdle},
         {ID_FFT, "FFT...", R::PictureIdle},
         {ID_PSEUDO_COLORS, "Pseudo Colors", R::PictureIdle},
+        {ID_PALETTE, "Palette", R::PaletteColours},
         {ID_CROP, "Crop", R::Selection},
         {ID_SET_TRANSPARENCY, "Set Transparency... (click on the image)", R::PictureIdle},
         {ID_REMOVE_TRANSPARENCY, "Remove Transparency", R::TransparentColour},

@@ -110,6 +110,7 @@ enum class CommandRule {
     AlphaPalette,       // idle, and the picture's palette carries valid alpha values
     AlphaOrPalette,     // idle, and either of the two above
     TransparentColour,  // idle, and the picture has a transparent colour
+    PaletteColours,     // idle, and the picture has at least one palette colour
 };
 
 struct CCommandInfo {

@@ -1,10 +1,13 @@
 // The picture commands of the editor's Image, Filters and Channels menus as tools. Ids and menu
 // texts come from the command list.
 #include <cmath>
+#include <cstdio>
+#include <span>
 
 #include "catalogue/command_list.h"
 #include "catalogue/picture_operations.h"
 #include "catalogue/tools.h"
+#include "kit/palette_file.h"
 #include "kit/picture.h"
 
 namespace {
@@ -143,6 +146,54 @@ const SPlainCommand kPlainCommands[] = {
     {"log", ID_HISTOGRAM_LOG, [](CPicture& p) { return p.HistogramLog(); }},
     {"root", ID_HISTOGRAM_ROOT, [](CPicture& p) { return p.HistogramRoot(); }},
 };
+
+constexpr long kDefaultPaletteMode = static_cast<long>(PaletteLoadMode::MaintainIndexes);
+
+// Applies a palette file as OK in the palette editor does with that mode; a count that does not
+// match the file is a warning, not a failure.
+bool LoadAndApplyPalette(CPicture& picture, const std::string& path, PaletteLoadMode mode, std::string& error) {
+    std::vector<RGBQUAD> palette(picture.GetPalette(), picture.GetPalette() + picture.GetNumColors());
+    const CPaletteReadResult read = LoadPaletteFile(path, palette);
+    if (!read.ok) {
+        error = path + ": " + read.error;
+        return false;
+    }
+    if (read.count_mismatch) std::fprintf(stderr, "palette: %s: %s\n", path.c_str(), kCountMismatchText);
+    if (!ApplyPaletteToPicture(picture, palette, mode)) {
+        error = picture.GetLastError()[0] ? picture.GetLastError() : "the palette could not be applied";
+        return false;
+    }
+    return true;
+}
+
+STool PaletteTool() {
+    STool palette = DeclareTool(
+        ID_PALETTE, "palette", "Palette: load a JASC or RIFF palette file into a palette picture, or save its palette",
+        {Text("load", Fixed(std::string()), "palette file to apply (JASC text or RIFF)"),
+         Integer("mode", 1, 3, Fixed(kDefaultPaletteMode),
+                 "how --load applies: 1 maintain indexes, 2 nearest color matching, 3 error diffusion dithering"),
+         Text("save", Fixed(std::string()), "RIFF palette file to write the palette to (after --load)")},
+        [](SToolInput& input, std::string& error) {
+            CPicture& picture = input.picture;
+            const std::string& load = input.args.TextOf("load");
+            const std::string& save = input.args.TextOf("save");
+            if (load.empty() && save.empty()) return true;
+            if (picture.GetNumColors() == 0) {
+                error = "the picture has no palette";
+                return false;
+            }
+            const auto mode = static_cast<PaletteLoadMode>(input.args.Int("mode"));
+            if (!load.empty() && !LoadAndApplyPalette(picture, load, mode, error)) return false;
+            if (save.empty()) return true;
+            return SavePaletteFile(save, std::span(picture.GetPalette(), picture.GetNumColors()), error);
+        });
+    palette.check = [](const std::map<std::string, ParamValue>& given) -> std::string {
+        if (!given.count("load") && !given.count("save")) return "palette needs --load FILE or --save FILE";
+        if (given.count("mode") && !given.count("load")) return "palette --mode goes with --load";
+        return {};
+    };
+    return palette;
+}
 
 SParamDefault PictureWidth() {
     return FromPicture("the picture's width", [](const CPicture& p) { return ParamValue(long{p.GetWidth()}); });
@@ -287,5 +338,6 @@ std::vector<STool> CommandTools() {
 
     operations.push_back(
         DeclareTool(0, "convert", "nothing but load and save", {}, [](SToolInput&, std::string&) { return true; }));
+    operations.push_back(PaletteTool());
     return operations;
 }

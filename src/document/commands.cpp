@@ -22,6 +22,7 @@ bool RuleHolds(const CDemoDoc& doc, CommandRule rule) {
     case CommandRule::AlphaPalette: return idle && picture->AlphaPaletteIsValid();
     case CommandRule::AlphaOrPalette: return idle && (picture->AlphaIsValid() || picture->AlphaPaletteIsValid());
     case CommandRule::TransparentColour: return idle && picture->GetTransIndex() >= 0;
+    case CommandRule::PaletteColours: return idle && picture->GetNumColors() > 0;
     }
     return false;
 }

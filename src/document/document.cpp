@@ -12,9 +12,13 @@ constexpr const char* kTimePaneText = "Time (s): %.3f";
 
 CDemoDoc::CDemoDoc(CAppState& app, CDocumentHost& host) : m_app(app), m_host(host) {}
 
-CDemoDoc::~CDemoDoc() { m_runner.Shutdown(); }
+CDemoDoc::~CDemoDoc() {
+    m_runner.Shutdown();
+    m_histogram.WaitForCount();
+}
 
 std::unique_ptr<CPicture> CDemoDoc::ExchangePicture(std::unique_ptr<CPicture> picture) {
+    m_histogram.WaitForCount();
     std::swap(m_picture, picture);
     return picture;
 }
@@ -35,11 +39,14 @@ void CDemoDoc::SetPathName(const std::string& path) {
 }
 
 void CDemoDoc::SaveSnapshot() {
+    // Every change of the picture starts here.
+    m_histogram.WaitForCount();
     if (m_picture && m_history.Record(*m_picture)) m_saved = false;
 }
 
 void CDemoDoc::OnUndo() {
     if (!m_picture || IsBusy() || !m_history.CanUndo()) return;
+    m_histogram.WaitForCount();
     m_history.Undo(m_picture);
     UpdateAllViews(HINT_REFIT);
     UpdateStatusPanes();
@@ -47,6 +54,7 @@ void CDemoDoc::OnUndo() {
 
 void CDemoDoc::OnRedo() {
     if (!m_picture || IsBusy() || !m_history.CanRedo()) return;
+    m_histogram.WaitForCount();
     m_history.Redo(m_picture);
     m_saved = false;
     UpdateAllViews(HINT_REFIT);
@@ -73,4 +81,7 @@ void CDemoDoc::UpdateStatusPanes() {
     m_host.SetStatusPane(STATUS_PANE_TIME, FormatText(kTimePaneText, static_cast<double>(m_elapsed.load())));
 }
 
-void CDemoDoc::UpdateAllViews(int hint) { m_host.UpdateAllViews(*this, hint); }
+void CDemoDoc::UpdateAllViews(int hint) {
+    m_histogram.PictureChanged();
+    m_host.UpdateAllViews(*this, hint);
+}

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/histogram.h"
 #include "document/history.h"
 #include "document/mouse_tool_state.h"
 #include "document/operation_runner.h"
@@ -31,7 +32,10 @@ public:
     const CPicture* GetPicture() const { return m_picture.get(); }
     bool HasPicture() const { return m_picture != nullptr; }
     // The old picture is deleted.
-    void SetPicture(std::unique_ptr<CPicture> picture) { m_picture = std::move(picture); }
+    void SetPicture(std::unique_ptr<CPicture> picture) {
+        m_histogram.WaitForCount();
+        m_picture = std::move(picture);
+    }
     // Puts picture in place and hands back the old one.
     std::unique_ptr<CPicture> ExchangePicture(std::unique_ptr<CPicture> picture);
 
@@ -94,7 +98,12 @@ public:
     void MeasureTime(int stop);
     // Size, depth and zoom in the size pane, the last timed span in the time pane.
     void UpdateStatusPanes();
+    // Every update marks the histogram out of date: each change of the picture ends in one.
     void UpdateAllViews(int hint);
+
+    // ---- histogram of the picture, counted for the histogram bar
+    CHistogramState& Histogram() { return m_histogram; }
+    const CHistogramState& Histogram() const { return m_histogram; }
 
     // ---- filter operations on the worker thread
     // Busy from the start of an operation until its worker has finished.
@@ -128,6 +137,7 @@ private:
     CTool m_tool = CTool::Move;
     CPickKind m_wait_click = CPickKind::None;
     CTextStamp m_text_stamp;
+    CHistogramState m_histogram;
 
     std::chrono::steady_clock::time_point m_counter_start;
     std::atomic<float> m_elapsed{0.0f};

@@ -107,3 +107,12 @@ void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpac
         doc.Host().SetWaitCursor(false);
     }
 }
+
+bool ApplyPalette(CDemoDoc& doc, std::span<const RGBQUAD> palette, PaletteLoadMode mode) {
+    CPicture* picture = doc.GetPicture();
+    if (!picture) return false;
+    doc.SaveSnapshot();
+    const bool applied = ApplyPaletteToPicture(*picture, palette, mode);
+    doc.UpdateAllViews(HINT_REFIT);
+    return applied;
+}

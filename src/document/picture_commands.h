@@ -4,6 +4,9 @@
 // when the document has no picture or an operation runs on it.
 #include <cstdint>
 #include <optional>
+#include <span>
+
+#include "kit/palette_file.h"
 
 class CDemoDoc;
 class CPicture;
@@ -23,5 +26,8 @@ void CropToSelection(CDemoDoc& doc);
 // A grey picture shown with a hue palette.
 void PseudoColours(CDemoDoc& doc);
 void RemoveTransparency(CDemoDoc& doc);
+// Applies a palette to the document's picture in the given mode as one undo step; the views refit.
+bool ApplyPalette(CDemoDoc& doc, std::span<const RGBQUAD> palette, PaletteLoadMode mode);
+
 // colourSpace: KitColourSpace.
 void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpace);

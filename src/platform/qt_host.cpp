@@ -21,6 +21,7 @@ void CQtDocumentHost::UpdateAllViews(CDemoDoc& doc, int hint) {
     if (!frame->View()) return;
     frame->View()->OnUpdate(hint);
     if (hint == HINT_REFIT) frame->FitToView();
+    emit ViewsUpdated();
 }
 
 void CQtDocumentHost::SetStatusPane(int pane, const std::string& text) {

@@ -30,6 +30,10 @@ public:
     void SetWaitCursor(bool waiting) override;
     void AddToRecentFileList(const std::string& path) override;
 
+signals:
+    // After a document's views were updated: its picture or the way it is shown changed.
+    void ViewsUpdated();
+
 private:
     void DeliverViewMessage(const CDemoDoc* doc, int message, int value);
 

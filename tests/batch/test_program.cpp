@@ -191,3 +191,40 @@ TEST_F(BatchProgram, InfoPrintsOneLinePerFile) {
     EXPECT_EQ(run.out, input + "\tPNG\t4\t2\t24\t1\t96x96\t-1\tno\n");
     EXPECT_NE(run.err.find("missing.png"), std::string::npos);
 }
+
+TEST_F(BatchProgram, PaletteFilesAreAppliedSavedAndListed) {
+    // A 4-bit picture whose pixel x holds index x, with a grey palette.
+    CPicture indexed(16, 1, 4);
+    indexed.SetGrayPalette();
+    for (long x = 0; x < 16; ++x) indexed.SetPixelIndex(x, 0, static_cast<uint8_t>(x));
+    const std::string input = Path("grey.bmp");
+    ASSERT_TRUE(indexed.Save(input, FORMAT_BMP));
+
+    // Eight colours for a sixteen-colour palette: a warning, and entries 0-7 replaced.
+    std::string jasc = "JASC-PAL\r\n0100\r\n8\r\n";
+    for (int i = 0; i < 8; ++i) jasc += std::to_string(200 + i) + " 0 " + std::to_string(i) + "\r\n";
+    std::ofstream(Path("eight.pal"), std::ios::binary) << jasc;
+    const SRun load = Run({"palette", "--load", Path("eight.pal"), "--mode", "1", input, "-o", Path("out.bmp")});
+    ASSERT_EQ(load.exitCode, 0) << load.err;
+    EXPECT_NE(load.err.find("Warning: numcolors doesn't match"), std::string::npos) << load.err;
+
+    const SRun info = Run({"info", "--palette", Path("out.bmp")});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("\n0 200 0 0 0\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\n7 207 0 7 0\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\n8 136 136 136 0\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\n15 255 255 255 0\n"), std::string::npos) << info.out;
+
+    const SRun save = Run({"palette", "--save", Path("saved.pal"), Path("out.bmp"), "-o", Path("same.bmp")});
+    ASSERT_EQ(save.exitCode, 0) << save.err;
+    EXPECT_EQ(ReadFile(Path("saved.pal")).size(), 28u + 4 * 16);
+
+    // A damaged file fails the input and writes nothing; a picture without a palette is refused.
+    std::ofstream(Path("bad.pal"), std::ios::binary) << "JASC-PAL\n0100\n";
+    const SRun bad = Run({"palette", "--load", Path("bad.pal"), input, "-o", Path("bad.bmp")});
+    EXPECT_EQ(bad.exitCode, 1);
+    EXPECT_NE(bad.err.find("ends before its colour count"), std::string::npos) << bad.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("bad.bmp")));
+    EXPECT_EQ(Run({"palette", "--save", Path("x.pal"), Fixture("rgb.png", 2, 2), "-o", Path("x.png")}).exitCode, 1);
+    EXPECT_EQ(Run({"palette", input, "-o", Path("y.bmp")}).exitCode, 2);
+}

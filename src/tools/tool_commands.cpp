@@ -1,0 +1,28 @@
+#include "tools/tool_commands.h"
+
+#include "document/commands.h"
+#include "document/document.h"
+#include "document/picture_commands.h"
+#include "kit/palette_file.h"
+#include "tools/palette_dialog.h"
+
+bool CToolCommands::UpdateCommand(int id, CCommandUi& ui) {
+    CDemoDoc* document = m_active_document();
+    if (id != ID_PALETTE || !document) return false;
+    ui.enabled = EvaluateCommand(*document, id).enabled;
+    return true;
+}
+
+void CToolCommands::RunCommand(int id) {
+    CDemoDoc* document = m_active_document();
+    if (id == ID_PALETTE && document) RunPaletteEditor(*document, m_dialog_parent);
+}
+
+bool RunPaletteEditor(CDemoDoc& doc, QWidget* parent) {
+    const CPicture* picture = doc.GetPicture();
+    if (!picture || picture->GetNumColors() == 0) return false;
+    const RGBQUAD* colours = picture->GetPalette();
+    CPaletteDialog dialog(std::vector<RGBQUAD>(colours, colours + picture->GetNumColors()), parent);
+    if (dialog.exec() != QDialog::Accepted || !dialog.Changed()) return false;
+    return ApplyPalette(doc, dialog.Palette(), dialog.LoadMode());
+}
