@@ -50,7 +50,9 @@ void CImageApp::InitInstance(const QString& fileName) {
     CProfile profile;
     const bool profileRead = profile.Load(m_profile_path) == CProfile::LoadResult::Read;
     if (profileRead) m_recent_files.Load(profile);
-    m_main_frame = std::make_unique<CMainFrame>(*this);
+    m_main_frame = std::make_unique<CMainFrame>(CMainFrame::SParts{
+        m_background, *this, [this](CCommandTable& commands) { m_recent_files.AddCommands(commands); },
+        [this](const std::string& path) { m_doc_template->OpenDocumentFile(path); }});
     if (profileRead) m_main_frame->LoadHistogramPlace(profile);
     m_host = std::make_unique<CQtDocumentHost>(*m_main_frame, m_main_frame.get());
     m_resources = std::make_unique<CResourceCommands>(m_state, *m_host);

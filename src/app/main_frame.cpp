@@ -18,11 +18,10 @@
 #include <QToolBar>
 
 #include "app/command_icons.h"
-#include "app/image_app.h"
 #include "app/recent_files.h"
 #include "app/workspace_background.h"
+#include "catalogue/profile.h"
 #include "document/commands.h"
-#include "document/profile.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/icon_menu_style.h"
@@ -190,9 +189,9 @@ void FillMenu(QMenu* menu, const CMenuLayout& layout, CCommandTable& commands) {
 
 }  // namespace
 
-CMainFrame::CMainFrame(CImageApp& app)
-    : m_app(app),
-      m_area(new CWorkspaceBackground(app.Background(), this)),
+CMainFrame::CMainFrame(SParts parts)
+    : m_parts(std::move(parts)),
+      m_area(new CWorkspaceBackground(m_parts.background, this)),
       m_tool_commands([this] { return ActiveDocument(); }, this) {
     setWindowTitle(kProgramTitle);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize() * kInitialScreenShare);
@@ -213,7 +212,7 @@ CMainFrame::CMainFrame(CImageApp& app)
             route.push_back(&frame->DocumentTarget());
         }
         route.push_back(this);
-        route.push_back(&m_app);
+        route.push_back(&m_parts.application);
         return route;
     });
     // The active picture's size and zoom show in the status bar.
@@ -241,7 +240,7 @@ void CMainFrame::AddCommands() {
     for (const CCommandText& command : FrameCommands()) m_commands.Add(command.id, command.text);
     for (const CCommandText& command : AcquireCommands())
         m_commands.Add(command.id, command.text, AcquireShortcuts(command.id));
-    m_app.RecentFiles().AddCommands(m_commands);
+    m_parts.addApplicationCommands(m_commands);
     // Every key works while the menu bar is hidden in full screen.
     addActions(m_commands.findChildren<QAction*>());
     // Escape leaves full screen; the key is live only there, so it reaches the windows otherwise.
@@ -463,5 +462,5 @@ void CMainFrame::dropEvent(QDropEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     if (urls.isEmpty() || !urls.first().isLocalFile()) return;
     event->acceptProposedAction();
-    m_app.Template()->OpenDocumentFile(urls.first().toLocalFile().toStdString());
+    m_parts.openFile(urls.first().toLocalFile().toStdString());
 }

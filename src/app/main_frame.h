@@ -4,6 +4,8 @@
 // and the application, in that order.
 #include <QMainWindow>
 #include <array>
+#include <functional>
+#include <string>
 
 #include "acquire/acquire_commands.h"
 #include "platform/command_table.h"
@@ -15,9 +17,9 @@ class CChildFrame;
 class CIconMenuStyle;
 class CDemoDoc;
 class CHistogramBar;
-class CImageApp;
 class CProfile;
 class CWorkspaceBackground;
+struct CWorkspaceBackgroundState;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -39,7 +41,16 @@ class CMainFrame : public QMainWindow, public CCommandTarget, public CStatusPane
 public:
     static constexpr int kStatusPanes = 7;
 
-    explicit CMainFrame(CImageApp& app);
+    // What the frame takes from the application: the workspace background it draws, the target that
+    // ends the command route, the commands it adds to the table (the recent files), and the way a
+    // dropped file is opened.
+    struct SParts {
+        CWorkspaceBackgroundState& background;
+        CCommandTarget& application;
+        std::function<void(CCommandTable& commands)> addApplicationCommands;
+        std::function<void(const std::string& path)> openFile;
+    };
+    explicit CMainFrame(SParts parts);
 
     QMdiArea* Area() const;
     CWorkspaceBackground* Workspace() const { return m_area; }
@@ -82,7 +93,7 @@ private:
     // Closes every document, each asked to save its changes; false when one stays open.
     bool CloseAllDocuments();
 
-    CImageApp& m_app;
+    SParts m_parts;
     CCommandTable m_commands;
     CWorkspaceBackground* m_area;
     std::array<QLabel*, kStatusPanes> m_panes{};

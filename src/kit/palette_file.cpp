@@ -193,4 +193,3 @@ bool ApplyPaletteToPicture(CPicture& picture, std::span<const RGBQUAD> palette, 
     return picture.IncreaseBpp(24) &&
            picture.DecreaseBpp(bits, mode == PaletteLoadMode::ErrorDiffusion, palette.data(), count);
 }
-

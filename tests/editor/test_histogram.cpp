@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "document/commands.h"
-#include "document/profile.h"
+#include "catalogue/profile.h"
 #include "editor_support.h"
 #include "platform/doc_template.h"
 #include "tools/histogram_bar.h"
