@@ -48,8 +48,7 @@ int main(int argc, char** argv) {
         const std::string programFolder = ProgramFolder(argv[0]);
         switch (line.command) {
         case BatchCommand::Help: PrintUsage(stdout); return 0;
-        case BatchCommand::Version: std::printf("%s %s
-", kProgramName, KESTRIX_VERSION); return 0;
+        case BatchCommand::Version: std::printf("%s %s\n", kProgramName, KESTRIX_VERSION); return 0;
         case BatchCommand::Info: return PrintInfo(line.files, line.infoPalette);
         case BatchCommand::List:
             if (line.listed.empty()) PrintOperations(stdout);
