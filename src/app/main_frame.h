@@ -50,6 +50,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void AddCommands();
@@ -59,6 +60,9 @@ private:
     // Panes 4-6 show "CAP", "NUM" and "SCRL" while the lock is on.
     void UpdateLockPanes();
     void ToggleFullScreen();
+    // The title names the active document; the status panes describe it, or are blank without one.
+    void OnActiveFrameChanged();
+    void UpdateFrameTitle();
     // Closes every document, each asked to save its changes; false when one stays open.
     bool CloseAllDocuments();
 
@@ -67,5 +71,6 @@ private:
     CWorkspaceBackground* m_area;
     std::array<QLabel*, kStatusPanes> m_panes{};
     QAction* m_leave_full_screen = nullptr;
+    QMetaObject::Connection m_title_follower;
     bool m_fullscreen = false;
 };
