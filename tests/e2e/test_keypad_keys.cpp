@@ -12,6 +12,7 @@
 #include "document/document.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
+#include "platform/view_base.h"
 #include "test_support.h"
 
 namespace {

@@ -1,5 +1,6 @@
 // The picture windows as a new user meets them: their size within the workspace, their refit when the
 // picture changes size, the main window's title and the status panes.
+#include <QAbstractButton>
 #include <QMdiArea>
 #include <QScrollBar>
 #include <QtTest>
@@ -61,10 +62,11 @@ private slots:
             return CEffectResult::Done();
         };
         QVERIFY(RunDirectEffect(*doc, enlarge));
-        QCOMPARE(frame->View()->viewport()->size(), QSize(188, 168));
+        // The view's scroll bars go once the frame has its new size.
+        QTRY_COMPARE(frame->View()->viewport()->size(), QSize(188, 168));
         QCOMPARE(frame->View()->horizontalScrollBar()->maximum(), 0);
         Trigger(ID_EDIT_UNDO);
-        QCOMPARE(frame->View()->viewport()->size(), before);
+        QTRY_COMPARE(frame->View()->viewport()->size(), before);
     }
 
     void aNewDocumentGetsAWindowAPictureCouldAppearIn() {
