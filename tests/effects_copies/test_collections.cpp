@@ -102,12 +102,24 @@ TEST(Collections, DefaultFrameAndMaskFrameAPhoto) {
     EXPECT_EQ(At(*masked, 299, 100), Bgr(0, 0, 255));     // the background on the right
 }
 
-// A frame the user saved as JPEG: its window's edge rings, yet the opening shows the picture cleanly and
-// the frame keeps its own pixels; the same frame kept lossless keys exactly as before.
+// A frame the user saved as JPEG: its window's edge rings, yet inside the opening the picture shows
+// with next to no specks, and the frame keeps its own pixels. JPEG blurs the cut edge itself over a pixel
+// or two, which stays with the frame.
 TEST(Collections, AFrameSavedAsJpegStillOpensCleanly) {
     CTempFolder folder;
     const CPicture lossless((kImg / "frames/blue sky.png").string(), FORMAT_PNG);
     ASSERT_TRUE(lossless.IsValid());
+    const long w = lossless.GetWidth(), h = lossless.GetHeight();
+    // Window pixels at least kEdge pixels from any frame pixel.
+    constexpr long kEdge = 2;
+    std::vector<bool> inner(size_t(w * h), false);
+    for (long y = kEdge; y < h - kEdge; ++y)
+        for (long x = kEdge; x < w - kEdge; ++x) {
+            bool all = true;
+            for (long dy = -kEdge; dy <= kEdge && all; ++dy)
+                for (long dx = -kEdge; dx <= kEdge && all; ++dx) all = PureBlack(At(lossless, x + dx, y + dy));
+            inner[size_t(y * w + x)] = all;
+        }
     // A colour no frame has, so that what shows through is told from the frame.
     const RGBQUAD green = Bgr(3, 250, 1);
     const CPicture photo = FilledPicture(lossless.GetWidth(), lossless.GetHeight(), green);
@@ -120,16 +132,17 @@ TEST(Collections, AFrameSavedAsJpegStillOpensCleanly) {
         const std::string path = folder / ("frame" + std::to_string(quality) + ".jpg");
         ASSERT_TRUE(lossy.Save(path, FORMAT_JPG));
         ASSERT_TRUE(PictureFrame(photo, keyed, path).Ok());
-        long speckles = 0, holes = 0;
-        for (long y = 0; y < long(photo.GetHeight()); ++y)
-            for (long x = 0; x < long(photo.GetWidth()); ++x) {
+        long specks = 0, holes = 0;
+        for (long y = 0; y < h; ++y)
+            for (long x = 0; x < w; ++x) {
                 const bool window = PureBlack(At(lossless, x, y));
                 const bool shows = At(*keyed, x, y) == green;
-                speckles += window && !shows;
+                specks += inner[size_t(y * w + x)] && !shows;
                 holes += !window && shows;
                 ASSERT_EQ(At(*exact, x, y) == green, window);
             }
-        EXPECT_LT(speckles, 50);
+        // A few of hundreds of thousands: a strong ringing peak can pass the tolerance.
+        EXPECT_LE(specks, 20);
         EXPECT_LT(holes, 50);
     }
 }
