@@ -7,6 +7,7 @@
 #include <QDropEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMenu>
@@ -22,6 +23,7 @@
 #include "app/workspace_background.h"
 #include "catalogue/profile.h"
 #include "document/commands.h"
+#include "document/document_host.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/icon_menu_style.h"
@@ -215,13 +217,31 @@ CMainFrame::CMainFrame(SParts parts)
         route.push_back(&m_parts.application);
         return route;
     });
-    // The active picture's size and zoom show in the status bar.
-    connect(m_area, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* window) {
-        if (auto* frame = qobject_cast<CChildFrame*>(window)) frame->Document().UpdateStatusPanes();
-        m_commands.UpdateAll();
-        RefreshHistogram();
-    });
+    // Queued: a window that closes is gone from view by the time the next active one is looked for.
+    connect(m_area, &QMdiArea::subWindowActivated, this, &CMainFrame::OnActiveFrameChanged, Qt::QueuedConnection);
     m_commands.UpdateAll();
+}
+
+void CMainFrame::OnActiveFrameChanged() {
+    CChildFrame* frame = ActiveFrame();
+    disconnect(m_title_follower);
+    if (frame) {
+        m_title_follower = connect(frame, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateFrameTitle);
+        // The active picture's size and zoom show in the status bar.
+        frame->Document().UpdateStatusPanes();
+    } else {
+        // Nothing is left to describe.
+        for (const int pane : {0, STATUS_PANE_TIME, STATUS_PANE_SIZE}) SetPaneText(pane, {});
+    }
+    UpdateFrameTitle();
+    m_commands.UpdateAll();
+    RefreshHistogram();
+}
+
+void CMainFrame::UpdateFrameTitle() {
+    const CChildFrame* frame = ActiveFrame();
+    setWindowTitle(frame ? QStringLiteral("%1 - %2").arg(kProgramTitle, frame->windowTitle())
+                         : QString::fromLatin1(kProgramTitle));
 }
 
 void CMainFrame::AddCommands() {
@@ -371,10 +391,13 @@ QMdiArea* CMainFrame::Area() const { return m_area; }
 
 CChildFrame* CMainFrame::ActiveFrame() const {
     // Before the main window has ever been active the area names no current window; the most recently
-    // activated one is the user's then.
+    // activated one is the user's then. Windows not (or no longer) shown do not count.
     QMdiSubWindow* current = m_area->currentSubWindow();
-    if (!current && !m_area->subWindowList().isEmpty())
-        current = m_area->subWindowList(QMdiArea::ActivationHistoryOrder).last();
+    if (!current || current->isHidden()) {
+        current = nullptr;
+        for (QMdiSubWindow* window : m_area->subWindowList(QMdiArea::ActivationHistoryOrder))
+            if (!window->isHidden()) current = window;
+    }
     return qobject_cast<CChildFrame*>(current);
 }
 
@@ -451,6 +474,16 @@ bool CMainFrame::CloseAllDocuments() {
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (CloseAllDocuments()) event->accept();
     else event->ignore();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    // X11's key mapping leaves the keypad modifier out when shortcuts are matched, so keypad
+    // shortcuts never fire there; their key presses arrive here instead.
+    if (event->modifiers().testFlag(Qt::KeypadModifier) && m_commands.RunShortcut(event->keyCombination())) {
+        event->accept();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {

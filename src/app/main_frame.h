@@ -78,6 +78,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void AddCommands();
@@ -90,6 +91,9 @@ private:
     // Panes 4-6 show "CAP", "NUM" and "SCRL" while the lock is on.
     void UpdateLockPanes();
     void ToggleFullScreen();
+    // The title names the active document; the status panes describe it, or are blank without one.
+    void OnActiveFrameChanged();
+    void UpdateFrameTitle();
     // Closes every document, each asked to save its changes; false when one stays open.
     bool CloseAllDocuments();
 
@@ -103,5 +107,6 @@ private:
     QDockWidget* m_histogram_dock = nullptr;
     CHistogramBar* m_histogram_bar = nullptr;
     bool m_histogram_placed = false;
+    QMetaObject::Connection m_title_follower;
     bool m_fullscreen = false;
 };

@@ -12,6 +12,8 @@ bool CDemoDoc::SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path)
     std::unique_ptr<CPicture> own = ExchangePicture(std::move(copy));
     const bool saved = OnSaveDocument(path);
     m_picture = std::move(own);
+    // The save showed the copy's size; the panes are the document's picture's again.
+    UpdateStatusPanes();
     return saved;
 }
 

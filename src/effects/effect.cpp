@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 #include "effects/bgr_rows.h"
@@ -107,11 +108,14 @@ std::unique_ptr<CPicture> MakeCopyCanvas(const CPicture& source, bool withPixels
 
 // ---- pictures read from files
 
-std::string FindPictureFile(const std::string& path) {
+namespace {
+
+// The path itself when it exists, else an entry of its folder whose name differs only in letter case.
+std::optional<std::string> FindIgnoringCase(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     const fs::path wanted(path);
-    if (path.empty() || fs::exists(wanted, ec)) return path;
+    if (fs::exists(wanted, ec)) return path;
     const fs::path folder = wanted.has_parent_path() ? wanted.parent_path() : fs::path(".");
     const std::string name = wanted.filename().string();
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -119,6 +123,21 @@ std::string FindPictureFile(const std::string& path) {
             return wanted.has_parent_path() ? (folder / it->path().filename()).string()
                                             : it->path().filename().string();
         }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string FindPictureFile(const std::string& path) {
+    if (path.empty()) return path;
+    if (std::optional<std::string> found = FindIgnoringCase(path)) return *found;
+    // The collections' frames were JPEG once and are lossless now; profiles keep the old names.
+    std::filesystem::path lossless(path);
+    const std::string extension = lossless.extension().string();
+    if (SameNameIgnoringCase(extension, ".jpg") || SameNameIgnoringCase(extension, ".jpeg")) {
+        lossless.replace_extension(".png");
+        if (std::optional<std::string> found = FindIgnoringCase(lossless.string())) return *found;
     }
     return path;
 }

@@ -135,7 +135,7 @@ std::unique_ptr<CPicture> MakeCopyCanvas(const CPicture& source, bool withPixels
 // ---- pictures read from files
 
 // The file a picture path names: the path itself when it exists, else an entry of its folder whose
-// name differs only in letter case, else the path unchanged.
+// name differs only in letter case; a JPEG name also finds the same name as PNG. Else the path unchanged.
 std::string FindPictureFile(const std::string& path);
 // Reads a background, mask, frame or texture picture (the format hint is tried first). A file that
 // cannot be read fails with a text that names it.

@@ -1,4 +1,5 @@
 // Image mask and picture frame: the picture combined with a second picture stretched to its size.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -11,6 +12,10 @@ namespace {
 constexpr float kByteScale = 1.0f / 255.0f;
 
 constexpr int kNearestPixel = 1;
+
+// JPEG rings around a frame's window and leaves its edge only nearly black; in a JPEG frame every
+// channel up to this level counts as window. Lossless frames key on pure black alone.
+constexpr uint8_t kLossyWindowLevel = 12;
 
 // Reads a picture file and stretches it to the source's size by nearest pixel.
 CEffectResult ReadStretched(const std::string& path, const CPicture& source, CPicture& picture) {
@@ -102,14 +107,16 @@ CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& ou
     CPixelWriter pixels(*canvas);
     CBgrRowOut result(pixels);
     const size_t n = size_t{from.Width()} * 3;
+    const uint8_t windowLevel = frame.GetType() == FORMAT_JPG ? kLossyWindowLevel : 0;
     std::vector<uint8_t> sourceScratch, frameScratch;
     for (uint32_t y = 0; y < from.Height(); ++y) {
         const uint8_t* picture = ReadBgrRow(from, y, sourceScratch);
         const uint8_t* window = ReadBgrRow(frames, y, frameScratch);
         uint8_t* out = result.Begin(y);
-        // Pure black frame pixels are the window onto the picture.
+        // Black frame pixels are the window onto the picture.
         for (size_t i = 0; i < n; i += 3) {
-            const uint8_t* chosen = (window[i] | window[i + 1] | window[i + 2]) == 0 ? picture + i : window + i;
+            const bool inWindow = std::max({window[i], window[i + 1], window[i + 2]}) <= windowLevel;
+            const uint8_t* chosen = inWindow ? picture + i : window + i;
             out[i] = chosen[0];
             out[i + 1] = chosen[1];
             out[i + 2] = chosen[2];

@@ -1,36 +1,25 @@
 #include "effects/text_frame.h"
 
-#include <algorithm>
-
-#include "kit/text.h"
-
 namespace {
 
 // Longest face name a font request carries.
 constexpr size_t kMaxFaceLength = 31;
 
-long CharacterCount(const std::string& utf8) {
-    return static_cast<long>(std::count_if(utf8.begin(), utf8.end(), [](char c) { return (c & 0xC0) != 0x80; }));
-}
-
-// Half of a sum taken as an unsigned 32-bit number, as the original arithmetic does.
-int32_t UnsignedHalf(int64_t sum) { return static_cast<int32_t>(static_cast<uint32_t>(sum) / 2); }
-
 }  // namespace
 
-KPoint TextFramePosition(const STextFrame& frame, uint32_t pictureWidth, uint32_t pictureHeight) {
+KPoint TextFramePosition(const STextFrame& frame, const KTextExtent& extent, uint32_t pictureWidth,
+                         uint32_t pictureHeight) {
     if (frame.position < 0 || frame.position > 8) return KPoint{};
-    const int64_t w = pictureWidth, h = pictureHeight, fontHeight = frame.height;
-    const int64_t textWidth = (fontHeight / 2) * CharacterCount(frame.text);
+    // The measured width, not an estimate from the font height: a positive (cell) height would
+    // otherwise push centred and right-aligned text to the right, partly off the picture.
+    const int64_t w = pictureWidth, h = pictureHeight, width = extent.width, height = extent.height;
     const int64_t dh = frame.edgeHorizontal, dv = frame.edgeVertical;
     const int64_t column = frame.position % 3;
-    const int64_t x = column == 0 ? dh : column == 1 ? UnsignedHalf(w + textWidth) : w + textWidth - dh;
+    const int64_t x = column == 0 ? dh : column == 1 ? (w - width) / 2 : w - width - dh;
+    // y is the box's bottom row and y - height + 1 its top row; dv rows stay clear above or below it,
+    // as dh columns do left or right of it.
     const int64_t row = frame.position / 3;
-    const int64_t y =
-        row == 0 ? dv - fontHeight
-        : row == 1
-            ? static_cast<int32_t>(static_cast<uint32_t>(UnsignedHalf(h + fontHeight)) + static_cast<uint32_t>(dv))
-            : h - dv;
+    const int64_t y = row == 0 ? dv + height - 1 : row == 1 ? (h + height) / 2 - 1 : h - 1 - dv;
     return KPoint{static_cast<long>(x), static_cast<long>(y)};
 }
 
@@ -54,7 +43,7 @@ CEffectResult DrawTextFrame(CPicture& picture, const STextFrame& frame) {
                        frame.italic, frame.underline))
         return CEffectResult::Failed(box.GetLastError());
 
-    const KPoint place = TextFramePosition(frame, picture.GetWidth(), picture.GetHeight());
+    const KPoint place = TextFramePosition(frame, extent, picture.GetWidth(), picture.GetHeight());
     const RGBQUAD colour = RGBtoRGBQUAD(frame.colour);
     CPixelWriter to(picture);
     const int64_t pictureHeight = picture.GetHeight();

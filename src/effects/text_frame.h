@@ -4,6 +4,7 @@
 #include <string>
 
 #include "effects/effect.h"
+#include "kit/text.h"
 
 struct STextFrame {
     std::string text;
@@ -18,9 +19,11 @@ struct STextFrame {
     int edgeHorizontal = 20;  // distance from the horizontal edge
 };
 
-// Where the bottom-left corner of the text's box goes, with rows counted from the top. The text's
-// width is estimated at half the font height per character; a position outside 0..8 gives (0, 0).
-KPoint TextFramePosition(const STextFrame& frame, uint32_t pictureWidth, uint32_t pictureHeight);
+// Where the bottom-left corner of the text's box goes, with rows counted from the top, for the text's
+// measured extent: left and right keep the vertical edge's distance, top and bottom the horizontal
+// edge's, centre and middle centre the text. A position outside 0..8 gives (0, 0).
+KPoint TextFramePosition(const STextFrame& frame, const KTextExtent& extent, uint32_t pictureWidth,
+                         uint32_t pictureHeight);
 
 // Draws the text in its colour at its place: every pixel the glyphs touch, anti-aliased edges
 // included, takes the full colour; pixels outside the picture are dropped. Fails when no font loads.

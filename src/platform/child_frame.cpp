@@ -34,15 +34,20 @@ void CChildFrame::SetView(CViewBase* view) {
 }
 
 void CChildFrame::FitToView() {
-    if (!m_view || isMinimized() || isMaximized() || !mdiArea()) return;
+    if (!m_view) return;
     const QSize ideal = m_view->IdealSize();
+    m_fitted_size = ideal;
+    if (isMinimized() || isMaximized() || !mdiArea()) return;
+    // The whole frame, title and borders included, stays inside the workspace's visible area.
     const QSize room = mdiArea()->viewport()->size() - QSize(x(), y()) - QSize(kFitMargin, kFitMargin);
     // Measured without the scroll bars, which go once the picture fits.
     const int border = 2 * m_view->frameWidth();
     const QSize decoration = size() - m_view->size() + QSize(border, border);
-    resize(std::min(room.width(), ideal.width()) + decoration.width(),
-           std::min(room.height(), ideal.height()) + decoration.height());
+    resize(std::min(room.width(), ideal.width() + decoration.width()),
+           std::min(room.height(), ideal.height() + decoration.height()));
 }
+
+bool CChildFrame::NeedsRefit() const { return m_view && m_view->IdealSize() != m_fitted_size; }
 
 void CChildFrame::UpdateTitle() { setWindowTitle(QString::fromStdString(m_document->GetTitle())); }
 

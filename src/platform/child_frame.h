@@ -22,6 +22,8 @@ public:
 
     // Sizes the frame to the view's ideal size, within the room the MDI area leaves.
     void FitToView();
+    // The view's ideal size is no longer the one the frame was last fitted to.
+    bool NeedsRefit() const;
     void UpdateTitle();
     // Closes without asking to save.
     void Discard();
@@ -36,5 +38,6 @@ private:
     std::unique_ptr<CDemoDoc> m_document;
     CDocumentTarget m_target;
     CViewBase* m_view = nullptr;
+    QSize m_fitted_size;
     bool m_discard = false;
 };

@@ -83,3 +83,10 @@ bool CCommandTable::Run(int id) {
     UpdateAll();
     return true;
 }
+
+bool CCommandTable::RunShortcut(QKeyCombination key) {
+    const QKeySequence pressed(key);
+    for (const auto& [id, action] : m_actions)
+        if (action->shortcuts().contains(pressed)) return Run(id);
+    return false;
+}

@@ -36,6 +36,8 @@ public:
     void UpdateAll();
     // Runs the command when its rule allows; false when it did not run.
     bool Run(int id);
+    // Runs the command whose shortcut the key is, as Run does; false when none ran.
+    bool RunShortcut(QKeyCombination key);
 
 private:
     CCommandTarget* Handler(int id, CCommandUi& ui) const;

@@ -21,9 +21,8 @@ CDemoDoc* CDocTemplate::OpenDocumentFile(const std::string& path, int chosenForm
     made->SetTitle(FormatText(kUntitledTitle, ++m_untitled_count));
     auto* frame = new CChildFrame(std::move(document));
     frame->SetView(m_make_view(made, frame));
+    // The window shows only once its document is ready: a file that does not open shows none.
     m_area->addSubWindow(frame);
-    frame->show();
-    m_area->setActiveSubWindow(frame);
     if (path.empty()) {
         made->OnNewDocument();
     } else if (made->OnOpenDocument(path, chosenFormat)) {
@@ -33,6 +32,8 @@ CDemoDoc* CDocTemplate::OpenDocumentFile(const std::string& path, int chosenForm
         delete frame;
         return nullptr;
     }
+    frame->show();
+    m_area->setActiveSubWindow(frame);
     frame->UpdateTitle();
     frame->FitToView();
     made->UpdateStatusPanes();

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QScreen>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
@@ -104,8 +105,34 @@ void CPictureFileDialog::ShowChoices(const std::string& title, const std::vector
     if (!fileName.empty()) selectFile(QString::fromStdString(fileName));
 }
 
+namespace {
+
+// The size the user last gave a picture file dialog, kept for the next one.
+QSize& RememberedSize() {
+    static QSize size;
+    return size;
+}
+
+// Room for the file list with its columns whole, and the preview and the options side by side below it.
+constexpr int kDialogCharacters = 110;
+constexpr int kDialogLines = 32;
+constexpr double kLargestScreenShare = 0.9;
+
+}  // namespace
+
+void CPictureFileDialog::ApplyRememberedSize() {
+    QSize size = RememberedSize();
+    if (!size.isValid())
+        size = QSize(fontMetrics().averageCharWidth() * kDialogCharacters, fontMetrics().lineSpacing() * kDialogLines);
+    if (const QScreen* shown = screen()) size = size.boundedTo(shown->availableSize() * kLargestScreenShare);
+    resize(size.expandedTo(minimumSizeHint()));
+}
+
 bool CPictureFileDialog::Run(std::string& fileName, int& filterIndex) {
-    if (exec() != QDialog::Accepted) return false;
+    ApplyRememberedSize();
+    const int result = exec();
+    RememberedSize() = size();
+    if (result != QDialog::Accepted) return false;
     const QStringList files = selectedFiles();
     if (files.isEmpty()) return false;
     fileName = files.first().toStdString();

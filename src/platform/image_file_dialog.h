@@ -29,6 +29,8 @@ protected:
     void SetNameBoxText(const QString& text);
 
 private:
+    // The size the user gave the last picture file dialog, or one that shows everything at once.
+    void ApplyRememberedSize();
     void ShowChoices(const std::string& title, const std::vector<CFileFilter>& filters, int filterIndex,
                      const std::string& defaultExtension, const std::string& fileName);
 };

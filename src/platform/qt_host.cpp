@@ -19,6 +19,8 @@ void CQtDocumentHost::UpdateAllViews(CDemoDoc& doc, int hint) {
     if (!frame) return;
     frame->UpdateTitle();
     if (!frame->View()) return;
+    // Effects replace the picture and ask only for a repaint; a picture of a new size refits.
+    if (hint != HINT_REFIT && !doc.IsBusy() && frame->NeedsRefit()) hint = HINT_REFIT;
     frame->View()->OnUpdate(hint);
     if (hint == HINT_REFIT) frame->FitToView();
     emit ViewsUpdated();

@@ -37,6 +37,8 @@ constexpr int kAntsPhases = 8;
 // More points than a line: the outline encloses something.
 constexpr size_t kMinOutlinePoints = 3;
 constexpr const char* kClipboardFailedText = "Unable to set Clipboard data";
+// A document without a picture gets a window a picture could appear in.
+constexpr QSize kEmptyViewSize(320, 240);
 
 }  // namespace
 
@@ -66,7 +68,10 @@ QSize CDemoView::ZoomedSize() const {
     return QSize(int(float(picture->GetWidth()) * zoom), int(float(picture->GetHeight()) * zoom));
 }
 
-QSize CDemoView::IdealSize() const { return CanReadPicture() ? ZoomedSize() : m_extent; }
+QSize CDemoView::IdealSize() const {
+    if (!GetDocument()->HasPicture()) return kEmptyViewSize;
+    return CanReadPicture() ? ZoomedSize() : m_extent;
+}
 
 void CDemoView::SetExtent(QSize extent) {
     m_extent = extent;

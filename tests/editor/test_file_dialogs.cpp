@@ -176,6 +176,28 @@ private slots:
         QCOMPARE(thumbnail.GetHeight(), 37u);
     }
 
+    void dialogsShowTheirPartsWholeAndKeepTheSizeTheUserGives() {
+        QVERIFY(OpenHopper());
+        QSize first;
+        bool optionsWhole = false;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            first = dialog.size();
+            const QWidget* options = NumberBox(dialog, "quality")->parentWidget();
+            optionsWhole = options->width() >= options->sizeHint().width();
+            dialog.resize(first.width(), first.height() - 33);
+            dialog.reject();
+        });
+        Trigger(ID_FILE_SAVE_AS);
+        QVERIFY(optionsWhole);
+        QSize next;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            next = dialog.size();
+            dialog.reject();
+        });
+        Trigger(ID_FILE_OPEN);
+        QCOMPARE(next, QSize(first.width(), first.height() - 33));
+    }
+
     void iconSizeIsTakenAtTheClickAndKeptOnCancel() {
         const std::string cat = WriteCat();
         QVERIFY(m_app->Template()->OpenDocumentFile(cat));

@@ -64,7 +64,8 @@ TEST(ChangeColour, AgreesWithTheKitConversionsForEveryColour) {
                 expected = CPicture::HSLtoRGB(hsl);
             }
             const RGBQUAD actual{got[x], got[x + 1], got[x + 2], 0};
-            ASSERT_EQ(actual, (RGBQUAD{expected.rgbBlue, expected.rgbGreen, expected.rgbRed, 0})) << "from " << ::testing::PrintToString(p);
+            ASSERT_EQ(actual, (RGBQUAD{expected.rgbBlue, expected.rgbGreen, expected.rgbRed, 0}))
+                << "from " << ::testing::PrintToString(p);
         }
     }
 }

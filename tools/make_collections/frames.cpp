@@ -1,6 +1,6 @@
 // Frames: a decorated border around a window of pure black (0, 0, 0), through which the framed
 // picture shows. Every frame pixel keeps each channel well above 0 so that only the window counts
-// as window, even after lossy compression.
+// as window, even where a frame is re-saved with lossy compression.
 #include <algorithm>
 #include <cmath>
 
@@ -167,10 +167,11 @@ CImageF LinenMat() {
 
 }  // namespace
 
+// Lossless, so that the window's edge stays pure black against a frame that is nowhere black.
 std::vector<SCollectionItem> FrameItems() {
     return {
-        {"blue sky.jpg", BlueSky},           {"oak oval.jpg", OakOval},     {"stone arch.jpg", StoneArch},
-        {"marble circle.jpg", MarbleCircle}, {"rose heart.jpg", RoseHeart}, {"gold ornate.jpg", GoldOrnate},
-        {"linen mat.jpg", LinenMat},
+        {"blue sky.png", BlueSky},           {"oak oval.png", OakOval},     {"stone arch.png", StoneArch},
+        {"marble circle.png", MarbleCircle}, {"rose heart.png", RoseHeart}, {"gold ornate.png", GoldOrnate},
+        {"linen mat.png", LinenMat},
     };
 }

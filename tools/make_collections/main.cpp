@@ -13,6 +13,11 @@ namespace {
 
 constexpr int kJpegQuality = 92;
 
+// Frames are lossless (PNG); the patterns and masks are photographs and gradients, kept as JPEG.
+int FormatOf(const std::string& fileName) {
+    return std::filesystem::path(fileName).extension() == ".png" ? FORMAT_PNG : FORMAT_JPG;
+}
+
 bool Wanted(const std::vector<std::string>& names, const std::string& fileName) {
     return names.empty() || std::find(names.begin(), names.end(), fileName) != names.end();
 }
@@ -41,7 +46,7 @@ int main(int argc, char** argv) {
             CPicture picture = item.make().ToPicture();
             picture.SetJpegQuality(kJpegQuality);
             const std::string path = (folder / item.fileName).string();
-            if (picture.Save(path, FORMAT_JPG)) {
+            if (picture.Save(path, FormatOf(item.fileName))) {
                 std::printf("wrote %s\n", path.c_str());
             } else {
                 std::fprintf(stderr, "%s: %s\n", path.c_str(), picture.GetLastError());

@@ -1,0 +1,132 @@
+// The picture windows as a new user meets them: their size within the workspace, their refit when the
+// picture changes size, the main window's title and the status panes.
+#include <QAbstractButton>
+#include <QMdiArea>
+#include <QScrollBar>
+#include <QtTest>
+#include <fstream>
+
+#include "document/commands.h"
+#include "document/effect_session.h"
+#include "editor_support.h"
+#include "platform/child_frame.h"
+#include "platform/doc_template.h"
+
+class CWindowTest : public CEditorFixture {
+    Q_OBJECT
+
+    // The frame lies wholly inside the workspace's visible area, which shows no scroll bar of its own.
+    void VerifyInsideWorkspace(const CChildFrame& frame) {
+        QMdiArea* area = Frame().Area();
+        QCoreApplication::processEvents();
+        const QRect visible = area->viewport()->rect();
+        QVERIFY2(visible.contains(frame.geometry()), qPrintable(QStringLiteral("frame %1,%2 %3x%4 in %5x%6")
+                                                                    .arg(frame.x())
+                                                                    .arg(frame.y())
+                                                                    .arg(frame.width())
+                                                                    .arg(frame.height())
+                                                                    .arg(visible.width())
+                                                                    .arg(visible.height())));
+        QVERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
+    }
+
+    CDemoDoc* OpenPicture(const char* name, uint32_t width, uint32_t height) {
+        const std::string path = *m_folder / name;
+        CPicture picture(width, height, 24);
+        if (!picture.Save(path, FORMAT_PNG)) return nullptr;
+        return m_app->Template()->OpenDocumentFile(path);
+    }
+
+private slots:
+    void largePictureAndHighZoomKeepTheWindowInsideTheWorkspace() {
+        QVERIFY(OpenPicture("large.png", 3000, 2000));
+        VerifyInsideWorkspace(*Frame().ActiveFrame());
+
+        CDemoDoc* small = OpenHopper();
+        QVERIFY(small);
+        while (Shown(ID_VIEW_ZOOM_IN)->isEnabled()) Trigger(ID_VIEW_ZOOM_IN);
+        VerifyInsideWorkspace(*Frame().ActiveFrame());
+        // The picture no longer fits, so the view scrolls inside its window.
+        QVERIFY(Frame().ActiveFrame()->View()->horizontalScrollBar()->maximum() > 0);
+    }
+
+    void aPictureThatChangesSizeRefitsItsWindow() {
+        CDemoDoc* doc = OpenHopper();
+        QVERIFY(doc);
+        CChildFrame* frame = Frame().ActiveFrame();
+        const QSize before = frame->View()->viewport()->size();
+        QCOMPARE(before, QSize(128, 128));
+        // An effect that puts a border around the picture replaces it and asks only for a repaint.
+        const auto enlarge = [](CPicture& source, std::unique_ptr<CPicture>& output) {
+            output = std::make_unique<CPicture>(source.GetWidth() + 60, source.GetHeight() + 40, 24);
+            return CEffectResult::Done();
+        };
+        QVERIFY(RunDirectEffect(*doc, enlarge));
+        // The view's scroll bars go once the frame has its new size.
+        QTRY_COMPARE(frame->View()->viewport()->size(), QSize(188, 168));
+        QCOMPARE(frame->View()->horizontalScrollBar()->maximum(), 0);
+        Trigger(ID_EDIT_UNDO);
+        QTRY_COMPARE(frame->View()->viewport()->size(), before);
+    }
+
+    void aNewDocumentGetsAWindowAPictureCouldAppearIn() {
+        Trigger(ID_FILE_NEW);
+        CChildFrame* frame = Frame().ActiveFrame();
+        QVERIFY(frame && !frame->Document().HasPicture());
+        QVERIFY2(frame->View()->viewport()->width() >= 320 && frame->View()->viewport()->height() >= 240,
+                 qPrintable(QStringLiteral("%1x%2")
+                                .arg(frame->View()->viewport()->width())
+                                .arg(frame->View()->viewport()->height())));
+    }
+
+    void anUnreadableFileNeverShowsAWindow() {
+        const std::string path = *m_folder / "broken.png";
+        { std::ofstream(path) << "not a picture"; }
+        bool windowShown = true;
+        WhenShown<QMessageBox>([this, &windowShown](QMessageBox& box) {
+            windowShown = false;
+            for (CChildFrame* frame : m_app->Template()->Frames()) windowShown |= !frame->isHidden();
+            box.button(QMessageBox::Ok)->click();
+        });
+        QVERIFY(!m_app->Template()->OpenDocumentFile(path));
+        QVERIFY(!windowShown);
+        QVERIFY(m_app->Template()->Frames().empty());
+    }
+
+    void theMainWindowNamesTheActiveDocumentAndThePanesFollowIt() {
+        QCOMPARE(Frame().windowTitle(), QStringLiteral("Kestrix"));
+        QVERIFY(OpenPicture("wide.png", 200, 100));
+        QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix - wide.png"));
+        CChildFrame* wide = Frame().ActiveFrame();
+        QVERIFY(OpenHopper());
+        QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix - hopper.png"));
+        QCOMPARE(Frame().PaneText(STATUS_PANE_SIZE), QStringLiteral("(128x128x24)  100%"));
+
+        // Save As retitles the document, and the main window with it.
+        AnswerNextFileDialog(QString::fromStdString(*m_folder / "renamed.png"));
+        Trigger(ID_FILE_SAVE_AS);
+        QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix - renamed.png"));
+
+        Frame().Area()->setActiveSubWindow(wide);
+        QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix - wide.png"));
+        QCOMPARE(Frame().PaneText(STATUS_PANE_SIZE), QStringLiteral("(200x100x24)  100%"));
+
+        // A thumbnail is written without the size pane taking its size.
+        m_app->State().m_settings.m_thumbnail_width = 20;
+        m_app->State().m_settings.m_thumbnail_height = 10;
+        const std::string thumbnail = *m_folder / "tn_wide.png";
+        AnswerNextFileDialog(QString::fromStdString(thumbnail));
+        Trigger(ID_CREATE_THUMBNAIL);
+        QCOMPARE(CPicture(thumbnail).GetWidth(), 20u);
+        QCOMPARE(Frame().PaneText(STATUS_PANE_SIZE), QStringLiteral("(200x100x24)  100%"));
+
+        Frame().SetPaneText(0, QStringLiteral("x: 1 y: 2"));
+        Trigger(ID_CLOSE_ALL);
+        QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix"));
+        for (const int pane : {0, STATUS_PANE_TIME, STATUS_PANE_SIZE}) QCOMPARE(Frame().PaneText(pane), QString());
+    }
+};
+
+KESTRIX_EDITOR_TEST(CWindowTest)
+
+#include "test_windows.moc"
