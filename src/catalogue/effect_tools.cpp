@@ -183,7 +183,7 @@ std::vector<STool> EffectTools() {
         }));
 
     operations.push_back(EffectTool(ID_PICTURE_FRAME, "picture-frame",
-                                    "lays a frame picture over the picture; its pure black shows the picture",
+                                    "lays a frame picture over the picture; its black (in a JPEG frame, nearly black) shows the picture",
                                     {Picture("frame", PictureSetting(&CSettings::m_picture_bimg),
                                              "frame picture; --no-frame leaves the picture as it is")},
                                     [](const SToolInput& in) -> CEffectCall {
