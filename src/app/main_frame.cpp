@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QToolBar>
 
+#include "app/app_commands.h"
 #include "app/command_icons.h"
 #include "app/recent_files.h"
 #include "app/workspace_background.h"

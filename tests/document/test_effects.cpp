@@ -28,7 +28,7 @@ TEST_F(EffectsTest, PreviewsThenCancelLeaveThePictureAndHistory) {
     {
         CEffectSession session(doc);
         EXPECT_TRUE(doc.GetStretch());
-        for (uint8_t value : {1, 2, 3}) ASSERT_TRUE(session.Preview(Paint(value)));
+        for (uint8_t value : {uint8_t{1}, uint8_t{2}, uint8_t{3}}) ASSERT_TRUE(session.Preview(Paint(value)));
         EXPECT_EQ(Mark(doc), 3);
         EXPECT_EQ(doc.History().Level(), 2);
         session.Cancel();
