@@ -37,13 +37,6 @@ const STool* FindToolByCommand(int command) {
     return nullptr;
 }
 
-bool RunTool(const STool& tool, CPicture& picture, const std::map<std::string, ParamValue>& given,
-             const CSettings& settings, std::string& error) {
-    const CArguments args(tool.params, given, settings, picture);
-    SToolInput input{picture, args, settings};
-    return tool.run(input, error);
-}
-
 void StoreToolValues(const STool& tool, const CArguments& args, CSettings& settings) {
     for (const SParam& param : tool.params)
         if (param.fallback.store) param.fallback.store(settings, args.ValueOf(param.name));

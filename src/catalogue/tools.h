@@ -46,11 +46,6 @@ const STool* FindTool(const std::string& name);
 // The first tool that the editor's command runs.
 const STool* FindToolByCommand(int command);
 
-// Runs a tool on a picture with the values given and the rest from their defaults; the values are
-// resolved against the picture as it is before the run.
-bool RunTool(const STool& tool, CPicture& picture, const std::map<std::string, ParamValue>& given,
-             const CSettings& settings, std::string& error);
-
 // Writes the values a tool ran with back into the settings it remembers them in.
 void StoreToolValues(const STool& tool, const CArguments& args, CSettings& settings);
 
