@@ -9,7 +9,8 @@ if [ "${KESTRIX_SANITIZE:-0}" = "1" ]; then
   cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTRIX_SANITIZE=ON
 else
   BUILD=build
-  cmake -S . -B "$BUILD" -G Ninja
+  # Warnings are errors here, so that the suite that CI runs keeps the code warning-free.
+  cmake -S . -B "$BUILD" -G Ninja -DKESTRIX_WERROR=ON
 fi
 cmake --build "$BUILD"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
