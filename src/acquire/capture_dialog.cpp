@@ -1,11 +1,9 @@
 #include "acquire/capture_dialog.h"
 
 #include <QFontMetrics>
-#include <QHBoxLayout>
 #include <QListWidget>
-#include <QVBoxLayout>
 
-#include "platform/image_button.h"
+#include "acquire/list_dialog_layout.h"
 
 namespace {
 constexpr const char* kCaption = "Capture";
@@ -28,20 +26,7 @@ CCaptureDialog::CCaptureDialog(const std::vector<CCaptureWindow>& windows, QWidg
     addEntry({0, kDesktopText});
     for (const CCaptureWindow& window : windows) addEntry(window);
     m_list->setCurrentRow(0);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-
-    auto* ok = new CImageButton(ButtonIcon::Ok, QStringLiteral("OK"), this);
-    auto* cancel = new CImageButton(ButtonIcon::Cancel, QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(buttons);
+    LayOutListWithButtons(*this, m_list, QStringLiteral("OK"));
 }
 
 CCaptureWindow CCaptureDialog::Chosen() const {

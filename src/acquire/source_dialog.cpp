@@ -1,11 +1,9 @@
 #include "acquire/source_dialog.h"
 
-#include <QHBoxLayout>
 #include <QListWidget>
-#include <QVBoxLayout>
 
+#include "acquire/list_dialog_layout.h"
 #include "catalogue/profile.h"
-#include "platform/image_button.h"
 
 namespace {
 constexpr const char* kCaption = "Select Source";
@@ -27,19 +25,7 @@ CSourceDialog::CSourceDialog(const std::vector<CSaneDeviceInfo>& devices, const 
         if (device.name == current) m_list->setCurrentItem(item);
     }
     if (!m_list->currentItem()) m_list->setCurrentRow(0);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    auto* ok = new CImageButton(ButtonIcon::Ok, QStringLiteral("Select"), this);
-    auto* cancel = new CImageButton(ButtonIcon::Cancel, QStringLiteral("Cancel"), this);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    auto* buttons = new QVBoxLayout;
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    buttons->addStretch();
-    auto* layout = new QHBoxLayout(this);
-    layout->addWidget(m_list, 1);
-    layout->addLayout(buttons);
+    LayOutListWithButtons(*this, m_list, QStringLiteral("Select"));
 }
 
 std::string CSourceDialog::Chosen() const {
