@@ -9,6 +9,7 @@
 #include "acquire/clipboard_paste.h"
 #include "acquire/download_dialog.h"
 #include "acquire/downloaded_picture.h"
+#include "acquire/portal_screenshot.h"
 #include "acquire/scan_dialog.h"
 #include "acquire/screen_capture.h"
 #include "acquire/source_dialog.h"
@@ -21,7 +22,7 @@ constexpr const char* kAcquiredTitle = "Acquired Image %d";
 constexpr const char* kNoScannerLibraryText =
     "Scanning is not available: the scanner library (libsane.so.1) is not installed.";
 constexpr const char* kNoScannerText = "No scanner was found.";
-constexpr const char* kCaptureUnavailableText = "Screen capture is not available: it needs an X11 display.";
+constexpr const char* kCaptureUnavailableText = "Screen capture is not available without an X11 display. ";
 }  // namespace
 
 const std::vector<CCommandText>& AcquireCommands() {
@@ -88,7 +89,7 @@ void CAcquireCommands::OnDownload() {
 
 void CAcquireCommands::OnCapture() {
     if (!CanListWindows()) {
-        m_host.ShowMessage(kCaptureUnavailableText);
+        CaptureThroughPortal();
         return;
     }
     CCaptureDialog dialog(ListCaptureWindows(), m_parent);
@@ -97,6 +98,17 @@ void CAcquireCommands::OnCapture() {
     if (m_parent) {
         m_parent->window()->raise();
         m_parent->window()->activateWindow();
+    }
+    if (auto picture = ImageToPicture(image)) OpenAcquiredPicture(m_app, m_host, std::move(picture), kCaptureTitle);
+}
+
+// Without X11 the windows cannot be listed or read; the desktop's portal may still give the screen.
+void CAcquireCommands::CaptureThroughPortal() {
+    QString error;
+    const QImage image = CPortalScreenshot().Take(error);
+    if (image.isNull()) {
+        m_host.ShowMessage(kCaptureUnavailableText + error.toStdString());
+        return;
     }
     if (auto picture = ImageToPicture(image)) OpenAcquiredPicture(m_app, m_host, std::move(picture), kCaptureTitle);
 }

@@ -40,6 +40,7 @@ private:
     void OnPaste();
     void OnDownload();
     void OnCapture();
+    void CaptureThroughPortal();
     void OnSelectSource();
     void OnAcquire();
     // The scanners found; empty (with the user told why) when there is no library or no scanner.

@@ -108,6 +108,8 @@ class CCaptureWithoutX11Test : public CEditorFixture {
     Q_OBJECT
 private slots:
     void captureSaysItIsNotAvailableAndOpensNothing() {
+        // No session bus, so no screenshot portal either.
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kestrix-test-bus");
         QVERIFY(Shown(ID_CAPTURE)->isEnabled());
         QString told;
         WhenShown<QMessageBox>([&told](QMessageBox& box) {
@@ -115,7 +117,8 @@ private slots:
             box.accept();
         });
         Trigger(ID_CAPTURE);
-        QCOMPARE(told, QStringLiteral("Screen capture is not available: it needs an X11 display."));
+        QVERIFY2(told.startsWith(QStringLiteral("Screen capture is not available without an X11 display. ")),
+                 qPrintable(told));
         QVERIFY(m_app->Template()->Frames().empty());
     }
 };
