@@ -1,9 +1,13 @@
 #pragma once
 // A tiny HTTP server on 127.0.0.1 for the download tests: each path answers with a fixed status,
 // headers and body, or sends part of its body and then holds the connection open without a word.
+// With a certificate it speaks HTTPS.
 #include <QByteArray>
 #include <QHostAddress>
 #include <QMap>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QSslSocket>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,10 +32,28 @@ public:
         });
     }
     void Add(const QString& path, CHttpAnswer answer) { m_answers[path] = std::move(answer); }
+    void UseTls(QSslCertificate certificate, QSslKey key) {
+        m_certificate = std::move(certificate);
+        m_key = std::move(key);
+    }
     QString Url(const QString& path) const {
-        return QStringLiteral("http://127.0.0.1:%1%2").arg(serverPort()).arg(path);
+        return QStringLiteral("%1://127.0.0.1:%2%3")
+            .arg(m_certificate.isNull() ? "http" : "https")
+            .arg(serverPort())
+            .arg(path);
     }
     int Requests() const { return m_requests; }
+
+protected:
+    void incomingConnection(qintptr descriptor) override {
+        if (m_certificate.isNull()) return QTcpServer::incomingConnection(descriptor);
+        auto* socket = new QSslSocket(this);
+        socket->setSocketDescriptor(descriptor);
+        socket->setLocalCertificate(m_certificate);
+        socket->setPrivateKey(m_key);
+        socket->startServerEncryption();
+        addPendingConnection(socket);
+    }
 
 private:
     void Answer(QTcpSocket* socket) {
@@ -54,4 +76,6 @@ private:
     QMap<QString, CHttpAnswer> m_answers;
     QMap<QTcpSocket*, QByteArray> m_pending;
     int m_requests = 0;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
 };

@@ -1,9 +1,11 @@
-// Download from a web address against a local server: formats by extension and by content, frames,
+// Download from a web address against a local server: formats by extension and by content, HTTPS, frames,
 // redirects, errors, a stalled server, a body too large and Cancel in the middle of a transfer.
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
+#include <QSslConfiguration>
 #include <QtTest>
 
 #include "acquire/acquire_commands.h"
@@ -38,6 +40,22 @@ void DownloadWhenShown(const QString& url) {
         dialog.findChild<QLineEdit*>(QStringLiteral("url"))->setText(url);
         dialog.accept();
     });
+}
+
+// A certificate for 127.0.0.1 and its key, made afresh in the folder.
+bool MakeCertificate(const QString& folder, QSslCertificate& certificate, QSslKey& key) {
+    const QString certificateFile = folder + "/server.crt", keyFile = folder + "/server.key";
+    QProcess openssl;
+    QDir().mkpath(folder);
+    openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                              "-days", "2", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1",
+                              "-keyout", keyFile, "-out", certificateFile});
+    if (!openssl.waitForFinished(30'000) || openssl.exitCode() != 0) return false;
+    QFile certificateBytes(certificateFile), keyBytes(keyFile);
+    if (!certificateBytes.open(QIODevice::ReadOnly) || !keyBytes.open(QIODevice::ReadOnly)) return false;
+    certificate = QSslCertificate(certificateBytes.readAll());
+    key = QSslKey(keyBytes.readAll(), QSsl::Ec);
+    return !certificate.isNull() && !key.isNull();
 }
 
 // Answers the next message box with OK and keeps its text.
@@ -118,6 +136,34 @@ private slots:
             QCOMPARE(int(pixel.rgbGreen), 20);
         }
         QCOMPARE(Documents().size(), size_t(3));
+    }
+
+    void httpsChecksTheServersCertificate() {
+        QSslCertificate certificate;
+        QSslKey key;
+        QVERIFY(MakeCertificate(QString::fromStdString(*m_folder / "tls"), certificate, key));
+        m_server->UseTls(certificate, key);
+        CPicture picture = Gradient(20, 10);
+        m_server->Add("/flower.png", {"200 OK", {}, Encoded({&picture}, FORMAT_PNG)});
+
+        // A certificate nobody vouches for ends the transfer before a byte of the body is taken.
+        QString told;
+        KeepNextMessage(told);
+        DownloadWhenShown(m_server->Url("/flower.png"));
+        Trigger(ID_DOWNLOAD);
+        QVERIFY2(told.startsWith("cannot connect to remote server"), qPrintable(told));
+        QVERIFY(Documents().empty());
+
+        // Once its issuer is trusted, the same address gives the picture.
+        const QSslConfiguration before = QSslConfiguration::defaultConfiguration();
+        QSslConfiguration trusting = before;
+        trusting.addCaCertificate(certificate);
+        QSslConfiguration::setDefaultConfiguration(trusting);
+        DownloadWhenShown(m_server->Url("/flower.png"));
+        Trigger(ID_DOWNLOAD);
+        QSslConfiguration::setDefaultConfiguration(before);
+        QCOMPARE(Documents().size(), size_t(1));
+        QCOMPARE(Documents().front()->GetPicture()->GetWidth(), 20u);
     }
 
     void aThreeFrameGifAsksAndOpensEveryFrame() {
