@@ -47,8 +47,7 @@ bool DecreaseBppWithPalette(CPicture& picture, uint32_t bits, bool optimised, bo
     if (optimised && (bits == 4 || bits == 8)) {
         const uint32_t colours = 1u << bits;
         COctreeQuantizer quantizer(colours, kQuantizerBits);
-        const std::vector<uint8_t> dib = picture.CopyToDib();
-        quantizer.AddImage(dib.data(), dib.size());
+        quantizer.AddImage(picture);
         palette.assign(colours, RGBQUAD{});
         quantizer.BuildPalette(palette.data(), colours);
     }

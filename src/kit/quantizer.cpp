@@ -1,58 +1,36 @@
 #include "kit/quantizer.h"
 
 #include <algorithm>
+#include <vector>
 
-namespace {
-
-uint32_t Read32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-}  // namespace
+#include "kit/picture.h"
+#include "kit/pixel_rows.h"
 
 COctreeQuantizer::COctreeQuantizer(uint32_t maxColours, uint32_t colourBits)
     : m_max_colours(std::max(maxColours, 1u)), m_colour_bits(std::min(colourBits, kMaxColourBits)) {}
 
-bool COctreeQuantizer::AddImage(const uint8_t* dib, size_t size) {
-    constexpr size_t kInfoHeader = 40;
-    if (!dib || size < kInfoHeader) return false;
-    const uint32_t headerSize = Read32(dib);
-    const auto width = static_cast<int32_t>(Read32(dib + 4));
-    const auto height = static_cast<int32_t>(Read32(dib + 8));
-    const uint32_t bits = dib[14] | (dib[15] << 8);
-    if (headerSize < kInfoHeader || headerSize > size || width <= 0 || height == 0 || height == INT32_MIN) return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24) return false;
-    const uint32_t rows = static_cast<uint32_t>(height < 0 ? -int64_t{height} : height);
-    uint64_t colours = 0;
-    if (bits <= 8) {
-        colours = Read32(dib + 32);
-        if (colours == 0) colours = uint64_t{1} << bits;
-    }
-    const uint64_t stride = ((uint64_t{static_cast<uint32_t>(width)} * bits + 31) / 32) * 4;
-    const uint64_t pixelsAt = headerSize + colours * 4;
-    if (pixelsAt > size || stride * rows > size - pixelsAt) return false;
-
-    const uint8_t* table = dib + headerSize;
-    for (uint32_t y = 0; y < rows; ++y) {
-        const uint8_t* row = dib + pixelsAt + stride * y;
-        for (int32_t x = 0; x < width; ++x) {
-            if (bits == 24) {
-                const uint8_t* p = row + size_t{static_cast<uint32_t>(x)} * 3;
+// Rows from the bottom, pixels from the left: the order decides which nodes merge first.
+void COctreeQuantizer::AddImage(const CPicture& picture) {
+    const uint32_t width = picture.GetWidth();
+    const uint32_t bpp = picture.GetBpp();
+    std::vector<uint8_t> indices(bpp <= 8 ? width : 0);
+    for (uint32_t y = 0; y < picture.GetHeight(); ++y) {
+        const uint8_t* row = picture.GetBits(y);
+        if (bpp <= 8) UnpackIndices(row, bpp, width, indices.data());
+        for (uint32_t x = 0; x < width; ++x) {
+            if (bpp > 8) {
+                const uint8_t* p = row + size_t{x} * 3;
                 AddColour(p[2], p[1], p[0], 0);
             } else {
-                uint32_t index;
-                if (bits == 8) index = row[x];
-                else if (bits == 4) index = (row[x >> 1] >> ((x & 1) ? 0 : 4)) & 0x0F;
-                else index = (row[x >> 3] >> (7 - (x & 7))) & 0x01;
-                if (index >= colours) continue;
-                const uint8_t* entry = table + size_t{index} * 4;
-                AddColour(entry[2], entry[1], entry[0], entry[3]);
+                // Indices beyond the palette have no colour to add.
+                if (indices[x] >= picture.GetNumColors()) continue;
+                const RGBQUAD entry = picture.GetPaletteColor(indices[x]);
+                AddColour(entry.rgbRed, entry.rgbGreen, entry.rgbBlue, 0);
             }
             while (m_leaf_count > m_max_colours)
                 if (!ReduceTree()) break;
         }
     }
-    return true;
 }
 
 void COctreeQuantizer::AddColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {

@@ -7,14 +7,15 @@
 
 #include "kit/kit_types.h"
 
+class CPicture;
+
 class COctreeQuantizer {
 public:
     // colourBits is the depth of the tree's leaves, at most 8.
     COctreeQuantizer(uint32_t maxColours, uint32_t colourBits);
 
-    // Adds every pixel of a device-independent bitmap block (header, colour table, pixels).
-    // False, with nothing added, for a depth other than 1, 4, 8 or 24 bits or a damaged block.
-    bool AddImage(const uint8_t* dib, size_t size);
+    // Adds the colour of every pixel; the picture's alpha channel and palette alphas play no part.
+    void AddImage(const CPicture& picture);
     // Writes one entry per colour found, depth first, into consecutive entries (at most count).
     void BuildPalette(RGBQUAD* palette, uint32_t count) const;
     uint32_t LeafCount() const { return m_leaf_count; }

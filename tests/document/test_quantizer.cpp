@@ -9,8 +9,7 @@ namespace {
 
 std::vector<RGBQUAD> Quantize(const CPicture& picture, uint32_t colours, uint32_t* leaves = nullptr) {
     COctreeQuantizer quantizer(colours, 7);
-    const std::vector<uint8_t> dib = picture.CopyToDib();
-    EXPECT_TRUE(quantizer.AddImage(dib.data(), dib.size()));
+    quantizer.AddImage(picture);
     std::vector<RGBQUAD> palette(colours);
     quantizer.BuildPalette(palette.data(), colours);
     if (leaves) *leaves = quantizer.LeafCount();
@@ -52,16 +51,15 @@ TEST(Quantizer, AveragesOneLeafOverAVeryLargeCount) {
     EXPECT_EQ(palette[0], (RGBQUAD{255, 255, 255, 0}));
 }
 
-TEST(Quantizer, RefusesOtherDepthsAndDamagedBlocks) {
-    COctreeQuantizer quantizer(16, 7);
-    CPicture picture(4, 4, 24);
-    std::vector<uint8_t> dib = picture.CopyToDib();
-    dib[14] = 16;
-    EXPECT_FALSE(quantizer.AddImage(dib.data(), dib.size()));
-    dib[14] = 24;
-    EXPECT_FALSE(quantizer.AddImage(dib.data(), dib.size() - 1));
-    EXPECT_FALSE(quantizer.AddImage(dib.data(), 20));
-    EXPECT_EQ(quantizer.LeafCount(), 0u);
+TEST(DecreaseBpp, OptimisedPaletteOfAPictureWithAlpha) {
+    // The alpha plane must not hide the colours from the quantizer.
+    auto picture = SolidPicture(8, 8, {0, 0, 255, 0});
+    for (uint32_t x = 0; x < 8; ++x) picture->SetPixelColor(x, 3, RGBQUAD{200, 100, 0, 0});
+    ASSERT_TRUE(picture->AlphaCreate());
+    DecreaseBppWithPalette(*picture, 8, true, false);
+    ASSERT_EQ(picture->GetBpp(), 8u);
+    EXPECT_EQ(picture->GetPixelColor(0, 0, false), (RGBQUAD{0, 0, 255, 0}));
+    EXPECT_EQ(picture->GetPixelColor(5, 3, false), (RGBQUAD{200, 100, 0, 0}));
 }
 
 TEST(DecreaseBpp, OptimisedPaletteKeepsTheFewColoursExactly) {
