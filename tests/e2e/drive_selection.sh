@@ -11,7 +11,8 @@ open_file_menu() {
 }
 QT_QPA_PLATFORM=xcb "$editor" "$picture" &
 pid=$!
-window=$(xdotool search --sync --onlyvisible --name '^Kestrix' | head -n 1)
+# The main window's title names the picture once its window is open: only then do the keys reach it.
+window=$(xdotool search --sync --onlyvisible --name "^Kestrix - $(basename "$picture")\$" | head -n 1)
 xdotool windowfocus --sync "$window"
 sleep 0.5
 # View, Tools opens on its first tool, Move; the next one is Select.
