@@ -57,6 +57,7 @@ bool CPicture::Decode(CKitFile& file, int typeHint) {
     const uint32_t codecOption = m_codec_option;
     CPicture previous;
     Swap(previous);
+    SetProgress(0);
     const CCodec* hinted = FindCodec(typeHint);
     std::string error;
     if (hinted) {
@@ -106,6 +107,7 @@ bool CPicture::Encode(CKitFile& file, int type) {
         SetLastError(codec ? std::string(codec->Name()) + " files cannot be written" : "Unknown format to write");
         return false;
     }
+    SetProgress(0);
     return codec->Encode(file, *this);
 }
 

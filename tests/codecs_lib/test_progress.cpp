@@ -57,7 +57,9 @@ struct SProgressCase {
 // Noise compresses badly, so that every format reads and writes in many pieces.
 CPicture NoisyPicture(uint32_t bpp) {
     CPicture picture = MakePattern(1200, 900, bpp);
-    if (bpp == 24) EXPECT_TRUE(picture.Noise(120));
+    if (bpp == 24) {
+        EXPECT_TRUE(picture.Noise(120));
+    }
     return picture;
 }
 
@@ -78,7 +80,9 @@ TEST_P(CodecProgress, ReadingAndWritingRaiseTheProgressStepByStep) {
     CPicture source = NoisyPicture(GetParam().bpp);
     CWatchingFile written({}, source);
     ASSERT_TRUE(source.Encode(written, GetParam().format)) << source.GetLastError();
-    if (GetParam().writingReports) EXPECT_TRUE(ClimbsThroughTheMiddle(written.Seen())) << "writing";
+    if (GetParam().writingReports) {
+        EXPECT_TRUE(ClimbsThroughTheMiddle(written.Seen())) << "writing";
+    }
 
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(source.Encode(bytes, GetParam().format));
@@ -111,4 +115,4 @@ INSTANTIATE_TEST_SUITE_P(Formats, CodecProgress,
                                            SProgressCase{"Tiff", FORMAT_TIF, 24, true},
                                            SProgressCase{"Bmp", FORMAT_BMP, 24, false},
                                            SProgressCase{"Gif", FORMAT_GIF, 8, false}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& test) { return std::string(test.param.name); });
