@@ -17,6 +17,7 @@
 #include "document/jpeg_size_limit.h"
 #include "effects/random.h"
 #include "kit/codecs/codec.h"
+#include "kit/frames_budget.h"
 #include "kit/picture.h"
 
 namespace fs = std::filesystem;
@@ -193,6 +194,7 @@ private:
             return;
         }
         const long frames = m_options.allFrames ? std::max(1L, first.GetNumFrames()) : 1;
+        if (frames > 1 && !AllFramesFit(first, error)) return;
         const bool together = frames > 1 && HoldsSeveralPictures(format);
         std::vector<std::unique_ptr<CPicture>> results;
         for (long frame = 0; frame < frames; ++frame) {

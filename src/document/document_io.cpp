@@ -1,5 +1,6 @@
 // Loading, saving and duplicating a document's picture.
 #include <cstdint>
+#include <string>
 
 #include "document/app_state.h"
 #include "document/document.h"
@@ -9,10 +10,12 @@
 #include "document/jpeg_size_limit.h"
 #include "document/naming.h"
 #include "document/text_format.h"
+#include "kit/frames_budget.h"
 
 namespace {
 constexpr const char* kReadAllFramesText = "File with %d images. Read all?";
 constexpr const char* kFrameTitle = "%s (%d)";
+constexpr const char* kFirstFrameOnlyText = "%s. Only the first frame is open.";
 constexpr const char* kDuplicateTitle = "Copy %d of %s";
 }  // namespace
 
@@ -36,7 +39,12 @@ bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
     UpdateAllViews(HINT_REFIT);
 
     const long frames = m_picture->GetNumFrames();
+    std::string tooMany;
     if (frames > 1 && m_host.AskOkCancel(FormatText(kReadAllFramesText, static_cast<int>(frames)))) {
+        if (!AllFramesFit(*m_picture, tooMany)) {
+            m_host.ShowMessage(FormatText(kFirstFrameOnlyText, tooMany.c_str()));
+            return true;
+        }
         const std::string fileName = FileNamePart(path);
         for (long frame = 1; frame < frames; ++frame) {
             CDemoDoc* doc = m_host.NewDocument();

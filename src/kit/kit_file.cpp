@@ -1,12 +1,19 @@
 #include "kit/kit_file.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
+#include <string>
 
 size_t CMemoryFile::Read(void* buffer, size_t size) {
     if (m_position >= Size()) return 0;
@@ -84,12 +91,93 @@ void TakePermissions(const std::string& temporary, const std::string& target) {
                         ec);
 }
 
-// A renamed entry is only as safe as the folder that holds it.
+// A renamed entry is only as safe as the folder that holds it. Some file systems cannot sync a
+// folder; the file is in place by then, so that is no reason to report a failure.
 void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
     close(fd);
+}
+
+// Named temporary files that SIGINT and SIGTERM remove before the program ends. Fixed slots,
+// because the handler may only touch memory that is there already.
+constexpr size_t kPendingSlots = 64;
+enum : int { kSlotFree, kSlotFilling, kSlotArmed };
+struct SPendingFile {
+    std::atomic<int> state{kSlotFree};
+    char path[PATH_MAX] = {};
+};
+SPendingFile g_pending[kPendingSlots];
+
+extern "C" void RemovePendingFiles(int signal) {
+    for (SPendingFile& pending : g_pending)
+        if (pending.state.load(std::memory_order_acquire) == kSlotArmed) unlink(pending.path);
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Installed once, and only where nobody else handles the signal.
+void RemoveOnInterrupt() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        for (int signal : {SIGINT, SIGTERM}) {
+            struct sigaction current {};
+            if (sigaction(signal, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+            struct sigaction removal {};
+            removal.sa_handler = RemovePendingFiles;
+            sigemptyset(&removal.sa_mask);
+            sigaction(signal, &removal, nullptr);
+        }
+    });
+}
+
+// Keeps a named temporary file on the list for SIGINT and SIGTERM until it is renamed or removed.
+class CPendingFile {
+public:
+    CPendingFile() = default;
+    ~CPendingFile() {
+        if (m_slot) m_slot->state.store(kSlotFree, std::memory_order_release);
+    }
+    CPendingFile(const CPendingFile&) = delete;
+    CPendingFile& operator=(const CPendingFile&) = delete;
+
+    void Arm(const std::string& path) {
+        if (m_slot || path.size() >= PATH_MAX) return;
+        RemoveOnInterrupt();
+        for (SPendingFile& pending : g_pending) {
+            int expected = kSlotFree;
+            if (!pending.state.compare_exchange_strong(expected, kSlotFilling, std::memory_order_acquire)) continue;
+            std::memcpy(pending.path, path.c_str(), path.size() + 1);
+            pending.state.store(kSlotArmed, std::memory_order_release);
+            m_slot = &pending;
+            return;
+        }
+    }
+
+private:
+    SPendingFile* m_slot = nullptr;
+};
+
+std::string TemporaryPattern(const std::filesystem::path& folder, const std::filesystem::path& target) {
+    return (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+}
+
+// Gives an unnamed file (O_TMPFILE) a free temporary name beside the target.
+bool LinkUnnamed(const std::string& descriptor, const std::filesystem::path& folder,
+                 const std::filesystem::path& target, std::string& name) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = TemporaryPattern(folder, target);
+        // mkstemp finds a free name; its placeholder goes so that linkat can take the name, which
+        // fails rather than replace a file made meanwhile.
+        const int made = mkstemp(name.data());
+        if (made < 0) return false;
+        close(made);
+        unlink(name.c_str());
+        if (linkat(AT_FDCWD, descriptor.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -99,33 +187,46 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitF
     namespace fs = std::filesystem;
     const fs::path target(path);
     const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    const int fd = mkstemp(temporary.data());
-    if (fd < 0) {
-        error = "Cannot write " + path + ": " + std::strerror(errno);
+    auto fail = [&](const std::string& why) {
+        error = "Cannot write " + path + ": " + why;
         return false;
+    };
+    // An unnamed file leaves nothing behind whatever happens to the program; file systems without
+    // them get a named file that SIGINT and SIGTERM remove.
+    std::string temporary;
+    int fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    const bool unnamed = fd >= 0;
+    if (!unnamed) {
+        temporary = TemporaryPattern(folder, target);
+        fd = mkostemp(temporary.data(), O_CLOEXEC);
+        if (fd < 0) return fail(std::strerror(errno));
+    }
+    CPendingFile pending;
+    if (!unnamed) pending.Arm(temporary);
+    // The stream opens the file anew through its descriptor's name, which works for unnamed files too.
+    const std::string descriptor = "/proc/self/fd/" + std::to_string(fd);
+    CDiskFile file;
+    if (!file.Open(descriptor, "r+b")) {
+        const int openError = errno;
+        close(fd);
+        if (!unnamed) unlink(temporary.c_str());
+        return fail(std::strerror(openError));
+    }
+    bool ok = write(file);
+    if (ok && !file.Sync()) ok = fail(std::strerror(errno));
+    if (ok && unnamed) {
+        if (LinkUnnamed(descriptor, folder, target, temporary)) pending.Arm(temporary);
+        else ok = fail(std::strerror(errno));
     }
     close(fd);
-    CDiskFile file;
-    bool ok = file.Open(temporary, "w+b");
-    if (!ok) error = "Cannot write " + path + ": " + std::strerror(errno);
-    ok = ok && write(file);
-    if (ok && !(file.Sync() && file.Close())) {
-        error = "Cannot write " + path + ": " + std::strerror(errno);
-        ok = false;
-    }
-    file.Close();
+    if (!file.Close() && ok) ok = fail(std::strerror(errno));
     std::error_code ec;
     if (ok) {
         TakePermissions(temporary, path);
         fs::rename(temporary, target, ec);
-        if (ec) {
-            error = "Cannot write " + path + ": " + ec.message();
-            ok = false;
-        } else {
-            SyncFolder(folder);
-        }
+        if (ec) ok = fail(ec.message());
+        else SyncFolder(folder);
     }
-    if (!ok) fs::remove(temporary, ec);
+    if (!ok && !temporary.empty()) fs::remove(temporary, ec);
     return ok;
 }

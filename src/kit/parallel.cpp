@@ -27,7 +27,7 @@ unsigned WorkerCount(uint32_t rows) {
 bool IsCancelled(const CPicture& picture) { return picture.GetEscape() != 0; }
 
 bool Cancelled(CPicture& picture) {
-    picture.SetLastError("Cancelled");
+    picture.SetLastError(kCancelled);
     return false;
 }
 

@@ -22,5 +22,8 @@ bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress
 // True when the picture's cancel flag is set; also used between passes of an operation.
 bool IsCancelled(const CPicture& picture);
 
-// Leaves "Cancelled" as the picture's last error and returns false.
+// What an operation stopped by the cancel flag leaves as its error.
+constexpr const char* kCancelled = "Cancelled";
+
+// Leaves kCancelled as the picture's last error and returns false.
 bool Cancelled(CPicture& picture);

@@ -6,31 +6,32 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/dib.h"
+#include "kit/parallel.h"
 #include "kit/picture.h"
 
 namespace {
 
 constexpr size_t kHeadSize = 64;
 
-// Decodes with one codec into a fresh picture that carries the caller's frame and options.
-bool DecodeWith(const CCodec& codec, CKitFile& file, const CPicture& request, CPicture& result) {
-    result.Destroy();
-    result.SetFrame(request.GetFrame());
-    result.SetCodecOption(request.GetCodecOption());
-    result.SetLastError("");
+// Decodes with one codec into target, emptied first but for the frame and codec option asked for.
+bool DecodeWith(const CCodec& codec, CKitFile& file, long frame, uint32_t codecOption, CPicture& target) {
+    target.Destroy();
+    target.SetFrame(frame);
+    target.SetCodecOption(codecOption);
+    target.SetLastError("");
     if (!file.Seek(0, SEEK_SET)) {
-        result.SetLastError("Cannot read the file");
+        target.SetLastError("Cannot read the file");
         return false;
     }
-    if (!codec.Decode(file, result)) {
-        if (result.GetLastError()[0] == '\0') result.SetLastError(std::string("Invalid ") + codec.Name() + " file");
+    if (!codec.Decode(file, target)) {
+        if (target.GetLastError()[0] == '\0') target.SetLastError(std::string("Invalid ") + codec.Name() + " file");
         return false;
     }
-    if (!result.IsValid()) {
-        result.SetLastError(std::string("Empty ") + codec.Name() + " picture");
+    if (!target.IsValid()) {
+        target.SetLastError(std::string("Empty ") + codec.Name() + " picture");
         return false;
     }
-    result.SetType(codec.Format());
+    target.SetType(codec.Format());
     return true;
 }
 
@@ -50,26 +51,26 @@ bool CPicture::Decode(CKitFile& file, int typeHint) {
         SetLastError("The file is empty");
         return false;
     }
-    CPicture result;
+    // The codec fills this picture itself, so that its progress and cancel flags are the ones the
+    // caller watches; what it held waits aside and comes back when no codec can read the file.
+    const long frame = m_frame;
+    const uint32_t codecOption = m_codec_option;
+    CPicture previous;
+    Swap(previous);
+    SetProgress(0);
     const CCodec* hinted = FindCodec(typeHint);
-    std::string hintedError;
+    std::string error;
     if (hinted) {
-        if (DecodeWith(*hinted, file, *this, result)) {
-            Swap(result);
-            return true;
-        }
-        hintedError = result.GetLastError();
+        if (DecodeWith(*hinted, file, frame, codecOption, *this)) return true;
+        error = m_last_error;
     }
     const CCodec* detected = FindCodec(DetectFormat(head, headSize));
-    if (detected && detected != hinted) {
-        if (DecodeWith(*detected, file, *this, result)) {
-            Swap(result);
-            return true;
-        }
-        SetLastError(result.GetLastError());
-        return false;
+    if (detected && detected != hinted && !IsCancelled(*this)) {
+        if (DecodeWith(*detected, file, frame, codecOption, *this)) return true;
+        error = m_last_error;
     }
-    SetLastError(!hintedError.empty() ? hintedError : std::string("Unknown picture format"));
+    Swap(previous);
+    SetLastError(!error.empty() ? error : std::string("Unknown picture format"));
     return false;
 }
 
@@ -106,6 +107,7 @@ bool CPicture::Encode(CKitFile& file, int type) {
         SetLastError(codec ? std::string(codec->Name()) + " files cannot be written" : "Unknown format to write");
         return false;
     }
+    SetProgress(0);
     return codec->Encode(file, *this);
 }
 

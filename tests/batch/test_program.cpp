@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/picture.h"
+#include "support/gif_bomb.h"
 #include "test_support.h"
 
 namespace {
@@ -159,6 +160,16 @@ TEST_F(BatchProgram, AllFramesGoToOneFileOrNumberedFiles) {
     // Without the option only the first frame is read.
     ASSERT_EQ(Run({"convert", Path("anim.gif"), "-o", Path("first.gif")}).exitCode, 0);
     EXPECT_LE(CPicture(Path("first.gif")).GetNumFrames(), 1);
+}
+
+TEST_F(BatchProgram, AllFramesOfATinyFileWithHugeFramesAreRefused) {
+    const std::vector<uint8_t> bomb = GifBomb(6000, 6000, 24);
+    std::ofstream(Path("bomb.gif"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bomb.data()), static_cast<std::streamsize>(bomb.size()));
+    const SRun run = Run({"convert", "--all-frames", Path("bomb.gif"), "-o", Path("pages.tif")});
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.err.find("24 frames of 6000 x 6000 pixels are too many"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("pages.tif")));
 }
 
 TEST_F(BatchProgram, SeedMakesRandomPicturesReproducible) {

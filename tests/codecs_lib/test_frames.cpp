@@ -2,6 +2,8 @@
 #include <memory>
 
 #include "codec_test_support.h"
+#include "kit/frames_budget.h"
+#include "support/gif_bomb.h"
 
 namespace {
 
@@ -112,3 +114,19 @@ TEST(Frames, FormatsWithoutFramesRefuseSeveralPictures) {
 }
 
 }  // namespace
+
+// Each frame of a GIF is as large as its screen, however little it draws: reading all of them
+// counts frames x screen.
+TEST(Frames, ReadingAllFramesHasABudgetOfFramesTimesCanvas) {
+    std::string error;
+    const std::vector<uint8_t> bomb = GifBomb(6000, 6000, 24);
+    CPicture first;
+    ASSERT_TRUE(first.Decode(bomb.data(), bomb.size(), FORMAT_GIF)) << first.GetLastError();
+    EXPECT_EQ(first.GetNumFrames(), 24);
+    EXPECT_FALSE(AllFramesFit(first, error));
+    EXPECT_NE(error.find("24 frames of 6000 x 6000 pixels"), std::string::npos) << error;
+
+    const std::vector<uint8_t> few = GifBomb(6000, 6000, 3);
+    ASSERT_TRUE(first.Decode(few.data(), few.size(), FORMAT_GIF));
+    EXPECT_TRUE(AllFramesFit(first, error));
+}

@@ -3,6 +3,7 @@
 
 #include "document/format_table.h"
 #include "document/naming.h"
+#include "support/gif_bomb.h"
 #include "test_host.h"
 
 namespace {
@@ -210,4 +211,22 @@ TEST_F(FilesTest, FramesOpenAsOneDocumentEach) {
     CDemoDoc again(m_app, m_host);
     ASSERT_TRUE(again.OnOpenDocument(path));
     EXPECT_EQ(m_host.m_documents.size(), 4u);
+}
+
+TEST_F(FilesTest, ReadAllRefusesMoreFramesThanTheBudgetAndKeepsTheFirst) {
+    CTempFolder folder;
+    const std::string path = folder / "bomb.gif";
+    {
+        const std::vector<uint8_t> bomb = GifBomb(6000, 6000, 24);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bomb.data()), long(bomb.size()));
+    }
+    CDemoDoc doc(m_app, m_host);
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    EXPECT_EQ(m_host.m_questions, std::vector<std::string>{"File with 24 images. Read all?"});
+    EXPECT_TRUE(m_host.m_documents.empty());
+    ASSERT_EQ(m_host.m_messages.size(), 1u);
+    EXPECT_EQ(m_host.m_messages[0],
+              "24 frames of 6000 x 6000 pixels are too many to read them all (864 million "
+              "pixels; at most 536 million). Only the first frame is open.");
+    EXPECT_EQ(doc.GetPicture()->GetWidth(), 6000u);
 }

@@ -10,6 +10,7 @@
 #include "kit/codecs/codec_support.h"
 #include "kit/codecs/dib.h"
 #include "kit/op_support.h"
+#include "kit/parallel.h"
 #include "kit/picture.h"
 
 namespace {
@@ -184,7 +185,8 @@ uint32_t PictureRow(uint32_t storedRow, uint32_t rows, bool topDown) {
     return topDown ? rows - 1 - storedRow : storedRow;
 }
 
-void ReadPlainPixels(CByteReader& reader, const KDibHeader& header, bool topDown, CPicture& picture) {
+// False when the picture's cancel flag stopped it.
+bool ReadPlainPixels(CByteReader& reader, const KDibHeader& header, bool topDown, CPicture& picture) {
     const uint32_t width = picture.GetWidth();
     const uint32_t rows = picture.GetHeight();
     const uint32_t stride = DibStride(width, header.bpp);
@@ -195,6 +197,7 @@ void ReadPlainPixels(CByteReader& reader, const KDibHeader& header, bool topDown
     const bool packed = header.bpp == 16 || header.bpp == 32;
     if (packed && !alpha.IsEmpty()) picture.AlphaCreate();
     for (uint32_t stored = 0; stored < rows; ++stored) {
+        if (!ReportRows(picture, stored, rows)) return false;
         const uint32_t y = PictureRow(stored, rows, topDown);
         uint8_t* dst = picture.GetBits(y);
         if (header.bpp == 2) {
@@ -216,6 +219,7 @@ void ReadPlainPixels(CByteReader& reader, const KDibHeader& header, bool topDown
         }
     }
     DropEmptyAlpha(picture);
+    return true;
 }
 
 void PutNibble(uint8_t* row, uint64_t x, uint8_t value) {
@@ -349,7 +353,7 @@ bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& p
 
     if (header.compression == kRle8 || header.compression == kRle4)
         ReadRunLengthPixels(reader, header.bpp, topDown, picture);
-    else ReadPlainPixels(reader, header, topDown, picture);
+    else if (!ReadPlainPixels(reader, header, topDown, picture)) return Cancelled(picture);
     if (kind == DibKind::kIcon) ReadIconMask(reader, topDown, picture);
     if (kind == DibKind::kBlock && reader.IsShort()) return Fail(picture, "The bitmap block is truncated");
     if (kind == DibKind::kIcon) return true;  // icon writers fill the resolution with anything

@@ -1,6 +1,15 @@
 #include "kit/codecs/codec_support.h"
 
+#include <algorithm>
+
+#include "kit/parallel.h"
 #include "kit/picture.h"
+
+bool ReportRows(CPicture& picture, uint64_t done, uint64_t total) {
+    constexpr uint64_t kFull = 100;
+    if (total > 0) picture.SetProgress(static_cast<long>(std::min(done, total) * kFull / total));
+    return !IsCancelled(picture);
+}
 
 bool ApplyOrientation(CPicture& picture, int orientation) {
     switch (orientation) {

@@ -16,6 +16,11 @@ constexpr uint8_t ScaleSample(uint32_t value, uint32_t bits) {
     return static_cast<uint8_t>(((value < top ? value : top) * 255 + top / 2) / top);
 }
 
+// A codec's progress through the rows of a picture it reads or writes: the picture's progress
+// value climbs from 0 to 100 as done goes from 0 to total. False when the picture's cancel flag is
+// set; the codec then stops, leaving kCancelled (parallel.h) as its error.
+bool ReportRows(CPicture& picture, uint64_t done, uint64_t total);
+
 // Turns a picture stored with an EXIF/TIFF orientation (1-8) upright.
 bool ApplyOrientation(CPicture& picture, int orientation);
 

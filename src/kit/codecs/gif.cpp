@@ -13,6 +13,7 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/parallel.h"
 #include "kit/picture.h"
 
 namespace {
@@ -226,6 +227,7 @@ private:
             work += uint64_t(frame.width) * uint64_t(frame.height);
         }
         if (work > kMaxComposedPixels) return Fail("The GIF animation is too large to compose");
+        m_work = work;
         const bool indices = CanComposeIndices(target);
         if (indices ? !ComposeAs<uint8_t>(target) : !ComposeAs<RGBQUAD>(target)) return false;
         const KGifFrame& frame = m_scan.frames[static_cast<size_t>(target)];
@@ -293,6 +295,7 @@ private:
             std::vector<Pixel> saved;
             if (k < target && frame.disposal == DISPOSE_PREVIOUS) CopyRect(frame, canvas, saved, true);
             const bool complete = DrawFrame(gif, frame, canvas, lookup);
+            if (IsCancelled(m_picture)) return Cancelled(m_picture);
             if (!complete || k == target) break;  // a damaged frame ends the animation there
             if (frame.disposal == DISPOSE_BACKGROUND) {
                 saved.assign(size_t(ClipWidth(frame)) * ClipHeight(frame), background);
@@ -339,6 +342,8 @@ private:
         for (int pass = 0; pass < passes; ++pass) {
             const int start = frame.interlaced ? kStart[pass] : 0, step = frame.interlaced ? kStep[pass] : 1;
             for (int row = start; row < frame.height; row += step) {
+                if (!ReportRows(m_picture, m_drawn, m_work)) return false;
+                m_drawn += static_cast<uint64_t>(frame.width);
                 if (DGifGetLine(gif, m_line.data(), frame.width) == GIF_ERROR) return false;
                 const int y = frame.top + row;
                 if (y >= static_cast<int>(m_height) || visibleWidth == 0) continue;
@@ -399,6 +404,9 @@ private:
     uint32_t m_height = 0;
     std::vector<uint8_t> m_canvas;
     std::vector<GifPixelType> m_line;
+    // Pixels of the frames to draw up to the one asked for, and those drawn so far (progress).
+    uint64_t m_work = 0;
+    uint64_t m_drawn = 0;
 };
 
 // ---- writing

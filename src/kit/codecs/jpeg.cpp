@@ -13,6 +13,7 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/parallel.h"
 #include "kit/picture.h"
 
 namespace {
@@ -23,6 +24,7 @@ constexpr int kMaxScans = 1000;
 constexpr size_t kStreamBufferSize = 64 * 1024;
 constexpr int kRowsPerCall = 8;
 constexpr const char* kWriteFailed = "the data could not be written";
+constexpr const char* kCancelledText = "cancelled";
 
 // The luminance table that quality 50 scales (natural order), for estimating a file's quality.
 constexpr uint16_t kStandardLuminance[DCTSIZE2] = {
@@ -59,9 +61,27 @@ void InstallErrorHandler(KJpegError& error, j_common_ptr info) {
     error.message[0] = '\0';
 }
 
-void LimitScans(j_common_ptr info) {
+// libjpeg's progress callback, carrying the picture whose progress and cancel flags it serves.
+struct KJpegProgress {
+    jpeg_progress_mgr base;
+    CPicture* picture;
+};
+
+// Passes can differ in length, so each counts as an equal share of the whole.
+void ReportPasses(j_common_ptr info) {
+    const jpeg_progress_mgr& passes = *info->progress;
+    const uint64_t limit = static_cast<uint64_t>(std::max(passes.pass_limit, 1L));
+    const uint64_t done = static_cast<uint64_t>(std::max(passes.completed_passes, 0)) * limit +
+                          static_cast<uint64_t>(std::clamp(passes.pass_counter, 0L, passes.pass_limit));
+    const uint64_t total = static_cast<uint64_t>(std::max(passes.total_passes, 0)) * limit;
+    if (!ReportRows(*reinterpret_cast<KJpegProgress*>(info->progress)->picture, done, total))
+        JumpWithMessage(info, kCancelledText);
+}
+
+void MonitorReading(j_common_ptr info) {
     const auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (decompress->input_scan_number > kMaxScans) JumpWithMessage(info, "too many progressive scans");
+    ReportPasses(info);
 }
 
 // ---- reading from a kit file
@@ -192,7 +212,8 @@ public:
         m_source.base.term_source = TermSource;
         m_source.base.bytes_in_buffer = 0;
         m_source.base.next_input_byte = nullptr;
-        m_progress.progress_monitor = LimitScans;
+        m_progress.base.progress_monitor = MonitorReading;
+        m_progress.picture = &picture;
     }
     ~CJpegReader() { jpeg_destroy_decompress(&m_info); }
     CJpegReader(const CJpegReader&) = delete;
@@ -202,12 +223,13 @@ public:
         InstallErrorHandler(m_error, reinterpret_cast<j_common_ptr>(&m_info));
         if (setjmp(m_error.jump)) {
             m_picture.Destroy();
+            if (IsCancelled(m_picture)) return Cancelled(m_picture);
             m_picture.SetLastError(std::string("Cannot read the JPEG file: ") + m_error.message);
             return false;
         }
         jpeg_create_decompress(&m_info);
         m_info.src = &m_source.base;
-        m_info.progress = &m_progress;
+        m_info.progress = &m_progress.base;
         return ReadPixels() && ApplyOrientation(m_picture, m_orientation);
     }
 
@@ -281,15 +303,17 @@ private:
     jpeg_decompress_struct m_info{};
     KJpegError m_error{};
     KJpegSource m_source{};
-    jpeg_progress_mgr m_progress{};
+    KJpegProgress m_progress{};
     std::vector<uint8_t> m_row;
     int m_orientation = 1;
 };
 
 class CJpegWriter {
 public:
-    CJpegWriter(CKitFile& file, const CPicture& picture) : m_picture(picture) {
+    CJpegWriter(CKitFile& file, CPicture& picture) : m_picture(picture) {
         m_destination.file = &file;
+        m_progress.base.progress_monitor = ReportPasses;
+        m_progress.picture = &picture;
         m_destination.base.init_destination = InitDestination;
         m_destination.base.empty_output_buffer = EmptyOutputBuffer;
         m_destination.base.term_destination = TermDestination;
@@ -302,11 +326,12 @@ public:
     bool Write(std::string& error) {
         InstallErrorHandler(m_error, reinterpret_cast<j_common_ptr>(&m_info));
         if (setjmp(m_error.jump)) {
-            error = std::string("Cannot write the JPEG file: ") + m_error.message;
+            error = IsCancelled(m_picture) ? kCancelled : std::string("Cannot write the JPEG file: ") + m_error.message;
             return false;
         }
         jpeg_create_compress(&m_info);
         m_info.dest = &m_destination.base;
+        m_info.progress = &m_progress.base;
         WritePixels();
         return true;
     }
@@ -358,6 +383,7 @@ private:
     jpeg_compress_struct m_info{};
     KJpegError m_error{};
     KJpegDestination m_destination{};
+    KJpegProgress m_progress{};
     std::vector<uint8_t> m_row;
     std::vector<uint8_t> m_indices;
 };

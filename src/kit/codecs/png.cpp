@@ -14,6 +14,7 @@
 #include "kit/codecs/byte_io.h"
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/parallel.h"
 #include "kit/picture.h"
 
 namespace {
@@ -23,6 +24,10 @@ constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 struct KPngStream {
     CKitFile* file = nullptr;
     char message[256] = {};
+    // The picture whose progress and cancel flags the rows serve, and the rows of all passes.
+    CPicture* picture = nullptr;
+    uint32_t height = 0;
+    uint32_t passes = 1;
 };
 
 void ErrorHandler(png_structp png, png_const_charp text) {
@@ -32,6 +37,13 @@ void ErrorHandler(png_structp png, png_const_charp text) {
 }
 
 void WarningHandler(png_structp, png_const_charp) {}
+
+// libpng calls this after each row of each pass, reading and writing alike.
+void ReportRow(png_structp png, png_uint_32 row, int pass) {
+    auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
+    const uint64_t done = uint64_t(std::max(pass, 0)) * stream->height + std::min<uint64_t>(row, stream->height);
+    if (!ReportRows(*stream->picture, done, uint64_t{stream->passes} * stream->height)) png_error(png, kCancelled);
+}
 
 void ReadData(png_structp png, png_bytep data, size_t size) {
     auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
@@ -50,7 +62,10 @@ void FlushData(png_structp png) {
 
 class CPngReader {
 public:
-    CPngReader(CKitFile& file, CPicture& picture) : m_picture(picture) { m_stream.file = &file; }
+    CPngReader(CKitFile& file, CPicture& picture) : m_picture(picture) {
+        m_stream.file = &file;
+        m_stream.picture = &picture;
+    }
     ~CPngReader() { png_destroy_read_struct(&m_png, &m_info, nullptr); }
     CPngReader(const CPngReader&) = delete;
     CPngReader& operator=(const CPngReader&) = delete;
@@ -64,6 +79,7 @@ public:
         }
         if (setjmp(png_jmpbuf(m_png))) {
             m_picture.Destroy();
+            if (IsCancelled(m_picture)) return Cancelled(m_picture);
             m_picture.SetLastError(std::string("Cannot read the PNG file: ") + m_stream.message);
             return false;
         }
@@ -91,6 +107,9 @@ private:
         if (!palette && !colour && depth > 1 && depth < 8) png_set_expand_gray_1_2_4_to_8(m_png);
         const int passes = png_set_interlace_handling(m_png);
         png_read_update_info(m_png, m_info);
+        m_stream.height = height;
+        m_stream.passes = static_cast<uint32_t>(std::max(passes, 1));
+        png_set_read_status_fn(m_png, ReportRow);
 
         if (!m_picture.Create(width, height, bpp, FORMAT_PNG)) return false;
         m_picture.SetNumFrames(1);
@@ -201,7 +220,10 @@ private:
 
 class CPngWriter {
 public:
-    CPngWriter(CKitFile& file, const CPicture& picture) : m_picture(picture) { m_stream.file = &file; }
+    CPngWriter(CKitFile& file, CPicture& picture) : m_picture(picture) {
+        m_stream.file = &file;
+        m_stream.picture = &picture;
+    }
     ~CPngWriter() { png_destroy_write_struct(&m_png, &m_info); }
     CPngWriter(const CPngWriter&) = delete;
     CPngWriter& operator=(const CPngWriter&) = delete;
@@ -215,7 +237,7 @@ public:
             return false;
         }
         if (setjmp(png_jmpbuf(m_png))) {
-            error = std::string("Cannot write the PNG file: ") + m_stream.message;
+            error = IsCancelled(m_picture) ? kCancelled : std::string("Cannot write the PNG file: ") + m_stream.message;
             return false;
         }
         png_set_write_fn(m_png, &m_stream, WriteData, FlushData);
@@ -251,6 +273,8 @@ private:
                 static_cast<png_uint_32>(std::lround(static_cast<double>(m_picture.GetYDPI()) / kMetresPerInch)),
                 PNG_RESOLUTION_METER);
         png_write_info(m_png, m_info);
+        m_stream.height = height;
+        png_set_write_status_fn(m_png, ReportRow);
         if (layout == KLayout::Colour || layout == KLayout::ColourAlpha) png_set_bgr(m_png);
 
         if (layout == KLayout::ColourAlpha) {

@@ -15,6 +15,7 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/parallel.h"
 #include "kit/picture.h"
 
 namespace {
@@ -201,7 +202,7 @@ private:
         m_kind = kind;
         m_withAlpha = withAlpha;
         m_indices.resize(m_page.width);
-        if (!ReadRows()) return Fail("the data is damaged");
+        if (!ReadRows()) return IsCancelled(m_picture) ? Cancelled(m_picture) : Fail("the data is damaged");
         return ApplyOrientation(m_picture, m_page.orientation);
     }
 
@@ -239,6 +240,7 @@ private:
         m_scanline.resize(static_cast<size_t>(scanline));
         if (TIFFIsTiled(m_tiff)) return ReadTiledRows(static_cast<size_t>(scanline));
         for (uint32_t row = 0; row < m_page.height; ++row) {
+            if (!ReportRows(m_picture, row, m_page.height)) return false;
             if (TIFFReadScanline(m_tiff, m_scanline.data(), row, 0) < 0) return row > 0;  // keep what was read
             ConvertRow(m_scanline.data(), row);
         }
@@ -257,6 +259,7 @@ private:
         m_tile.resize(static_cast<size_t>(tileSize));
         m_band.resize(scanline * bandRows);
         for (uint32_t top = 0; top < m_page.height; top += tileHeight) {
+            if (!ReportRows(m_picture, top, m_page.height)) return false;
             const uint32_t rows = std::min(tileHeight, m_page.height - top);
             for (uint32_t left = 0; left < m_page.width; left += tileWidth) {
                 if (TIFFReadTile(m_tiff, m_tile.data(), left, top, 0, 0) < 0) return top > 0;
@@ -391,7 +394,8 @@ enum class KTiffLayout { Bilevel, Grey, Palette, Rgb };
 
 class CTiffPageWriter {
 public:
-    CTiffPageWriter(TIFF* tiff, const CPicture& picture) : m_tiff(tiff), m_picture(picture) {}
+    // The picture is only read; its progress and cancel flags serve the rows.
+    CTiffPageWriter(TIFF* tiff, CPicture& picture) : m_tiff(tiff), m_picture(picture) {}
 
     bool Write(uint16_t page, uint16_t pageCount) {
         ChooseLayout();
@@ -401,6 +405,7 @@ public:
         m_indices.resize(width);
         m_bgr.resize(size_t{width} * 3);
         for (uint32_t row = 0; row < height; ++row) {
+            if (!ReportRows(m_picture, row, height)) return false;
             // The row is built in a scratch buffer: some encoders change the data they are given.
             FillRow(height - 1 - row);
             if (TIFFWriteScanline(m_tiff, m_row.data(), row, 0) < 0) return false;
@@ -535,7 +540,7 @@ private:
     }
 
     TIFF* m_tiff;
-    const CPicture& m_picture;
+    CPicture& m_picture;
     KTiffLayout m_layout = KTiffLayout::Rgb;
     bool m_alpha = false;
     std::vector<uint8_t> m_row;
@@ -614,7 +619,9 @@ private:
         for (uint16_t page = 0; page < count; ++page) {
             CTiffPageWriter writer(handle.Get(), *pictures[page]);
             if (!writer.Write(page, count)) {
-                error = "Cannot write the TIFF file: " + handle.Error("the data could not be written");
+                error = IsCancelled(*pictures[page])
+                            ? kCancelled
+                            : "Cannot write the TIFF file: " + handle.Error("the data could not be written");
                 return false;
             }
         }
