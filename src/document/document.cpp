@@ -11,7 +11,7 @@ constexpr const char* kSizePaneText = "(%dx%dx%d) %4.0f%%";
 constexpr const char* kTimePaneText = "Time (s): %.3f";
 }  // namespace
 
-CDemoDoc::CDemoDoc(CAppState& app, CDocumentHost& host) : m_app(app), m_host(host) {}
+CDemoDoc::CDemoDoc(CAppState& app, CDocumentHost& host) : m_app(app), m_host(host), m_history(app.m_undo_memory) {}
 
 CDemoDoc::~CDemoDoc() {
     m_runner.Shutdown();

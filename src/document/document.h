@@ -139,7 +139,7 @@ private:
     CDocumentHost& m_host;
 
     std::unique_ptr<CPicture> m_picture;
-    CUndoHistory m_history{m_app.m_undo_memory};
+    CUndoHistory m_history;
     std::atomic<bool> m_saved{false};
     bool m_recovered = false;
     std::atomic<uint64_t> m_revision{0};

@@ -129,13 +129,15 @@ void ExpectSamePicture(const CPicture& actual, const CPicture& expected) {
     ASSERT_EQ(actual.GetBpp(), expected.GetBpp());
     EXPECT_EQ(0, std::memcmp(actual.GetBits(0), expected.GetBits(0), expected.GetImageSize()));
     ASSERT_EQ(actual.GetNumColors(), expected.GetNumColors());
-    if (expected.GetNumColors() > 0)
+    if (expected.GetNumColors() > 0) {
         EXPECT_EQ(0,
                   std::memcmp(actual.GetPalette(), expected.GetPalette(), expected.GetNumColors() * sizeof(RGBQUAD)));
+    }
     ASSERT_EQ(actual.AlphaIsValid(), expected.AlphaIsValid());
-    if (expected.AlphaIsValid())
+    if (expected.AlphaIsValid()) {
         EXPECT_EQ(0, std::memcmp(actual.AlphaGetPointer(), expected.AlphaGetPointer(),
                                  size_t{expected.GetWidth()} * expected.GetHeight()));
+    }
     EXPECT_EQ(actual.SelectionIsValid(), expected.SelectionIsValid());
     EXPECT_EQ(actual.SelectionGetBox().left, expected.SelectionGetBox().left);
     EXPECT_EQ(actual.SelectionGetBox().top, expected.SelectionGetBox().top);
@@ -189,8 +191,11 @@ TEST_P(PackedHistoryTest, UndoAndRedoGiveBackEveryPictureExactly) {
     // Only the neighbours of the current picture stay whole.
     EXPECT_TRUE(doc.History().IsWhole(7));
     EXPECT_FALSE(doc.History().IsWhole(0));
-    if (budgetMb == 0) EXPECT_GT(m_app.m_undo_memory.BytesOnDisk(), 0u);
-    else EXPECT_EQ(m_app.m_undo_memory.BytesOnDisk(), 0u);
+    if (budgetMb == 0) {
+        EXPECT_GT(m_app.m_undo_memory.BytesOnDisk(), 0u);
+    } else {
+        EXPECT_EQ(m_app.m_undo_memory.BytesOnDisk(), 0u);
+    }
     for (int step = 8; step >= 1; --step) {
         doc.OnUndo();
         ExpectSamePicture(*doc.GetPicture(), states[size_t(step)]);
@@ -211,8 +216,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      SPackCase{"palette_8", [] { return NoisyPicture(8, false, false); }},
                                      SPackCase{"palette_1_alpha", [] { return NoisyPicture(1, true, false); }}),
                      testing::Values(1024, 0)),
-    [](const auto& info) {
-        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == 0 ? "_on_disk" : "_in_memory");
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) + (std::get<1>(test.param) == 0 ? "_on_disk" : "_in_memory");
     });
 
 // The budget counts every document: the oldest steps of any of them go to disk first.
