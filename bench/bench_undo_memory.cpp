@@ -21,7 +21,8 @@ void Blur(std::unique_ptr<CPicture>& picture) {
 
 void Frame(std::unique_ptr<CPicture>& picture) {
     SSolidFrameSettings settings;
-    settings.width = 40;
+    settings.thickness = 20;
+    settings.paddingX = settings.paddingY = 40;
     std::unique_ptr<CPicture> output;
     if (SolidFrame(*picture, output, settings).Ok() && output) picture = std::move(output);
 }
