@@ -158,7 +158,7 @@ std::unique_ptr<CPicture> NoisyPicture(uint32_t bpp, bool alpha, bool selection)
         seed = seed * 1103515245 + 12345;
         picture->GetBits(0)[i] = static_cast<uint8_t>(seed >> 16);
     }
-    if (bpp <= 8) picture->SetPaletteColor(3, {1, 2, 3, 0});
+    if (bpp <= 8) picture->SetPaletteColor(1, {1, 2, 3, 0});
     if (alpha) {
         picture->AlphaCreate();
         for (long x = 0; x < 37; ++x) picture->AlphaSet(x, x % 23, static_cast<uint8_t>(x * 7));
@@ -184,12 +184,12 @@ TEST_P(PackedHistoryTest, UndoAndRedoGiveBackEveryPictureExactly) {
     std::vector<CPicture> states{*doc.GetPicture()};
     for (uint8_t value = 1; value <= 9; ++value) {
         Change(doc, value);
-        doc.GetPicture()->GetBits(doc.GetPicture()->GetHeight() - 1)[value] = value;
+        doc.GetPicture()->GetBits(doc.GetPicture()->GetHeight() - 1)[value % doc.GetPicture()->GetEffWidth()] = value;
         states.push_back(*doc.GetPicture());
     }
     ASSERT_EQ(doc.History().Level(), 8);
-    // Only the neighbours of the current picture stay whole.
-    EXPECT_TRUE(doc.History().IsWhole(7));
+    // Only the neighbours of the current picture stay whole, unless the budget sends them to disk too.
+    EXPECT_EQ(doc.History().IsWhole(7), budgetMb != 0);
     EXPECT_FALSE(doc.History().IsWhole(0));
     if (budgetMb == 0) {
         EXPECT_GT(m_app.m_undo_memory.BytesOnDisk(), 0u);
