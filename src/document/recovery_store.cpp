@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -124,10 +125,13 @@ CRecoveryStore::~CRecoveryStore() {
 
 bool CRecoveryStore::Open(std::string& error) {
     if (IsOpen()) return true;
+    // Stores opened in one process within the same millisecond still get folders of their own.
+    static std::atomic<int> opened{0};
     const auto now = std::chrono::system_clock::now().time_since_epoch();
     const fs::path session =
         fs::path(m_folder) / ("session-" + std::to_string(getpid()) + "-" +
-                              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+                              std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()) + "-" +
+                              std::to_string(++opened));
     std::error_code made;
     fs::create_directories(session, made);
     if (made) {
