@@ -6,10 +6,12 @@
 #include "acquire/acquire_commands.h"
 #include "app/about_dialog.h"
 #include "app/main_frame.h"
+#include "app/recovery_keeper.h"
 #include "app/resource_pictures.h"
 #include "catalogue/profile.h"
 #include "catalogue/settings.h"
 #include "document/file_prompt.h"
+#include "document/recovery_store.h"
 #include "platform/doc_template.h"
 #include "platform/message_box.h"
 #include "platform/qt_host.h"
@@ -39,8 +41,23 @@ CImageApp::CImageApp(std::string profilePath, std::string programFolder)
 }
 
 CImageApp::~CImageApp() {
-    // Documents go before the template and the host they use.
+    // Documents go before the template and the host they use, and before the recovery store.
+    m_recovery_keeper.reset();
     m_main_frame.reset();
+    m_state.m_recovery = nullptr;
+}
+
+void CImageApp::StartRecovery() {
+    m_recovery = std::make_unique<CRecoveryStore>(CRecoveryStore::DefaultFolder());
+    std::string error;
+    if (!m_recovery->Open(error)) {
+        ShowMessageBox(m_main_frame.get(),
+                       QString::fromStdString(error + "\nChanged pictures are not kept for recovery."));
+        return;
+    }
+    m_state.m_recovery = m_recovery.get();
+    m_recovery_keeper = std::make_unique<CRecoveryKeeper>(*m_recovery, *m_doc_template);
+    m_recovery_keeper->OfferRecovery(m_main_frame.get());
 }
 
 void CImageApp::InitInstance(const QString& fileName) {

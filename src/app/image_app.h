@@ -16,8 +16,9 @@ class CAcquireCommands;
 class CDocTemplate;
 class CMainFrame;
 class CQtDocumentHost;
+class CRecoveryKeeper;
+class CRecoveryStore;
 class CResourceCommands;
-
 
 class CImageApp : public CCommandTarget {
 public:
@@ -27,6 +28,9 @@ public:
 
     // Reads the settings, makes the main frame and shows it, then opens the file named, if any.
     void InitInstance(const QString& fileName);
+    // Keeps recovery copies of changed pictures from now on, first offering those an editor that
+    // ended without closing them left behind. Without a recovery folder it says why and goes on.
+    void StartRecovery();
     // Writes the settings; an error is shown, the program ends anyway.
     void ExitInstance();
 
@@ -48,9 +52,12 @@ private:
     CAppState m_state;
     CRecentFileList m_recent_files;
     CWorkspaceBackgroundState m_background;
+    // Outlives the documents, which remove their copies as they close.
+    std::unique_ptr<CRecoveryStore> m_recovery;
     std::unique_ptr<CMainFrame> m_main_frame;
     std::unique_ptr<CQtDocumentHost> m_host;
     std::unique_ptr<CResourceCommands> m_resources;
     std::unique_ptr<CAcquireCommands> m_acquire;
     std::unique_ptr<CDocTemplate> m_doc_template;
+    std::unique_ptr<CRecoveryKeeper> m_recovery_keeper;
 };

@@ -110,6 +110,9 @@ public:
     int m_colour_tr = 0;
     int m_colour_tg = 0;
     int m_colour_tb = 0;
+
+    // Megabytes the undo steps of all pictures may hold in memory before the oldest go to disk.
+    int m_undo_memory_mb = 0;
 };
 
 // The profile file: $KESTRIX_PROFILE when set, else kestrix/kestrix.ini in the user's configuration

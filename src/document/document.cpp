@@ -3,6 +3,7 @@
 #include "document/app_state.h"
 #include "document/document_host.h"
 #include "document/naming.h"
+#include "document/recovery_store.h"
 #include "document/text_format.h"
 
 namespace {
@@ -10,11 +11,18 @@ constexpr const char* kSizePaneText = "(%dx%dx%d) %4.0f%%";
 constexpr const char* kTimePaneText = "Time (s): %.3f";
 }  // namespace
 
-CDemoDoc::CDemoDoc(CAppState& app, CDocumentHost& host) : m_app(app), m_host(host) {}
+CDemoDoc::CDemoDoc(CAppState& app, CDocumentHost& host) : m_app(app), m_host(host), m_history(app.m_undo_memory) {}
 
 CDemoDoc::~CDemoDoc() {
     m_runner.Shutdown();
     m_histogram.WaitForCount();
+    // A document closes only once the user has saved it or given its changes up.
+    DropRecoveryCopy();
+}
+
+void CDemoDoc::DropRecoveryCopy() {
+    if (m_app.m_recovery && !m_recovery_name.empty()) m_app.m_recovery->Remove(m_recovery_name);
+    m_recovery_name.clear();
 }
 
 std::unique_ptr<CPicture> CDemoDoc::ExchangePicture(std::unique_ptr<CPicture> picture) {
@@ -41,13 +49,20 @@ void CDemoDoc::SetPathName(const std::string& path) {
 void CDemoDoc::SaveSnapshot() {
     // Every change of the picture starts here.
     m_histogram.WaitForCount();
+    m_change_started = std::chrono::steady_clock::now();
+    ++m_revision;
     if (m_picture && m_history.Record(*m_picture)) m_saved = false;
 }
 
 void CDemoDoc::OnUndo() {
     if (!m_picture || IsBusy() || !m_history.CanUndo()) return;
     m_histogram.WaitForCount();
-    m_history.Undo(m_picture);
+    std::string error;
+    if (!m_history.Undo(m_picture, error)) {
+        m_host.ShowMessage(error);
+        return;
+    }
+    ++m_revision;
     UpdateAllViews(HINT_REFIT);
     UpdateStatusPanes();
 }
@@ -55,7 +70,12 @@ void CDemoDoc::OnUndo() {
 void CDemoDoc::OnRedo() {
     if (!m_picture || IsBusy() || !m_history.CanRedo()) return;
     m_histogram.WaitForCount();
-    m_history.Redo(m_picture);
+    std::string error;
+    if (!m_history.Redo(m_picture, error)) {
+        m_host.ShowMessage(error);
+        return;
+    }
+    ++m_revision;
     m_saved = false;
     UpdateAllViews(HINT_REFIT);
     UpdateStatusPanes();

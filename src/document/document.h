@@ -3,6 +3,7 @@
 // that may be running on it. It meets the user interface only through CDocumentHost.
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,6 +50,18 @@ public:
     void SetModifiedFlag(bool modified) { m_modified = modified; }
     // The picture has been saved since the last recorded change.
     bool IsSaved() const { return m_saved; }
+    // The picture came back from a recovery copy and has not been saved since: it counts as changed.
+    bool IsRecovered() const { return m_recovered; }
+    void MarkRecovered() { m_recovered = true; }
+
+    // ---- recovery copies
+    // Counts the changes of the picture (recorded steps, undos and redos).
+    uint64_t Revision() const { return m_revision.load(); }
+    // When the last recorded change began.
+    std::chrono::steady_clock::time_point ChangeStarted() const { return m_change_started.load(); }
+    // The name of the document's recovery copy; empty until one is written.
+    const std::string& RecoveryName() const { return m_recovery_name; }
+    void SetRecoveryName(const std::string& name) { m_recovery_name = name; }
 
     // ---- files (document_io.cpp)
     bool OnNewDocument();
@@ -119,6 +132,8 @@ private:
     bool CanReadPicture();
     // Makes copy the picture for the length of one save, then puts the document's own picture back.
     bool SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path);
+    // The picture no longer needs its recovery copy: it was saved, or is closing.
+    void DropRecoveryCopy();
 
     CAppState& m_app;
     CDocumentHost& m_host;
@@ -126,6 +141,10 @@ private:
     std::unique_ptr<CPicture> m_picture;
     CUndoHistory m_history;
     std::atomic<bool> m_saved{false};
+    bool m_recovered = false;
+    std::atomic<uint64_t> m_revision{0};
+    std::atomic<std::chrono::steady_clock::time_point> m_change_started{};
+    std::string m_recovery_name;
 
     std::string m_title;
     std::string m_path_name;

@@ -100,6 +100,8 @@ bool CDemoDoc::DoSave(const std::string& path, bool replace) {
     if (replace) SetPathName(name);
     else m_modified = wasModified;
     m_saved = true;
+    m_recovered = false;
+    DropRecoveryCopy();
     return true;
 }
 

@@ -13,24 +13,44 @@ bool CUndoHistory::Record(const CPicture& picture) {
     m_level = level;
     if (!picture.IsValid()) return false;
     try {
-        m_slots[level] = std::make_unique<CPicture>(picture, true, true, true);
+        m_slots[level] = std::make_unique<CUndoStep>(m_memory, std::make_unique<CPicture>(picture, true, true, true));
     } catch (const std::bad_alloc&) {
         return false;
     }
     m_level = level + 1;
+    Settle();
     return true;
 }
 
-void CUndoHistory::Undo(std::unique_ptr<CPicture>& current) {
-    if (!CanUndo()) return;
-    const int level = Level() - 1;
-    std::swap(current, m_slots[level]);
-    m_level = level;
+bool CUndoHistory::Exchange(int slot, std::unique_ptr<CPicture>& current, std::string& error) {
+    std::unique_ptr<CPicture> recorded = m_slots[slot]->Take(error);
+    if (!recorded) return false;
+    m_slots[slot] = std::make_unique<CUndoStep>(m_memory, std::move(current));
+    current = std::move(recorded);
+    return true;
 }
 
-void CUndoHistory::Redo(std::unique_ptr<CPicture>& current) {
-    if (!CanRedo()) return;
+bool CUndoHistory::Undo(std::unique_ptr<CPicture>& current, std::string& error) {
+    if (!CanUndo()) return false;
+    const int level = Level() - 1;
+    if (!Exchange(level, current, error)) return false;
+    m_level = level;
+    Settle();
+    return true;
+}
+
+bool CUndoHistory::Redo(std::unique_ptr<CPicture>& current, std::string& error) {
+    if (!CanRedo()) return false;
     const int level = Level();
-    std::swap(current, m_slots[level]);
+    if (!Exchange(level, current, error)) return false;
     m_level = level + 1;
+    Settle();
+    return true;
+}
+
+void CUndoHistory::Settle() {
+    const int level = Level();
+    for (int i = 0; i < kSlots; ++i)
+        if (m_slots[i] && i != level - 1 && i != level) m_slots[i]->Pack();
+    m_memory.Enforce();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,16 @@ void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection
     m_disposal = src.m_disposal;
     m_loops = src.m_loops;
     m_last_error = src.m_last_error;
+}
+
+CPicture::SPlanes CPicture::TakePlanes() {
+    return SPlanes{std::exchange(m_pixels, {}), std::exchange(m_alpha, {}), std::exchange(m_selection, {})};
+}
+
+void CPicture::RestorePlanes(SPlanes planes) {
+    m_pixels = std::move(planes.pixels);
+    m_alpha = std::move(planes.alpha);
+    m_selection = std::move(planes.selection);
 }
 
 void CPicture::Swap(CPicture& other) {

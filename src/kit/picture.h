@@ -43,6 +43,15 @@ public:
     // Exchanges everything but the progress and cancel flags.
     void Swap(CPicture& other);
     bool IsValid() const { return m_width > 0 && m_height > 0; }
+    // The pixel, alpha and selection planes, moved out so that they can be kept elsewhere (packed by
+    // the undo history); every other attribute stays. Until RestorePlanes the picture must not be used.
+    struct SPlanes {
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> alpha;
+        std::vector<uint8_t> selection;
+    };
+    SPlanes TakePlanes();
+    void RestorePlanes(SPlanes planes);
 
     // ---- geometry of the storage
     uint32_t GetWidth() const { return m_width; }

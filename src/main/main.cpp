@@ -15,6 +15,7 @@ int main(int argc, char* argv[]) {
     CImageApp app(ProfilePath(), QApplication::applicationDirPath().toStdString());
     // The rest of the command line is one file name, blanks included: an unquoted "my photo.jpg" opens.
     app.InitInstance(arguments.mid(1).join(QLatin1Char(' ')));
+    app.StartRecovery();
     const int result = QApplication::exec();
     app.ExitInstance();
     return result;

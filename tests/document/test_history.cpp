@@ -1,4 +1,9 @@
 // Undo and redo, and how they drive the Save rule.
+#include <cstring>
+#include <functional>
+#include <tuple>
+#include <vector>
+
 #include "document/commands.h"
 #include "test_host.h"
 
@@ -39,7 +44,7 @@ TEST_F(HistoryTest, ChangeAfterUndoDropsTheRedoStates) {
     EXPECT_EQ(doc.History().Level(), 5 - 3 + 1);
     EXPECT_FALSE(Enabled(doc, ID_EDIT_REDO));
     for (int slot = doc.History().Level(); slot < CUndoHistory::kSlots; ++slot)
-        EXPECT_EQ(doc.History().Slot(slot), nullptr);
+        EXPECT_FALSE(doc.History().HasStep(slot));
     doc.OnUndo();
     EXPECT_EQ(Mark(doc), 2);
 }
@@ -68,7 +73,7 @@ TEST_F(HistoryTest, FullHistoryBoundary) {
     doc.OnUndo();
     EXPECT_EQ(doc.History().Level(), 7);
     EXPECT_TRUE(Enabled(doc, ID_EDIT_REDO));
-    EXPECT_EQ(doc.History().Slot(7)->GetBits(0)[0], 8);
+    EXPECT_TRUE(doc.History().HasStep(7));
     doc.OnRedo();
     EXPECT_EQ(doc.History().Level(), 8);
     EXPECT_EQ(Mark(doc), 8);
@@ -113,4 +118,135 @@ TEST_F(HistoryTest, SaveFollowsTheHistory) {
     // Undoing every step leaves nothing to save.
     doc.OnUndo();
     EXPECT_FALSE(Enabled(doc, ID_FILE_SAVE));
+}
+
+namespace {
+
+// Everything a step must give back exactly: planes, palette and the attributes beside them.
+void ExpectSamePicture(const CPicture& actual, const CPicture& expected) {
+    ASSERT_EQ(actual.GetWidth(), expected.GetWidth());
+    ASSERT_EQ(actual.GetHeight(), expected.GetHeight());
+    ASSERT_EQ(actual.GetBpp(), expected.GetBpp());
+    EXPECT_EQ(0, std::memcmp(actual.GetBits(0), expected.GetBits(0), expected.GetImageSize()));
+    ASSERT_EQ(actual.GetNumColors(), expected.GetNumColors());
+    if (expected.GetNumColors() > 0) {
+        EXPECT_EQ(0,
+                  std::memcmp(actual.GetPalette(), expected.GetPalette(), expected.GetNumColors() * sizeof(RGBQUAD)));
+    }
+    ASSERT_EQ(actual.AlphaIsValid(), expected.AlphaIsValid());
+    if (expected.AlphaIsValid()) {
+        EXPECT_EQ(0, std::memcmp(actual.AlphaGetPointer(), expected.AlphaGetPointer(),
+                                 size_t{expected.GetWidth()} * expected.GetHeight()));
+    }
+    EXPECT_EQ(actual.SelectionIsValid(), expected.SelectionIsValid());
+    EXPECT_EQ(actual.SelectionGetBox().left, expected.SelectionGetBox().left);
+    EXPECT_EQ(actual.SelectionGetBox().top, expected.SelectionGetBox().top);
+    EXPECT_EQ(actual.GetTransIndex(), expected.GetTransIndex());
+    EXPECT_EQ(actual.GetType(), expected.GetType());
+    EXPECT_EQ(actual.GetXDPI(), expected.GetXDPI());
+}
+
+struct SPackCase {
+    const char* name;
+    std::function<std::unique_ptr<CPicture>()> make;
+};
+
+std::unique_ptr<CPicture> NoisyPicture(uint32_t bpp, bool alpha, bool selection) {
+    auto picture = std::make_unique<CPicture>(37, 23, bpp, FORMAT_PNG);
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < picture->GetImageSize(); ++i) {
+        seed = seed * 1103515245 + 12345;
+        picture->GetBits(0)[i] = static_cast<uint8_t>(seed >> 16);
+    }
+    if (bpp <= 8) picture->SetPaletteColor(1, {1, 2, 3, 0});
+    if (alpha) {
+        picture->AlphaCreate();
+        for (long x = 0; x < 37; ++x) picture->AlphaSet(x, x % 23, static_cast<uint8_t>(x * 7));
+    }
+    if (selection) {
+        const KPoint triangle[] = {{2, 2}, {30, 5}, {10, 20}};
+        picture->SelectionAddPolygon(triangle, 3);
+    }
+    picture->SetTransIndex(bpp <= 8 ? 5 : -1);
+    picture->SetXDPI(300);
+    return picture;
+}
+
+class PackedHistoryTest : public DocumentTest, public testing::WithParamInterface<std::tuple<SPackCase, int>> {};
+
+}  // namespace
+
+// Steps packed in memory, or on disk when the budget is 0, come back exactly as they were recorded.
+TEST_P(PackedHistoryTest, UndoAndRedoGiveBackEveryPictureExactly) {
+    const auto& [kind, budgetMb] = GetParam();
+    m_app.m_settings.m_undo_memory_mb = budgetMb;
+    CDemoDoc& doc = Document(kind.make());
+    std::vector<CPicture> states{*doc.GetPicture()};
+    for (uint8_t value = 1; value <= 9; ++value) {
+        Change(doc, value);
+        doc.GetPicture()->GetBits(doc.GetPicture()->GetHeight() - 1)[value % doc.GetPicture()->GetEffWidth()] = value;
+        states.push_back(*doc.GetPicture());
+    }
+    ASSERT_EQ(doc.History().Level(), 8);
+    // Only the neighbours of the current picture stay whole, unless the budget sends them to disk too.
+    EXPECT_EQ(doc.History().IsWhole(7), budgetMb != 0);
+    EXPECT_FALSE(doc.History().IsWhole(0));
+    if (budgetMb == 0) {
+        EXPECT_GT(m_app.m_undo_memory.BytesOnDisk(), 0u);
+    } else {
+        EXPECT_EQ(m_app.m_undo_memory.BytesOnDisk(), 0u);
+    }
+    for (int step = 8; step >= 1; --step) {
+        doc.OnUndo();
+        ExpectSamePicture(*doc.GetPicture(), states[size_t(step)]);
+    }
+    for (int step = 2; step <= 9; ++step) {
+        doc.OnRedo();
+        ExpectSamePicture(*doc.GetPicture(), states[size_t(step)]);
+    }
+    EXPECT_TRUE(m_host.m_messages.empty());
+    m_doc.reset();
+    EXPECT_EQ(m_app.m_undo_memory.BytesOnDisk(), 0u);
+    EXPECT_EQ(m_app.m_undo_memory.BytesInMemory(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pictures, PackedHistoryTest,
+    testing::Combine(testing::Values(SPackCase{"colour_alpha_selection", [] { return NoisyPicture(24, true, true); }},
+                                     SPackCase{"palette_8", [] { return NoisyPicture(8, false, false); }},
+                                     SPackCase{"palette_1_alpha", [] { return NoisyPicture(1, true, false); }}),
+                     testing::Values(1024, 0)),
+    [](const auto& test) {
+        return std::string(std::get<0>(test.param).name) + (std::get<1>(test.param) == 0 ? "_on_disk" : "_in_memory");
+    });
+
+// The budget counts every document: the oldest steps of any of them go to disk first.
+TEST_F(HistoryTest, BudgetSpillsTheOldestStepsOfAllDocuments) {
+    // 600 x 600 x 3 bytes of noise barely pack: each step holds about 1 MB.
+    m_app.m_settings.m_undo_memory_mb = 5;
+    auto noise = [] {
+        auto picture = std::make_unique<CPicture>(600, 600, 24);
+        uint32_t seed = 7;
+        for (size_t i = 0; i < picture->GetImageSize(); ++i) {
+            seed = seed * 1664525 + 1013904223;
+            picture->GetBits(0)[i] = static_cast<uint8_t>(seed >> 24);
+        }
+        picture->GetBits(0)[0] = 0;
+        return picture;
+    };
+    CDemoDoc first(m_app, m_host);
+    first.SetPicture(noise());
+    CDemoDoc second(m_app, m_host);
+    second.SetPicture(noise());
+    for (uint8_t value = 1; value <= 4; ++value) Change(first, value);
+    EXPECT_EQ(m_app.m_undo_memory.BytesOnDisk(), 0u);
+    for (uint8_t value = 1; value <= 4; ++value) Change(second, value);
+    EXPECT_LE(m_app.m_undo_memory.BytesInMemory(), 5u << 20);
+    EXPECT_GT(m_app.m_undo_memory.BytesOnDisk(), 0u);
+    // The second document's steps are the newest: still in memory, and every step still undoes.
+    for (int i = 0; i < 4; ++i) first.OnUndo();
+    EXPECT_EQ(Mark(first), 0);
+    for (int i = 0; i < 4; ++i) second.OnUndo();
+    EXPECT_EQ(Mark(second), 0);
+    EXPECT_TRUE(m_host.m_messages.empty());
 }

@@ -21,8 +21,9 @@ std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 int RunUnderX(const CTempFolder& folder, const char* script, const std::string& picture, const std::string& saved) {
     const std::string command =
         "cd " + Quoted(folder.Path().string()) + " && KESTRIX_PROFILE=" + Quoted(folder / "kestrix.ini") +
-        " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh " + Quoted(script) + " " + Quoted(KESTRIX_EDITOR) +
-        " " + Quoted(picture) + " " + Quoted(saved) + " >" + Quoted(folder / "editor.log") + " 2>&1";
+        " XDG_STATE_HOME=" + Quoted(folder / "state") + " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
+        Quoted(script) + " " + Quoted(KESTRIX_EDITOR) + " " + Quoted(picture) + " " + Quoted(saved) + " >" +
+        Quoted(folder / "editor.log") + " 2>&1";
     return std::system(command.c_str());
 }
 
@@ -97,4 +98,29 @@ TEST(EditorEndToEnd, ASelectionDrawnByHandCropsThePicture) {
         for (long x = 0; x < 151; x += 3)
             ASSERT_EQ(RGBQUADtoRGB(written.GetPixelColor(x, 100 - y, false)), colourAt(left + x, top + y))
                 << x << "," << y;
+}
+
+TEST(EditorEndToEnd, AChangedPictureComesBackAfterTheEditorIsKilled) {
+    if (!ToolPresent("xvfb-run") || !ToolPresent("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    CTempFolder folder;
+    const std::string original = folder / "killed.bmp";
+    CPicture picture(120, 80, 24);
+    for (long y = 0; y < 80; ++y)
+        for (long x = 0; x < 120; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(y * 3), 90));
+    ASSERT_TRUE(picture.Save(original, FORMAT_BMP));
+    ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_RECOVERY_SCRIPT, original, ""), 0)
+        << "the editor run failed; see its log in " << folder.Path();
+
+    // The file now holds the random effect's result, which only the recovery copy had kept.
+    CPicture written(original);
+    ASSERT_TRUE(written.IsValid()) << written.GetLastError();
+    bool changed = written.GetWidth() != 120 || written.GetHeight() != 80;
+    for (long y = 0; y < 80 && !changed; ++y)
+        for (long x = 0; x < 120 && !changed; ++x)
+            changed =
+                RGBQUADtoRGB(written.GetPixelColor(x, y, false)) != RGBQUADtoRGB(picture.GetPixelColor(x, y, false));
+    EXPECT_TRUE(changed);
+    // Saved and closed: no copy is left behind.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder / "state"))
+        EXPECT_NE(entry.path().extension(), ".kxr") << entry.path();
 }
