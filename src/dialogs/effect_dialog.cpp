@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "catalogue/tools.h"
+#include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
 #include "platform/dialog_units.h"
@@ -48,6 +49,13 @@ void CEffectDialog::PlaceButtons(const CDialogUnits& units, SButtonPlace apply, 
     units.Place(m_apply, apply.x, apply.y, apply.width, apply.height);
     units.Place(m_cancel, cancel.x, cancel.y, cancel.width, cancel.height);
     units.Place(m_preview, preview.x, preview.y, preview.width, preview.height);
+}
+
+void CEffectDialog::SetTabOrder(const std::vector<QWidget*>& fields) {
+    std::vector<QWidget*> chain = fields;
+    chain.insert(chain.end(), {m_apply, m_cancel, m_preview});
+    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    if (!fields.empty()) fields.front()->setFocus();
 }
 
 bool CEffectDialog::OnPreview() {
