@@ -87,8 +87,8 @@ CFrameDialog::CFrameDialog(CDemoDoc& doc, QWidget* parent, int mode)
     units.Place(Label(kHorizontalText, this), 7, 118, 80, 8);
     units.Place(m_horizontal_edit, 96, 115, 40, 14);
     // The two check boxes share one place; the mode shows one of them.
-    units.Place(m_rounded_box, 7, 134, 100, 10);
-    units.Place(m_draw_border_box, 7, 134, 100, 10);
+    units.Place(m_rounded_box, 7, 134, 130, 10);
+    units.Place(m_draw_border_box, 7, 134, 130, 10);
     PlaceButtons(units, {7, 154, 54, 16}, {129, 154, 54, 16}, {68, 154, 54, 16});
 
     SetTabOrder({m_use_background_box, m_thickness_edit, m_vertical_edit, m_horizontal_edit, m_draw_border_box,
