@@ -110,7 +110,13 @@ public:
     int m_colour_tr = 0;
     int m_colour_tg = 0;
     int m_colour_tb = 0;
+
+    // Pictures with more pixels are refused, which stops decompression bombs.
+    int m_max_pixels = 0;
 };
+
+// The picture-size limit the settings ask for; the kit's default where it is not positive.
+uint64_t PixelLimitOf(const CSettings& settings);
 
 // The profile file: $KESTRIX_PROFILE when set, else kestrix/kestrix.ini in the user's configuration
 // folder ($XDG_CONFIG_HOME, or ~/.config).
