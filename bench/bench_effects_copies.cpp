@@ -79,6 +79,11 @@ void Split(benchmark::State& state) {
     Run(state, [](const CPicture& p, auto& out) { return SplitImage(p, out, {3, 2, true, RGB(255, 0, 0), 10}).Ok(); });
 }
 
+// The default three copies 25 degrees apart, on a canvas as wide as the picture's diagonal.
+void TurnedCopies(benchmark::State& state) {
+    Run(state, [](const CPicture& p, auto& out) { return RotatedCopies(p, out, {3, 25, RGB(40, 40, 100)}).Ok(); });
+}
+
 // In place, on a picture of its own: the recolouring changes what it works on.
 void ChangeAColour(benchmark::State& state) {
     CPicture picture(Photo());
@@ -118,6 +123,7 @@ BENCHMARK(Texture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseR
 BENCHMARK(MirrorHorizontal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(MirrorBoth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Split)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(TurnedCopies)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(ChangeAColour)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Oval)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Circle)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
