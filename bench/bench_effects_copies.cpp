@@ -79,10 +79,21 @@ void Split(benchmark::State& state) {
     Run(state, [](const CPicture& p, auto& out) { return SplitImage(p, out, {3, 2, true, RGB(255, 0, 0), 10}).Ok(); });
 }
 
+// The default three copies 25 degrees apart, on a canvas as wide as the picture's diagonal.
+void TurnedCopies(benchmark::State& state) {
+    Run(state, [](const CPicture& p, auto& out) { return RotatedCopies(p, out, {3, 25, RGB(40, 40, 100)}).Ok(); });
+}
+
+// In place, on a picture of its own: the recolouring changes what it works on.
 void ChangeAColour(benchmark::State& state) {
-    Run(state, [](const CPicture& p, auto& out) {
-        return ChangeColour(p, out, {RGB(200, 50, 50), RGB(50, 50, 200), 50}).Ok();
-    });
+    CPicture picture(Photo());
+    for (auto _ : state) {
+        std::unique_ptr<CPicture> out;
+        if (!ChangeColour(picture, out, {RGB(200, 50, 50), RGB(50, 50, 200), 50}).Ok())
+            state.SkipWithError("the effect failed");
+        benchmark::DoNotOptimize(picture.GetBits());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t{kWidth} * kHeight);
 }
 
 void Oval(benchmark::State& state) {
@@ -112,6 +123,7 @@ BENCHMARK(Texture)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseR
 BENCHMARK(MirrorHorizontal)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(MirrorBoth)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Split)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(TurnedCopies)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(ChangeAColour)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Oval)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(Circle)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -12,6 +12,7 @@
 #include "catalogue/settings.h"
 #include "document/file_prompt.h"
 #include "document/recovery_store.h"
+#include "kit/picture.h"
 #include "platform/doc_template.h"
 #include "platform/message_box.h"
 #include "platform/qt_host.h"
@@ -62,6 +63,7 @@ void CImageApp::StartRecovery() {
 
 void CImageApp::InitInstance(const QString& fileName) {
     LoadSettings(m_state.m_settings, m_profile_path, m_state.m_settings.m_program_folder);
+    SetMaxPixels(PixelLimitOf(m_state.m_settings));
     m_background = PrepareWorkspaceBackground(m_state.m_settings);
     QApplication::setWindowIcon(ProgramIcon());
     CProfile profile;

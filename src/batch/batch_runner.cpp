@@ -318,4 +318,7 @@ uint32_t StepSeed(uint32_t seed, size_t input, size_t step) {
     return static_cast<uint32_t>(x ^ (x >> 31));
 }
 
-int RunBatch(const SBatchOptions& options, const CSettings& settings) { return CBatch(options, settings).Run(); }
+int RunBatch(const SBatchOptions& options, const CSettings& settings) {
+    SetMaxPixels(options.maxPixels.value_or(PixelLimitOf(settings)));
+    return CBatch(options, settings).Run();
+}

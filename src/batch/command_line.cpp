@@ -3,9 +3,11 @@
 #include <tiff.h>
 
 #include <charconv>
+#include <climits>
 
 #include "catalogue/save_options.h"
 #include "document/format_table.h"
+#include "kit/picture.h"
 
 namespace {
 
@@ -269,6 +271,12 @@ const std::vector<SGlobalOption>& GlobalOptions() {
         {"--seed", "N", "seed for the random effect and blend edges: the same seed gives the same pictures",
          [](SBatchOptions& o, const std::string& v) {
              o.seed = static_cast<uint32_t>(WholeNumber("--seed", v, 0, UINT32_MAX));
+         }},
+        {"--max-pixels", "N",
+         "refuse pictures of more than N pixels (otherwise the setting m_max_pixels, " +
+             std::to_string(kDefaultMaxPixels) + " by default)",
+         [](SBatchOptions& o, const std::string& v) {
+             o.maxPixels = static_cast<uint64_t>(WholeNumber("--max-pixels", v, 1, LONG_MAX));
          }},
         {"--profile", "FILE", "take the defaults from this settings profile (INI file, section Vellumcraft)",
          [](SBatchOptions& o, const std::string& v) { o.profile = v; }},

@@ -38,6 +38,7 @@ struct SBatchOptions {
     bool allFrames = false;
     unsigned jobs = 0;  // 0: one per core
     std::optional<uint32_t> seed;
+    std::optional<uint64_t> maxPixels;
     std::optional<std::string> profile;
     bool quiet = false;
 };

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "catalogue/profile.h"
+#include "kit/picture.h"
 
 namespace {
 
@@ -102,6 +103,7 @@ const CSettingKey kKeys[] = {
     {"m_colour_tr", &CSettings::m_colour_tr, 50, nullptr},
     {"m_colour_tg", &CSettings::m_colour_tg, 50, nullptr},
     {"m_colour_tb", &CSettings::m_colour_tb, 50, nullptr},
+    {"m_max_pixels", &CSettings::m_max_pixels, static_cast<int>(kDefaultMaxPixels), nullptr},
 };
 
 // The factor is stored in thousandths, read through the single-precision constant 0.001.
@@ -197,4 +199,8 @@ std::string SaveSettings(const CSettings& settings, const std::string& profilePa
     profile.Load(profilePath);
     settings.Write(profile);
     return profile.Save(profilePath);
+}
+
+uint64_t PixelLimitOf(const CSettings& settings) {
+    return settings.m_max_pixels > 0 ? static_cast<uint64_t>(settings.m_max_pixels) : kDefaultMaxPixels;
 }

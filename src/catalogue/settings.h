@@ -113,7 +113,12 @@ public:
 
     // Megabytes the undo steps of all pictures may hold in memory before the oldest go to disk.
     int m_undo_memory_mb = 0;
+    // Pictures with more pixels are refused, which stops decompression bombs.
+    int m_max_pixels = 0;
 };
+
+// The picture-size limit the settings ask for; the kit's default where it is not positive.
+uint64_t PixelLimitOf(const CSettings& settings);
 
 // The profile file: $KESTRIX_PROFILE when set, else kestrix/kestrix.ini in the user's configuration
 // folder ($XDG_CONFIG_HOME, or ~/.config).

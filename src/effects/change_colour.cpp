@@ -48,14 +48,10 @@ private:
 
 }  // namespace
 
-CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& output,
-                           const SChangeColourSettings& settings) {
+CEffectResult ChangeColour(CPicture& source, std::unique_ptr<CPicture>& output, const SChangeColourSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
-    if (settings.tolerance <= 0) {
-        output = std::move(canvas);
-        return CEffectResult::Done();
-    }
+    output.reset();
+    if (settings.tolerance <= 0) return CEffectResult::Done();
     const CHueTables& tables = CHueTables::Get();
     const int fromHue = CPicture::RGBtoHSL(RGBtoRGBQUAD(settings.from)).rgbRed;
     const uint8_t toHue = CPicture::RGBtoHSL(RGBtoRGBQUAD(settings.to)).rgbRed;
@@ -69,10 +65,10 @@ CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& ou
         }
     auto inRange = [&](int hue) { return std::abs(hue - fromHue) < settings.tolerance; };
 
-    const CPixelReader original(source);
-    const uint32_t width = original.Width();
-    CPixelWriter pixels(*canvas);
-    ParallelRows(original.Height(), [&](uint32_t begin, uint32_t end) {
+    // Each pixel is read before it is written, and only by its own row's band.
+    CPixelWriter pixels(source);
+    const uint32_t width = pixels.Width();
+    ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         for (uint32_t y = begin; y < end; ++y) {
             if (pixels.IsDirect()) {
                 uint8_t* p = pixels.RowBgr(y);
@@ -88,7 +84,7 @@ CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& ou
             }
             // Palette pictures: only the changed pixels take a new (nearest) entry.
             for (uint32_t x = 0; x < width; ++x) {
-                const RGBQUAD c = original.Get(x, y);
+                const RGBQUAD c = pixels.Get(x, y);
                 const uint8_t max = std::max({c.rgbRed, c.rgbGreen, c.rgbBlue});
                 const uint8_t min = std::min({c.rgbRed, c.rgbGreen, c.rgbBlue});
                 if (inRange(tables.Hue(c.rgbRed, c.rgbGreen, c.rgbBlue, min)))
@@ -96,6 +92,5 @@ CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& ou
             }
         }
     });
-    output = std::move(canvas);
     return CEffectResult::Done();
 }

@@ -11,6 +11,5 @@ struct SChangeColourSettings {
     int tolerance = 0;
 };
 // Hues are the kit's (CPicture::RGBtoHSL), 0..255, compared as plain integers: a pixel changes when
-// |its hue − hue of from| < tolerance.
-CEffectResult ChangeColour(const CPicture& source, std::unique_ptr<CPicture>& output,
-                           const SChangeColourSettings& settings);
+// |its hue − hue of from| < tolerance. Works in place: the output slot is left empty.
+CEffectResult ChangeColour(CPicture& source, std::unique_ptr<CPicture>& output, const SChangeColourSettings& settings);

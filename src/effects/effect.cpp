@@ -93,7 +93,7 @@ CEffectResult MakeNewCanvas(const CPicture& source, int64_t width, int64_t heigh
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width <= 0 || height <= 0) return CEffectResult::Failed("The result would have no pixels (" + size + ")");
     if (width > kMaxDimension || height > kMaxDimension ||
-        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kMaxPixels)
+        static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > MaxPixels())
         return CEffectResult::Failed("The result would be too large (" + size + ")");
     auto picture = std::make_unique<CPicture>();
     if (!picture->Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24, source.GetType()))

@@ -5,6 +5,7 @@
 
 #include "effects/bgr_rows.h"
 #include "effects/frames.h"
+#include "kit/parallel.h"
 
 namespace {
 
@@ -83,15 +84,17 @@ CEffectResult ImageMask(const CPicture& source, std::unique_ptr<CPicture>& outpu
     if (!background.UsesPicture()) mixer.UseColour(background.Colour());
     const CPixelReader from(source), masks(mask);
     CPixelWriter pixels(*canvas);
-    CBgrRowOut result(pixels);
     const uint32_t w = from.Width();
-    std::vector<uint8_t> sourceScratch, maskScratch, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
-    for (uint32_t y = 0; y < from.Height(); ++y) {
-        if (background.UsesPicture()) background.ReadBgr(0, y, w, backRow.data());
-        mixer.MixRow(ReadBgrRow(masks, y, maskScratch), ReadBgrRow(from, y, sourceScratch),
-                     backRow.empty() ? nullptr : backRow.data(), result.Begin(y), w);
-        result.Commit();
-    }
+    ParallelRows(from.Height(), [&](uint32_t begin, uint32_t end) {
+        CBgrRowOut result(pixels);
+        std::vector<uint8_t> sourceScratch, maskScratch, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
+        for (uint32_t y = begin; y < end; ++y) {
+            if (background.UsesPicture()) background.ReadBgr(0, y, w, backRow.data());
+            mixer.MixRow(ReadBgrRow(masks, y, maskScratch), ReadBgrRow(from, y, sourceScratch),
+                         backRow.empty() ? nullptr : backRow.data(), result.Begin(y), w);
+            result.Commit();
+        }
+    });
     output = std::move(canvas);
     return CEffectResult::Done();
 }
@@ -105,24 +108,26 @@ CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& ou
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
     const CPixelReader from(source), frames(frame);
     CPixelWriter pixels(*canvas);
-    CBgrRowOut result(pixels);
     const size_t n = size_t{from.Width()} * 3;
     const uint8_t windowLevel = frame.GetType() == FORMAT_JPG ? kLossyWindowLevel : 0;
-    std::vector<uint8_t> sourceScratch, frameScratch;
-    for (uint32_t y = 0; y < from.Height(); ++y) {
-        const uint8_t* picture = ReadBgrRow(from, y, sourceScratch);
-        const uint8_t* window = ReadBgrRow(frames, y, frameScratch);
-        uint8_t* out = result.Begin(y);
-        // Black frame pixels are the window onto the picture.
-        for (size_t i = 0; i < n; i += 3) {
-            const bool inWindow = std::max({window[i], window[i + 1], window[i + 2]}) <= windowLevel;
-            const uint8_t* chosen = inWindow ? picture + i : window + i;
-            out[i] = chosen[0];
-            out[i + 1] = chosen[1];
-            out[i + 2] = chosen[2];
+    ParallelRows(from.Height(), [&](uint32_t begin, uint32_t end) {
+        CBgrRowOut result(pixels);
+        std::vector<uint8_t> sourceScratch, frameScratch;
+        for (uint32_t y = begin; y < end; ++y) {
+            const uint8_t* picture = ReadBgrRow(from, y, sourceScratch);
+            const uint8_t* window = ReadBgrRow(frames, y, frameScratch);
+            uint8_t* out = result.Begin(y);
+            // Black frame pixels are the window onto the picture.
+            for (size_t i = 0; i < n; i += 3) {
+                const bool inWindow = std::max({window[i], window[i + 1], window[i + 2]}) <= windowLevel;
+                const uint8_t* chosen = inWindow ? picture + i : window + i;
+                out[i] = chosen[0];
+                out[i + 1] = chosen[1];
+                out[i + 2] = chosen[2];
+            }
+            result.Commit();
         }
-        result.Commit();
-    }
+    });
     output = std::move(canvas);
     return CEffectResult::Done();
 }

@@ -5,6 +5,8 @@
 
 #include "effects/bgr_rows.h"
 #include "effects/copies.h"
+#include "kit/parallel.h"
+#include "kit/turn.h"
 
 namespace {
 
@@ -129,38 +131,82 @@ CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& outp
     return CEffectResult::Done();
 }
 
+namespace {
+
+// The colour a turned copy shows where its source pixel lies outside the picture: what the kit's
+// rotation fills in there (the transparent colour if set, else pixel (0, 0)), read back like a pixel.
+RGBQUAD TurnedOutsideColour(const CPicture& source) {
+    if (source.GetBpp() > 8) return source.GetPixelColor(-1, -1, false);
+    const auto index =
+        source.IsTransparent() ? static_cast<uint8_t>(source.GetTransIndex()) : source.GetPixelIndex(0, 0);
+    RGBQUAD colour = source.GetPaletteColor(static_cast<uint8_t>(index & ((1u << source.GetBpp()) - 1)));
+    colour.rgbReserved = 0;
+    return colour;
+}
+
+}  // namespace
+
 CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& output,
                             const SRotatedCopiesSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    const double w = source.GetWidth(), h = source.GetHeight();
+    const uint32_t width = source.GetWidth(), height = source.GetHeight();
+    const double w = width, h = height;
     const auto side = static_cast<int64_t>(std::sqrt(w * w + h * h));
     std::unique_ptr<CPicture> canvas;
     CEffectResult made = MakeNewCanvas(source, side, side, canvas);
     if (!made.Ok()) return made;
     CPixelWriter to(*canvas);
 
-    // Rotate reports progress on the picture it turns, so it turns a working copy.
-    CPicture work(source);
+    // Each copy covers the canvas's bottom-left part as large as that copy's turned picture.
+    struct SCopy {
+        CTurnSampler sampler;
+        uint32_t columns;
+        uint32_t rows;
+    };
+    std::vector<SCopy> copies;
+    float angle = static_cast<float>(settings.angle);
+    for (int k = 0; k < std::min(settings.copies, kMaxRotatedCopies); ++k) {
+        const KTurn turn = MakeTurn(angle, width, height);
+        if (turn.width == 0 || turn.height == 0) return CEffectResult::Failed("Invalid picture size");
+        const uint32_t columns = std::min(turn.width, to.Width());
+        copies.push_back({CTurnSampler(turn, columns), columns, std::min(turn.height, to.Height())});
+        angle += static_cast<float>(settings.angle);
+    }
+
+    // The source as blue, green, red rows: 24-bit pictures as they are, palette pictures through a copy.
+    const CPixelReader reader(source);
+    std::vector<uint8_t> bgrCopy;
+    if (!reader.IsDirect()) {
+        bgrCopy.resize(size_t{width} * height * 3);
+        for (uint32_t y = 0; y < height; ++y) reader.ReadBgr(0, y, width, &bgrCopy[size_t{y} * width * 3]);
+    }
+    auto sourceRow = [&](uint32_t y) { return reader.IsDirect() ? reader.RowBgr(y) : &bgrCopy[size_t{y} * width * 3]; };
+    const RGBQUAD outside = TurnedOutsideColour(source);
+    const uint8_t outsideBgr[3] = {outside.rgbBlue, outside.rgbGreen, outside.rgbRed};
     const RGBQUAD first = RGBtoRGBQUAD(settings.colour);
     const uint8_t firstBgr[3] = {first.rgbBlue, first.rgbGreen, first.rgbRed};
-    float turn = static_cast<float>(settings.angle);
-    std::vector<uint8_t> scratch;
-    for (int k = 0; k < std::min(settings.copies, kMaxRotatedCopies); ++k) {
-        CPicture turned;
-        if (!work.Rotate(turn, &turned)) return CEffectResult::Failed(work.GetLastError());
-        const CPixelReader copy(turned);
-        const uint32_t rowsUsed = std::min(copy.Height(), to.Height());
-        const uint32_t columnsUsed = std::min(copy.Width(), to.Width());
-        for (uint32_t y = 0; y < rowsUsed; ++y) {
-            const uint8_t* pixels = ReadBgrRow(copy, y, scratch);
+
+    // Row by row, every copy in turn averages its pixels into the canvas row: the first with the
+    // colour, each later one with what the copies before it left.
+    ParallelRows(to.Height(), [&](uint32_t begin, uint32_t end) {
+        for (uint32_t y = begin; y < end; ++y) {
             uint8_t* target = to.RowBgr(y);
-            for (uint32_t i = 0; i < columnsUsed * 3; ++i) {
-                const uint8_t under = k == 0 ? firstBgr[i % 3] : target[i];
-                target[i] = static_cast<uint8_t>((under + pixels[i]) / 2);
+            for (size_t k = 0; k < copies.size(); ++k) {
+                const SCopy& copy = copies[k];
+                if (y >= copy.rows) continue;
+                const CTurnSampler::SRow row = copy.sampler.Row(y);
+                for (uint32_t x = 0; x < copy.columns; ++x) {
+                    const long sx = copy.sampler.SourceX(row, x), sy = copy.sampler.SourceY(row, x);
+                    const bool inside =
+                        sx >= 0 && sy >= 0 && sx < static_cast<long>(width) && sy < static_cast<long>(height);
+                    const uint8_t* pixel = inside ? sourceRow(static_cast<uint32_t>(sy)) + size_t(sx) * 3 : outsideBgr;
+                    const uint8_t* under = k == 0 ? firstBgr : target + size_t{x} * 3;
+                    uint8_t* out = target + size_t{x} * 3;
+                    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((under[c] + pixel[c]) / 2);
+                }
             }
         }
-        turn += static_cast<float>(settings.angle);
-    }
+    });
     output = std::move(canvas);
     return CEffectResult::Done();
 }

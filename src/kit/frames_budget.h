@@ -6,8 +6,9 @@
 #include "kit/picture.h"
 
 // Reading every frame of a file may take at most this many pixels in all, frames x the first
-// frame's size (each frame of a GIF is as large as its screen, however little it draws).
-constexpr uint64_t kMaxAllFramesPixels = 4 * kMaxPixels;
+// frame's size (each frame of a GIF is as large as its screen, however little it draws): about
+// 1.6 GB of colour frames, whatever the limit on one picture is.
+constexpr uint64_t kMaxAllFramesPixels = uint64_t{1} << 29;
 
 // Whether reading all GetNumFrames() frames of the file whose first frame is first stays within
 // kMaxAllFramesPixels; when not, error says so.

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <type_traits>
 
 #include "kit/parallel.h"
 #include "kit/picture.h"
 #include "kit/pixel_rows.h"
 #include "kit/sampling.h"
+#include "kit/turn.h"
 
 namespace {
 
@@ -146,6 +146,30 @@ bool QuarterTurnPlane(const KConstPlane& src, const KPlane& dst, bool clockwise,
         progress);
 }
 
+// dst(x, y) = src(x + left, y + bottom): one copy per row.
+bool CopyRowsPlane(const KConstPlane& src, const KPlane& dst, uint32_t left, uint32_t bottom, CPicture* progress) {
+    const size_t rowBytes = size_t{dst.width} * dst.bytes;
+    return ParallelRows(
+        dst.height,
+        [&](uint32_t begin, uint32_t end) {
+            for (uint32_t y = begin; y < end; ++y)
+                std::memcpy(dst.Row(y), src.Row(y + bottom) + size_t{left} * src.bytes, rowBytes);
+        },
+        progress);
+}
+
+// The same within one plane: rows move down and left, so moving them in rising order never
+// overwrites a row still to be read. Bytes past each row up to the new stride become 0.
+void CropPlaneInPlace(uint8_t* data, size_t stride, size_t newStride, uint32_t bytes, uint32_t left, uint32_t bottom,
+                      uint32_t width, uint32_t height) {
+    const size_t rowBytes = size_t{width} * bytes;
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* to = data + y * newStride;
+        std::memmove(to, data + (y + bottom) * stride + size_t{left} * bytes, rowBytes);
+        std::memset(to + rowBytes, 0, newStride - rowBytes);
+    }
+}
+
 // dst(x, y) = src(columns[x], rows[y]).
 bool RemapPlane(const KConstPlane& src, const KPlane& dst, const std::vector<uint32_t>& columns,
                 const std::vector<uint32_t>& rows, CPicture* progress) {
@@ -164,54 +188,18 @@ bool RemapPlane(const KConstPlane& src, const KPlane& dst, const std::vector<uin
         progress);
 }
 
-// Free rotation in single precision. Destination pixel (x, y) stands for the turned position
-// (x + minX, y + minY) and takes source pixel (trunc(X cos + Y sin - 0.5), trunc(Y cos - X sin - 0.5)),
-// or `outside` where that is not in the picture.
-struct KTurn {
-    float cosine = 1;
-    float sine = 0;
-    long minX = 0;
-    long minY = 0;
-    uint32_t width = 0;
-    uint32_t height = 0;
-};
-
-KTurn MakeTurn(float angle, uint32_t width, uint32_t height) {
-    const float theta = -angle * std::numbers::pi_v<float> / 180.0f;
-    KTurn turn;
-    turn.cosine = std::cos(theta);
-    turn.sine = std::sin(theta);
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float c = turn.cosine, s = turn.sine;
-    const long xs[4] = {0, static_cast<long>(w * c), static_cast<long>(-h * s), static_cast<long>((w - 1) * c - h * s)};
-    const long ys[4] = {0, static_cast<long>(w * s), static_cast<long>(h * c), static_cast<long>((w - 1) * s + h * c)};
-    turn.minX = *std::min_element(xs, xs + 4);
-    turn.minY = *std::min_element(ys, ys + 4);
-    turn.width = static_cast<uint32_t>(*std::max_element(xs, xs + 4) - turn.minX);
-    turn.height = static_cast<uint32_t>(*std::max_element(ys, ys + 4) - turn.minY);
-    return turn;
-}
-
 bool TurnPlane(const KConstPlane& src, const KPlane& dst, const KTurn& turn, const uint8_t* outside,
                CPicture* progress) {
-    // The column terms are the same for every row: X cos and X sin, computed once.
-    std::vector<float> columnCos(dst.width), columnSin(dst.width);
-    for (uint32_t x = 0; x < dst.width; ++x) {
-        const float X = static_cast<float>(static_cast<long>(x) + turn.minX);
-        columnCos[x] = X * turn.cosine;
-        columnSin[x] = X * turn.sine;
-    }
+    const CTurnSampler sampler(turn, dst.width);
     return ParallelRows(
         dst.height,
         [&](uint32_t begin, uint32_t end) {
             WithPixelSize(src.bytes, [&]<uint32_t N>() {
                 for (uint32_t y = begin; y < end; ++y) {
-                    const float Y = static_cast<float>(static_cast<long>(y) + turn.minY);
-                    const float rowSin = Y * turn.sine, rowCos = Y * turn.cosine;
+                    const CTurnSampler::SRow row = sampler.Row(y);
                     uint8_t* out = dst.Row(y);
                     for (uint32_t x = 0; x < dst.width; ++x, out += N) {
-                        const auto sx = static_cast<long>(columnCos[x] + rowSin - 0.5f);
-                        const auto sy = static_cast<long>(rowCos - columnSin[x] - 0.5f);
+                        const long sx = sampler.SourceX(row, x), sy = sampler.SourceY(row, x);
                         const bool inside = sx >= 0 && sy >= 0 && sx < static_cast<long>(src.width) &&
                                             sy < static_cast<long>(src.height);
                         CopyPixel<N>(out, inside ? src.Row(static_cast<uint32_t>(sy)) + size_t(sx) * N : outside);
@@ -437,7 +425,7 @@ void CPicture::StoreResult(CPicture& storage, std::vector<uint8_t> alpha, std::v
     m_height = storage.m_height;
     m_bpp = storage.m_bpp;
     m_eff_width = storage.m_eff_width;
-    m_pixels.swap(storage.m_pixels);
+    m_pixels.Swap(storage.m_pixels);
     m_palette.swap(storage.m_palette);
     m_alpha = std::move(alpha);
     m_selection = std::move(selection);
@@ -458,7 +446,7 @@ bool CPicture::Mirror() {
             },
             nullptr);
     }
-    if (!MirrorPlane({m_pixels.data(), m_eff_width, m_width, m_height, m_bpp / 8}, this)) return Cancelled(*this);
+    if (!MirrorPlane({m_pixels.Data(), m_eff_width, m_width, m_height, m_bpp / 8}, this)) return Cancelled(*this);
     if (AlphaIsValid()) MirrorPlane(MaskPlane(m_alpha, m_width, m_height), nullptr);
     if (SelectionIsValid()) {
         MirrorPlane(MaskPlane(m_selection, m_width, m_height), nullptr);
@@ -469,7 +457,7 @@ bool CPicture::Mirror() {
 
 bool CPicture::Flip() {
     if (!IsValid()) return NoPicture(*this);
-    if (!FlipPlane({m_pixels.data(), m_eff_width, m_eff_width, m_height, 1}, this)) return Cancelled(*this);
+    if (!FlipPlane({m_pixels.Data(), m_eff_width, m_eff_width, m_height, 1}, this)) return Cancelled(*this);
     if (AlphaIsValid()) FlipPlane(MaskPlane(m_alpha, m_width, m_height), nullptr);
     if (SelectionIsValid()) {
         FlipPlane(MaskPlane(m_selection, m_width, m_height), nullptr);
@@ -481,8 +469,9 @@ bool CPicture::Flip() {
 template <class Move>
 bool CPicture::MoveAll(uint32_t width, uint32_t height, Move&& move, CPicture* dest) {
     if (!IsValid()) return NoPicture(*this);
+    // Every move writes every pixel of the result.
     CPicture storage;
-    if (!storage.Create(width, height, m_bpp, m_type)) {
+    if (!storage.Create(width, height, m_bpp, m_type, KFill::Overwritten)) {
         SetLastError(storage.GetLastError());
         return false;
     }
@@ -559,14 +548,30 @@ bool CPicture::Crop(long left, long top, long right, long bottom, CPicture* dest
     }
     const auto width = static_cast<uint32_t>(right - left + 1), height = static_cast<uint32_t>(bottom - top + 1);
     // Rows are counted from the top here; the lowest kept row is bottom.
-    const std::vector<uint32_t> columns = CountingFrom(uint32_t(left), width);
-    const std::vector<uint32_t> rows = CountingFrom(m_height - 1 - uint32_t(bottom), height);
-    return MoveAll(
-        width, height,
-        [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
-            return RemapPlane(src, dst, columns, rows, progress);
-        },
-        dest);
+    const auto column = static_cast<uint32_t>(left), row = m_height - 1 - static_cast<uint32_t>(bottom);
+    if ((dest && dest != this) || m_bpp < 8) {
+        return MoveAll(
+            width, height,
+            [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+                return CopyRowsPlane(src, dst, column, row, progress);
+            },
+            dest);
+    }
+    // In place: no new picture to fault in, and rows that only move down need no second buffer.
+    if (IsCancelled(*this)) return Cancelled(*this);
+    const uint32_t newEffWidth = ((width * m_bpp + 31) / 32) * 4;
+    CropPlaneInPlace(m_pixels.Data(), m_eff_width, newEffWidth, m_bpp / 8, column, row, width, height);
+    m_pixels.Truncate(size_t{newEffWidth} * height);
+    for (std::vector<uint8_t>* plane : {&m_alpha, &m_selection}) {
+        if (plane->empty()) continue;
+        CropPlaneInPlace(plane->data(), m_width, width, 1, column, row, width, height);
+        plane->resize(size_t{width} * height);
+    }
+    m_width = width;
+    m_height = height;
+    m_eff_width = newEffWidth;
+    if (SelectionIsValid()) m_selection_box = MaskBox(m_selection, m_width, m_height);
+    return true;
 }
 
 bool CPicture::Resample(long newWidth, long newHeight, int mode, CPicture* dest) {
@@ -596,7 +601,7 @@ bool CPicture::Resample(long newWidth, long newHeight, int mode, CPicture* dest)
     }
     CPicture storage;
     std::vector<uint8_t> alpha, selection;
-    if (!storage.Create(width, height, source->GetBpp(), m_type)) {
+    if (!storage.Create(width, height, source->GetBpp(), m_type, KFill::Overwritten)) {
         SetLastError(storage.GetLastError());
         return false;
     }

@@ -1,11 +1,18 @@
 #include "kit/picture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <utility>
 
 namespace {
+
+std::atomic<uint64_t> g_max_pixels{kDefaultMaxPixels};
+
+std::string NotEnoughMemory(uint32_t width, uint32_t height) {
+    return "Not enough memory for a " + std::to_string(width) + " × " + std::to_string(height) + " picture";
+}
 
 uint32_t RoundBpp(uint32_t bpp) {
     if (bpp <= 1) return 1;
@@ -22,6 +29,12 @@ int ColourDistance(RGBQUAD a, RGBQUAD b) {
 }
 
 }  // namespace
+
+uint64_t MaxPixels() { return g_max_pixels.load(std::memory_order_relaxed); }
+
+void SetMaxPixels(uint64_t limit) {
+    if (limit > 0) g_max_pixels.store(limit, std::memory_order_relaxed);
+}
 
 CPicture::CPicture(uint32_t width, uint32_t height, uint32_t bpp, int type) { Create(width, height, bpp, type); }
 
@@ -40,30 +53,32 @@ CPicture& CPicture::operator=(const CPicture& src) {
     return *this;
 }
 
-bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, int type) {
+bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, int type, KFill fill) {
     const int keepType = type;
     Destroy();
     if (width == 0 || height == 0) {
         SetLastError("Invalid picture size");
         return false;
     }
-    if (width > kMaxDimension || height > kMaxDimension || uint64_t{width} * height > kMaxPixels) {
+    if (width > kMaxDimension || height > kMaxDimension || uint64_t{width} * height > MaxPixels()) {
         SetLastError("Picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
         return false;
     }
-    m_bpp = RoundBpp(bpp);
-    m_eff_width = ((width * m_bpp + 31) / 32) * 4;
-    m_type = keepType;
-    try {
-        m_pixels.assign(size_t{m_eff_width} * height, 0);
-        m_palette.assign(m_bpp <= 8 ? (size_t{1} << m_bpp) : 0, RGBQUAD{});
-    } catch (const std::bad_alloc&) {
-        m_pixels.clear();
-        m_palette.clear();
-        SetLastError("Not enough memory for the picture");
-        m_bpp = m_eff_width = 0;
+    const uint32_t rounded = RoundBpp(bpp);
+    const uint32_t effWidth = ((width * rounded + 31) / 32) * 4;
+    if (!m_pixels.Allocate(size_t{effWidth} * height, fill)) {
+        SetLastError(NotEnoughMemory(width, height));
         return false;
     }
+    // A writer fills the pixels, not the padding after them; a new mapping already reads 0 there.
+    const size_t usedBytes = (size_t{width} * rounded + 7) / 8;
+    if (fill == KFill::Overwritten && !m_pixels.IsMapped() && usedBytes < effWidth)
+        for (uint32_t y = 0; y < height; ++y)
+            std::memset(m_pixels.Data() + size_t{y} * effWidth + usedBytes, 0, effWidth - usedBytes);
+    m_palette.assign(rounded <= 8 ? (size_t{1} << rounded) : 0, RGBQUAD{});
+    m_bpp = rounded;
+    m_eff_width = effWidth;
+    m_type = keepType;
     m_width = width;
     m_height = height;
     return true;
@@ -71,8 +86,7 @@ bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, int type) {
 
 void CPicture::Destroy() {
     m_width = m_height = m_bpp = m_eff_width = 0;
-    m_pixels.clear();
-    m_pixels.shrink_to_fit();
+    m_pixels.Release();
     m_palette.clear();
     m_alpha.clear();
     m_alpha.shrink_to_fit();
@@ -94,12 +108,17 @@ void CPicture::Copy(const CPicture& src, bool copyPixels, bool copySelection, bo
 }
 
 void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha) {
+    const bool copied =
+        copyPixels ? m_pixels.CopyFrom(src.m_pixels) : m_pixels.Allocate(src.m_pixels.Size(), KFill::Zeroed);
+    if (!copied) {
+        Destroy();
+        SetLastError(NotEnoughMemory(src.m_width, src.m_height));
+        return;
+    }
     m_width = src.m_width;
     m_height = src.m_height;
     m_bpp = src.m_bpp;
     m_eff_width = src.m_eff_width;
-    if (copyPixels) m_pixels = src.m_pixels;
-    else m_pixels.assign(src.m_pixels.size(), 0);
     m_palette = src.m_palette;
     if (copyAlpha) m_alpha = src.m_alpha;
     else m_alpha.clear();
@@ -144,7 +163,7 @@ void CPicture::Swap(CPicture& other) {
     std::swap(m_height, other.m_height);
     std::swap(m_bpp, other.m_bpp);
     std::swap(m_eff_width, other.m_eff_width);
-    m_pixels.swap(other.m_pixels);
+    m_pixels.Swap(other.m_pixels);
     m_palette.swap(other.m_palette);
     m_alpha.swap(other.m_alpha);
     m_selection.swap(other.m_selection);
@@ -168,10 +187,10 @@ void CPicture::Swap(CPicture& other) {
     m_last_error.swap(other.m_last_error);
 }
 
-uint8_t* CPicture::GetBits(uint32_t y) { return y < m_height ? m_pixels.data() + size_t{y} * m_eff_width : nullptr; }
+uint8_t* CPicture::GetBits(uint32_t y) { return y < m_height ? m_pixels.Data() + size_t{y} * m_eff_width : nullptr; }
 
 const uint8_t* CPicture::GetBits(uint32_t y) const {
-    return y < m_height ? m_pixels.data() + size_t{y} * m_eff_width : nullptr;
+    return y < m_height ? m_pixels.Data() + size_t{y} * m_eff_width : nullptr;
 }
 
 void CPicture::SetPalette(const RGBQUAD* palette, uint32_t count) {

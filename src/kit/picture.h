@@ -16,9 +16,15 @@
 
 #include "kit/kit_file.h"
 #include "kit/kit_types.h"
+#include "kit/pixel_buffer.h"
 
-// Decoders refuse pictures with more pixels than this (decompression bombs).
-constexpr uint64_t kMaxPixels = uint64_t{1} << 27;
+// The default limit on a picture's pixels: it stops decompression bombs without refusing the
+// pictures of cameras and panoramas.
+constexpr uint64_t kDefaultMaxPixels = 1'000'000'000;
+// The kit and its decoders refuse pictures with more pixels than this, process-wide (a setting).
+uint64_t MaxPixels();
+// A limit of 0 is ignored.
+void SetMaxPixels(uint64_t limit);
 // Largest width or height a picture may have.
 constexpr uint32_t kMaxDimension = 1u << 17;
 
@@ -37,7 +43,9 @@ public:
     ~CPicture() = default;
 
     // ---- life cycle (picture.cpp)
-    bool Create(uint32_t width, uint32_t height, uint32_t bpp, int type = FORMAT_UNKNOWN);
+    // Overwritten promises that every pixel of every row is written before anything reads the
+    // picture (the row padding stays 0 either way); see pixel_buffer.h.
+    bool Create(uint32_t width, uint32_t height, uint32_t bpp, int type = FORMAT_UNKNOWN, KFill fill = KFill::Zeroed);
     void Copy(const CPicture& src, bool copyPixels = true, bool copySelection = true, bool copyAlpha = true);
     void Destroy();
     // Exchanges everything but the progress and cancel flags.
@@ -59,7 +67,7 @@ public:
     uint32_t GetBpp() const { return m_bpp; }
     // Bytes per stored row (4-byte aligned).
     uint32_t GetEffWidth() const { return m_eff_width; }
-    size_t GetImageSize() const { return m_pixels.size(); }
+    size_t GetImageSize() const { return m_pixels.Size(); }
     // Row y counted from the bottom; nullptr outside the picture.
     uint8_t* GetBits(uint32_t y = 0);
     const uint8_t* GetBits(uint32_t y = 0) const;
@@ -327,7 +335,7 @@ private:
     uint32_t m_height = 0;
     uint32_t m_bpp = 0;
     uint32_t m_eff_width = 0;
-    std::vector<uint8_t> m_pixels;
+    CPixelBuffer m_pixels;
     std::vector<RGBQUAD> m_palette;
     std::vector<uint8_t> m_alpha;
     std::vector<uint8_t> m_selection;

@@ -291,7 +291,7 @@ bool SetText(const std::string& text, const std::string& face, long height, long
     const std::u32string characters = DecodeUtf8(text);
     ink = setter.Set(characters, false, underline);
     if (!render) return true;
-    if (uint64_t(ink.boxWidth) * uint64_t(ink.extent.height) > kMaxPixels) {
+    if (uint64_t(ink.boxWidth) * uint64_t(ink.extent.height) > MaxPixels()) {
         error = "The text is too large to draw";
         return false;
     }

@@ -239,3 +239,13 @@ TEST_F(BatchProgram, PaletteFilesAreAppliedSavedAndListed) {
     EXPECT_EQ(Run({"palette", "--save", Path("x.pal"), Fixture("rgb.png", 2, 2), "-o", Path("x.png")}).exitCode, 1);
     EXPECT_EQ(Run({"palette", input, "-o", Path("y.bmp")}).exitCode, 2);
 }
+
+TEST_F(BatchProgram, MaxPixelsRefusesLargerPictures) {
+    const std::string input = Fixture("in.png", 60, 40);
+    const SRun refused = Run({"convert", input, "-o", Path("out.png"), "--max-pixels", "2399"});
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_NE(refused.err.find("too large"), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
+    EXPECT_EQ(Run({"convert", input, "-o", Path("out.png"), "--max-pixels", "2400"}).exitCode, 0);
+    EXPECT_NE(Run({"convert", input, "-o", Path("out.png"), "--max-pixels", "0"}).exitCode, 0);
+}

@@ -145,24 +145,57 @@ TEST(RotatedCopies, CanvasIsTheDiagonalSquare) {
     }
 }
 
-TEST(RotatedCopies, OneQuarterTurnIsAveragedWithTheColourAtTheBottomLeft) {
-    const CPicture source = PatternPicture(40, 30);
-    CPicture work(source), turned;
-    ASSERT_TRUE(work.Rotate(90, &turned));
-    const RGBQUAD c = Rgb(40, 40, 100);
-    std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(RotatedCopies(source, out, {1, 90, RGBQUADtoRGB(c)}).Ok());
-    ASSERT_EQ(out->GetWidth(), 50u);
-    for (long y = 0; y < 50; ++y)
-        for (long x = 0; x < 50; ++x) {
-            RGBQUAD expected = kBlack;
-            if (x < long(turned.GetWidth()) && y < long(turned.GetHeight())) {
-                const RGBQUAD t = PixelAt(turned, x, y);
-                expected = Rgb(uint8_t((c.rgbRed + t.rgbRed) / 2), uint8_t((c.rgbGreen + t.rgbGreen) / 2),
-                               uint8_t((c.rgbBlue + t.rgbBlue) / 2));
+// The effect done the long way: whole copies turned by the kit, averaged into the canvas one after another.
+CPicture AveragedTurnedCopies(const CPicture& source, int copies, int angle, RGBQUAD colour) {
+    const double w = source.GetWidth(), h = source.GetHeight();
+    const auto side = static_cast<uint32_t>(std::sqrt(w * w + h * h));
+    CPicture canvas(side, side, 24);
+    CPicture work(source);
+    float turn = static_cast<float>(angle);
+    for (int k = 0; k < copies; ++k, turn += static_cast<float>(angle)) {
+        CPicture turned;
+        EXPECT_TRUE(work.Rotate(turn, &turned));
+        for (long y = 0; y < std::min<long>(side, turned.GetHeight()); ++y)
+            for (long x = 0; x < std::min<long>(side, turned.GetWidth()); ++x) {
+                const RGBQUAD under = k == 0 ? colour : PixelAt(canvas, x, y), t = PixelAt(turned, x, y);
+                canvas.SetPixelColor(
+                    x, y,
+                    Rgb(uint8_t((under.rgbRed + t.rgbRed) / 2), uint8_t((under.rgbGreen + t.rgbGreen) / 2),
+                        uint8_t((under.rgbBlue + t.rgbBlue) / 2)));
             }
-            ASSERT_EQ(PixelAt(*out, x, y), expected) << x << "," << y;
-        }
+    }
+    return canvas;
+}
+
+TEST(RotatedCopies, EachCopyIsTheKitsTurnAveragedInTurn) {
+    // Palette pictures and a transparent colour decide what the corners outside a turned copy show.
+    CPicture palette8 = PatternPicture(41, 29);
+    ASSERT_TRUE(palette8.DecreaseBpp(8, false));
+    palette8.SetTransIndex(3);
+    CPicture palette4 = PatternPicture(23, 37), palette1 = PatternPicture(30, 20);
+    ASSERT_TRUE(palette4.DecreaseBpp(4, false));
+    ASSERT_TRUE(palette1.DecreaseBpp(1, false));
+    const CPicture plain = PatternPicture(40, 30);
+    CPicture transparent = PatternPicture(40, 30);
+    transparent.SetTransIndex(0);
+    transparent.SetTransColor(Rgb(10, 200, 30));
+    const struct {
+        const char* name;
+        const CPicture& source;
+        int copies, angle;
+    } cases[] = {
+        {"24-bit quarter turn", plain, 1, 90},
+        {"24-bit, transparent", transparent, 3, 25},
+        {"8-bit, transparent", palette8, 4, 33},
+        {"4-bit", palette4, 2, -70},
+        {"1-bit", palette1, 5, 72},
+    };
+    const RGBQUAD c = Rgb(40, 40, 100);
+    for (const auto& test : cases) {
+        std::unique_ptr<CPicture> out;
+        ASSERT_TRUE(RotatedCopies(test.source, out, {test.copies, test.angle, RGBQUADtoRGB(c)}).Ok()) << test.name;
+        EXPECT_TRUE(SameColours(*out, AveragedTurnedCopies(test.source, test.copies, test.angle, c))) << test.name;
+    }
 }
 
 TEST(RotatedCopies, LaterCopiesWeighMore) {

@@ -216,6 +216,36 @@ TEST(Geometry, CropCountsRowsFromTheTopAndClips) {
     EXPECT_EQ(picture.GetWidth(), 9u);
 }
 
+TEST(Geometry, CropInPlaceAndIntoADestinationAgree) {
+    // 2003 columns: a large picture whose rows have padding, cut where rows are moved over each other.
+    for (const uint32_t width : {37u, 2003u}) {
+        for (uint32_t bpp : kDepths) {
+            CPicture picture = MakeTaggedPicture(width, 29, bpp);
+            ASSERT_TRUE(picture.AlphaCreate());
+            for (long y = 0; y < 29; ++y)
+                for (long x = 0; x < long(width); ++x) picture.AlphaSet(x, y, Tag(y, x));
+            const KPoint triangle[] = {{2, 2}, {30, 5}, {10, 25}};
+            ASSERT_TRUE(picture.SelectionAddPolygon(triangle, 3));
+            CPicture into;
+            ASSERT_TRUE(picture.Crop(5, 3, 31, 20, &into));
+            ASSERT_TRUE(picture.Crop(5, 3, 31, 20));
+            // Rows 3-20 from the top of 29 are rows 25-8 from the bottom.
+            for (const CPicture* result : {&picture, &into}) {
+                ASSERT_EQ(result->GetWidth(), 27u);
+                ASSERT_EQ(result->GetHeight(), 18u);
+                ExpectMoved(*result, bpp, [](long x, long y) { return At(x + 5, y + 8); });
+                for (long y = 0; y < 18; ++y)
+                    for (long x = 0; x < 27; ++x) ASSERT_EQ(result->AlphaGet(x, y), Tag(y + 8, x + 5));
+                EXPECT_EQ(result->SelectionGetBox().left, 0);
+                EXPECT_EQ(result->SelectionGetBox().bottom, 0);
+                EXPECT_EQ(result->SelectionGetBox().top, 17);
+            }
+            // Same bytes, row padding included.
+            EXPECT_EQ(picture.CopyToDib(), into.CopyToDib()) << bpp;
+        }
+    }
+}
+
 TEST(Geometry, CancelledOperationsLeaveThePicture) {
     CPicture picture = MakeTaggedPicture(300, 200, 24);
     picture.SetEscape(1);

@@ -1,3 +1,9 @@
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <thread>
 
@@ -150,3 +156,80 @@ TEST(Picture, ProgressAndCancelAreSharedAcrossThreads) {
     worker.join();
     EXPECT_EQ(picture.GetEscape(), 1);
 }
+
+namespace {
+
+// Bytes between the end of a row's pixels and the next row that are not 0, over the whole picture.
+size_t DirtyPadding(const CPicture& picture) {
+    const size_t used = (size_t{picture.GetWidth()} * picture.GetBpp() + 7) / 8;
+    size_t dirty = 0;
+    for (uint32_t y = 0; y < picture.GetHeight(); ++y)
+        for (size_t i = used; i < picture.GetEffWidth(); ++i) dirty += picture.GetBits(y)[i] != 0;
+    return dirty;
+}
+
+}  // namespace
+
+TEST(Picture, PicturesToBeOverwrittenStillHaveCleanRowPadding) {
+    // Small buffers come from the heap, where a freed picture's bytes linger; large ones are mapped.
+    for (const uint32_t width : {101u, 1999u}) {
+        for (int round = 0; round < 3; ++round) {
+            {
+                CPicture dirty(width, 300, 24);
+                std::memset(dirty.GetBits(0), 0xAB, dirty.GetImageSize());
+            }
+            CPicture picture;
+            ASSERT_TRUE(picture.Create(width, 300, 24, FORMAT_UNKNOWN, KFill::Overwritten));
+            EXPECT_EQ(DirtyPadding(picture), 0u) << width;
+            CPicture zeroed(width, 300, 24);
+            EXPECT_EQ(std::count(zeroed.GetBits(0), zeroed.GetBits(0) + zeroed.GetImageSize(), 0),
+                      static_cast<std::ptrdiff_t>(zeroed.GetImageSize()))
+                << width;
+        }
+    }
+}
+
+TEST(Picture, LargeCopiesAreExact) {
+    // Large enough to be copied in pieces by several threads, with a piece boundary inside a row.
+    CPicture source(2001, 700, 24);
+    for (uint32_t y = 0; y < source.GetHeight(); ++y)
+        for (uint32_t i = 0; i < 2001 * 3; ++i) source.GetBits(y)[i] = uint8_t(i * 7 + y * 3);
+    const CPicture copy(source);
+    ASSERT_EQ(copy.GetImageSize(), source.GetImageSize());
+    EXPECT_EQ(std::memcmp(copy.GetBits(0), source.GetBits(0), source.GetImageSize()), 0);
+}
+
+TEST(Picture, PixelLimitIsASettingThatAdmitsCameraPictures) {
+    EXPECT_EQ(MaxPixels(), kDefaultMaxPixels);
+    CPicture picture;
+    // Never touched, so it costs no memory.
+    EXPECT_TRUE(picture.Create(12000, 12000, 24));
+    SetMaxPixels(1000);
+    EXPECT_FALSE(picture.Create(101, 10, 8));
+    EXPECT_NE(std::string(picture.GetLastError()).find("too large"), std::string::npos);
+    EXPECT_TRUE(picture.Create(100, 10, 8));
+    SetMaxPixels(0);  // ignored
+    EXPECT_EQ(MaxPixels(), 1000u);
+    SetMaxPixels(kDefaultMaxPixels);
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+namespace {
+
+// Runs in a child process with little address space, so that the allocation really fails.
+[[noreturn]] void CreateWithLittleMemory() {
+    const rlimit limit{size_t{256} << 20, size_t{256} << 20};
+    setrlimit(RLIMIT_AS, &limit);
+    CPicture picture;
+    const bool created = picture.Create(20000, 10000, 24);
+    std::fputs(picture.GetLastError(), stderr);
+    std::exit(created ? 1 : 0);
+}
+
+}  // namespace
+
+TEST(PictureDeathTest, AllocationFailureNamesTheSize) {
+    EXPECT_EXIT(CreateWithLittleMemory(), ::testing::ExitedWithCode(0),
+                "Not enough memory for a 20000 × 10000 picture");
+}
+#endif

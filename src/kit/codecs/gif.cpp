@@ -23,7 +23,7 @@ constexpr char kLoopApplication[] = "NETSCAPE2.0";
 constexpr int kLoopApplicationLength = 11;
 constexpr uint8_t kLoopSubBlockId = 1;
 // Composing a late frame decodes every frame before it; past this many pixels it is refused.
-constexpr uint64_t kMaxComposedPixels = 8 * kMaxPixels;
+uint64_t MaxComposedPixels() { return 8 * MaxPixels(); }
 
 std::string GifErrorText(int code) {
     const char* text = GifErrorString(code);
@@ -152,7 +152,7 @@ private:
         m_width = static_cast<uint32_t>(gif->SWidth);
         m_height = static_cast<uint32_t>(gif->SHeight);
         if (m_width == 0 || m_height == 0) return Fail("The GIF picture has no size");
-        if (uint64_t{m_width} * m_height > kMaxPixels || m_width > kMaxDimension || m_height > kMaxDimension)
+        if (uint64_t{m_width} * m_height > MaxPixels() || m_width > kMaxDimension || m_height > kMaxDimension)
             return Fail("The GIF picture is too large (" + std::to_string(m_width) + " x " + std::to_string(m_height) +
                         ")");
 
@@ -190,7 +190,7 @@ private:
 
     bool NoteFrame(const GifFileType* gif, const GraphicsControlBlock& control) {
         const GifImageDesc& image = gif->Image;
-        if (uint64_t(image.Width) * uint64_t(image.Height) > kMaxPixels)
+        if (uint64_t(image.Width) * uint64_t(image.Height) > MaxPixels())
             return Fail("A GIF frame is too large (" + std::to_string(image.Width) + " x " +
                         std::to_string(image.Height) + ")");
         const ColorMapObject* table = FrameTable(gif);
@@ -226,7 +226,7 @@ private:
             const KGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
             work += uint64_t(frame.width) * uint64_t(frame.height);
         }
-        if (work > kMaxComposedPixels) return Fail("The GIF animation is too large to compose");
+        if (work > MaxComposedPixels()) return Fail("The GIF animation is too large to compose");
         m_work = work;
         const bool indices = CanComposeIndices(target);
         if (indices ? !ComposeAs<uint8_t>(target) : !ComposeAs<RGBQUAD>(target)) return false;

@@ -50,7 +50,7 @@ std::unique_ptr<CMetafileReader> OpenMetafile(const uint8_t* data, size_t size, 
 
 bool CheckSize(uint32_t width, uint32_t height, std::string& error) {
     const uint32_t limit = std::min(kMaxDimension, kMaxSurfaceSide);
-    if (width == 0 || height == 0 || width > limit || height > limit || uint64_t{width} * height > kMaxPixels) {
+    if (width == 0 || height == 0 || width > limit || height > limit || uint64_t{width} * height > MaxPixels()) {
         error = "The metafile picture is too large (" + std::to_string(width) + " x " + std::to_string(height) + ")";
         return false;
     }

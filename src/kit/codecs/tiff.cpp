@@ -21,7 +21,7 @@
 namespace {
 
 // The largest single buffer libtiff may allocate: a strip of 16-bit RGBA at the pixel limit.
-constexpr tmsize_t kLargestAllocation = static_cast<tmsize_t>(kMaxPixels) * 8;
+tmsize_t LargestAllocation() { return static_cast<tmsize_t>(MaxPixels()) * 8; }
 constexpr int kDefaultJpegQuality = 75;
 // More samples per pixel than any real picture has; refusing them keeps scanlines small.
 constexpr uint16_t kMaxSamples = 16;
@@ -76,7 +76,7 @@ public:
         });
         m_stream.file = &file;
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
-        TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLargestAllocation);
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, LargestAllocation());
         TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &m_stream);
         TIFFOpenOptionsSetWarningHandlerExtR(options, IgnoreWarning, &m_stream);
         m_tiff = TIFFClientOpenExt("picture", mode, &m_stream, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc,

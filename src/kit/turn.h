@@ -1,0 +1,43 @@
+#pragma once
+// Free rotation in single precision, shared by Rotate and the effects that turn copies of a
+// picture. Turned pixel (x, y) stands for the position (X, Y) = (x + minX, y + minY) and takes
+// source pixel (trunc(X cos + Y sin - 0.5), trunc(Y cos - X sin - 0.5)), which may lie outside.
+#include <cstdint>
+#include <vector>
+
+struct KTurn {
+    float cosine = 1;
+    float sine = 0;
+    long minX = 0;
+    long minY = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+// Positive angles in degrees turn clockwise; the size spans the truncated turned corners.
+KTurn MakeTurn(float angle, uint32_t width, uint32_t height);
+
+// Finds the source pixels of a turn's rows. The column terms are the same for every row, so they
+// are computed once; every caller thus rounds exactly alike.
+class CTurnSampler {
+public:
+    struct SRow {
+        float sine = 0;
+        float cosine = 0;
+    };
+    // Covers turned columns 0 .. columns - 1.
+    CTurnSampler(const KTurn& turn, uint32_t columns);
+    SRow Row(uint32_t y) const {
+        const float Y = static_cast<float>(static_cast<long>(y) + m_minY);
+        return {Y * m_sine, Y * m_cosine};
+    }
+    long SourceX(const SRow& row, uint32_t x) const { return static_cast<long>(m_columnCos[x] + row.sine - 0.5f); }
+    long SourceY(const SRow& row, uint32_t x) const { return static_cast<long>(row.cosine - m_columnSin[x] - 0.5f); }
+
+private:
+    float m_sine;
+    float m_cosine;
+    long m_minY;
+    std::vector<float> m_columnCos;
+    std::vector<float> m_columnSin;
+};
