@@ -8,6 +8,7 @@
 #include <string>
 
 #include "acquire/acquire_commands.h"
+#include "dialogs/parameter_commands.h"
 #include "platform/command_table.h"
 #include "platform/command_target.h"
 #include "platform/status_panes.h"
@@ -96,6 +97,8 @@ private:
     void UpdateFrameTitle();
     // Closes every document, each asked to save its changes; false when one stays open.
     bool CloseAllDocuments();
+    // Every open document by title, in the order they were opened.
+    std::vector<SDocumentEntry> OpenDocuments() const;
 
     SParts m_parts;
     CCommandTable m_commands;
@@ -104,6 +107,7 @@ private:
     CIconMenuStyle* m_menu_style = nullptr;
     QAction* m_leave_full_screen = nullptr;
     CToolCommands m_tool_commands;
+    CParameterCommands m_parameter_commands;
     QDockWidget* m_histogram_dock = nullptr;
     CHistogramBar* m_histogram_bar = nullptr;
     bool m_histogram_placed = false;
