@@ -8,6 +8,7 @@
 #include <string>
 
 #include "acquire/acquire_commands.h"
+#include "dialogs/effect_commands.h"
 #include "dialogs/parameter_commands.h"
 #include "platform/command_table.h"
 #include "platform/command_target.h"
@@ -107,6 +108,7 @@ private:
     CIconMenuStyle* m_menu_style = nullptr;
     QAction* m_leave_full_screen = nullptr;
     CToolCommands m_tool_commands;
+    CEffectCommands m_effect_commands;
     CParameterCommands m_parameter_commands;
     QDockWidget* m_histogram_dock = nullptr;
     CHistogramBar* m_histogram_bar = nullptr;
