@@ -320,9 +320,7 @@ std::vector<STool> CommandTools() {
                  FromPicture("the picture's opacity level",
                              [](const CPicture& p) { return ParamValue(long{p.AlphaGetMax()}); }),
                  "level")},
-        [](const SToolInput& in) {
-            return SetOpacityLevel(in.picture, static_cast<uint8_t>(in.args.Int("level")));
-        }));
+        [](const SToolInput& in) { return SetOpacityLevel(in.picture, static_cast<uint8_t>(in.args.Int("level"))); }));
 
     operations.push_back(PictureTool("pseudo-colors", ID_PSEUDO_COLORS, "a grey picture shown with a hue palette", {},
                                      [](const SToolInput& in) { return MakePseudoColours(in.picture); }));

@@ -23,8 +23,12 @@ struct SEncodeChoice {
 // LZW is never offered, and a picture that has it opens on the default choice.
 constexpr int kLzw = 5;
 const SEncodeChoice kEncodeChoices[] = {
-    {"Default - TIF : auto, GIF : RLE", 0, true}, {"none", 1, true},           {"TIF : RLE, GIF : LZW", 2, false},
-    {"TIF : Fax4", 4, true},                      {"TIF : Packbits", 32773, true}, {"TIF : Jpeg", 7, true},
+    {"Default - TIF : auto, GIF : RLE", 0, true},
+    {"none", 1, true},
+    {"TIF : RLE, GIF : LZW", 2, false},
+    {"TIF : Fax4", 4, true},
+    {"TIF : Packbits", 32773, true},
+    {"TIF : Jpeg", 7, true},
     {"TIF : LZW", 5, false},
 };
 constexpr int kFirstEncodeId = 1003;
@@ -35,7 +39,9 @@ constexpr int kThumbnailWidth = 37, kThumbnailHeight = 34;
 }  // namespace
 
 COptionsDialog::COptionsDialog(const SValues& values, QWidget* parent)
-    : CParameterDialog("Options", parent), m_values(values), m_picker(new CImagePicker(QStringLiteral("Open background image"), this)) {
+    : CParameterDialog("Options", parent),
+      m_values(values),
+      m_picker(new CImagePicker(QStringLiteral("Open background image"), this)) {
     Exchange().Integer(AddEdit(QStringLiteral("JPEG quality [0 ... 100]"), 1000), m_values.quality,
                        kPictureJpegQualityRange);
     Exchange().Integer(AddEdit(QStringLiteral("X resolution [DPI]"), 1001), m_values.xdpi, kResolutionRange);
@@ -52,8 +58,8 @@ COptionsDialog::COptionsDialog(const SValues& values, QWidget* parent)
     }
     m_encode_radios[ticked]->setChecked(true);
 
-    const std::vector<QAbstractButton*> background =
-        AddRadios({}, 1064, {QStringLiteral("Use default"), QStringLiteral("No background"), QStringLiteral("Background Image")});
+    const std::vector<QAbstractButton*> background = AddRadios(
+        {}, 1064, {QStringLiteral("Use default"), QStringLiteral("No background"), QStringLiteral("Background Image")});
     Exchange().Radio(background, m_values.background);
     const CDialogUnits units(*this);
     QPushButton* thumbnail = m_picker->ThumbnailButton();

@@ -3,18 +3,20 @@
 #include <algorithm>
 
 #include "catalogue/command_list.h"
-#include "document/command_dispatch.h"
-#include "document/commands.h"
-#include "document/document.h"
-#include "document/picture_commands.h"
 #include "dialogs/options_dialog.h"
 #include "dialogs/picture_dialogs.h"
+#include "document/command_dispatch.h"
+#include "document/commands.h"
+#include "document/app_state.h"
+#include "document/document.h"
+#include "document/picture_commands.h"
 #include "document/workspace_background.h"
 
 namespace {
 
-constexpr int kCommands[] = {ID_ROTATE, ID_RESIZE,   ID_DECREASE_BPP,  ID_INCREASE_BPP, ID_DITHER, ID_THRESHOLD,
-                             ID_COLORIZE, ID_GAMMA, ID_REPAIR, ID_ALPHA_OPACITY, ID_COMBINE,      ID_FFT, ID_OPTIONS};
+constexpr int kCommands[] = {ID_ROTATE,    ID_RESIZE,   ID_DECREASE_BPP, ID_INCREASE_BPP, ID_DITHER,
+                             ID_THRESHOLD, ID_COLORIZE, ID_GAMMA,        ID_REPAIR,       ID_ALPHA_OPACITY,
+                             ID_COMBINE,   ID_FFT,      ID_OPTIONS};
 
 bool Handles(int id) { return std::find(std::begin(kCommands), std::end(kCommands), id) != std::end(kCommands); }
 

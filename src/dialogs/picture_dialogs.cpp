@@ -1,5 +1,6 @@
 #include "dialogs/picture_dialogs.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 

@@ -22,13 +22,13 @@ CResizeDialog::CResizeDialog(const CPresets& presets, QWidget* parent)
     m_width_edit = AddSpinEdit(QStringLiteral("Width"), 1042, width);
     m_height_edit = AddSpinEdit(QStringLiteral("Height"), 1041, height);
     m_keep_box = AddCheck(QStringLiteral("Keep Width and Height Propotion"), 1044);
-    m_scale_box = AddCheck(QStringLiteral("Scale Image"), 1043);
-    m_scale_edit = AddEdit(QStringLiteral("Scale By"), 1000);
+    QCheckBox* scaleBox = AddCheck(QStringLiteral("Scale Image"), 1043);
+    QLineEdit* scaleEdit = AddEdit(QStringLiteral("Scale By"), 1000);
     Exchange().Integer(m_width_edit, m_width, width);
     Exchange().Integer(m_height_edit, m_height, height);
     Exchange().Check(m_keep_box, m_keep);
-    Exchange().Check(m_scale_box, m_scale_image);
-    Exchange().Number(m_scale_edit, m_scale, RealRange(CatalogueParam(m_tool, "scale")));
+    Exchange().Check(scaleBox, m_scale_image);
+    Exchange().Number(scaleEdit, m_scale, RealRange(CatalogueParam(m_tool, "scale")));
     Exchange().Radio(AddRadios({}, 1003, {"Nearest Pixel", "Bilinear", "Bicubic"}), m_method_index);
     connect(m_width_edit, &QLineEdit::textEdited, this, &CResizeDialog::WidthEdited);
     connect(m_height_edit, &QLineEdit::textEdited, this, &CResizeDialog::HeightEdited);
@@ -51,17 +51,20 @@ void CResizeDialog::HeightEdited(const QString& text) {
 
 SToolRequest CResizeDialog::Request() const {
     const SParam& method = CatalogueParam(m_tool, "method");
-    const long methodValue = m_method_index >= 0 ? method.choices[size_t(m_method_index)].value : method.choices[0].value;
+    const long methodValue =
+        m_method_index >= 0 ? method.choices[size_t(m_method_index)].value : method.choices[0].value;
     if (m_scale_image) return {&m_tool, {{"scale", double{m_scale}}, {"method", methodValue}}};
     return {&m_tool, {{"width", long{m_width}}, {"height", long{m_height}}, {"method", methodValue}}};
 }
 
+void CResizeDialog::reject() {
+    // Cancel remembers what the fields show, where it fits.
+    Exchange().ReadWhatFits();
+    CToolDialog::reject();
+}
+
 void CResizeDialog::RememberValues(CSettings& settings) const {
-    // The fields as they are now; a scale the dialog would refuse keeps the one it opened with.
-    bool ok = false;
-    const float scale = m_scale_edit->text().trimmed().toFloat(&ok);
-    const SRealRange range = RealRange(CatalogueParam(m_tool, "scale"));
-    settings.m_resize_factor = ok && scale >= range.minimum && scale <= range.maximum ? scale : m_scale;
-    settings.m_resize_scale = m_scale_box->isChecked();
-    settings.m_resize_keep = m_keep_box->isChecked();
+    settings.m_resize_factor = m_scale;
+    settings.m_resize_scale = m_scale_image != 0;
+    settings.m_resize_keep = m_keep != 0;
 }

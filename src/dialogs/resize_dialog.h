@@ -10,6 +10,7 @@ public:
     explicit CResizeDialog(const CPresets& presets, QWidget* parent = nullptr);
     SToolRequest Request() const override;
     void RememberValues(CSettings& settings) const override;
+    void reject() override;
 
 private:
     // With the proportion kept, editing one side sets the other, truncated.
@@ -21,9 +22,7 @@ private:
     float m_ratio;
     QLineEdit* m_width_edit;
     QLineEdit* m_height_edit;
-    QLineEdit* m_scale_edit;
     QCheckBox* m_keep_box;
-    QCheckBox* m_scale_box;
     int m_width, m_height;
     int m_keep, m_scale_image;
     float m_scale;

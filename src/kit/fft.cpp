@@ -51,7 +51,8 @@ size_t SmallFactorLengthAtLeast(size_t n) {
 class CFourier1D {
 public:
     explicit CFourier1D(size_t n)
-        : m_n(n), m_size(HasOnlySmallFactors(n) || n <= 1 ? n : SmallFactorLengthAtLeast(2 * n - 1)),
+        : m_n(n),
+          m_size(HasOnlySmallFactors(n) || n <= 1 ? n : SmallFactorLengthAtLeast(2 * n - 1)),
           m_plan(std::max<size_t>(m_size, 2), false) {
         if (m_size == m_n) return;
         // w_k = e^(-i pi k^2 / n); k^2 is reduced modulo 2n to keep the angle exact.

@@ -107,7 +107,8 @@ TEST(EditorEndToEnd, ResizeImageToANewWidthIsWhatTheSavedFileHas) {
     const std::string original = folder / "tall.png";
     CPicture picture(96, 64, 24);
     for (long y = 0; y < 64; ++y)
-        for (long x = 0; x < 96; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(200 - y), uint8_t(x + y)));
+        for (long x = 0; x < 96; ++x)
+            picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(200 - y), uint8_t(x + y)));
     ASSERT_TRUE(picture.Save(original, FORMAT_PNG));
     // The dialog opens on the sizes, keeping the proportion.
     CSettings settings;

@@ -2,6 +2,8 @@
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QtTest>
@@ -62,7 +64,7 @@ private slots:
         // A quality never set opens with the setting's; option 5 opens on the default.
         doc->GetPicture()->SetJpegQuality(0);
         doc->GetPicture()->SetCodecOption(5);
-        m_app->m_settings.m_jpeg_quality = 0x100 + 77;
+        m_app->State().m_settings.m_jpeg_quality = 0x100 + 77;
         QString shown;
         WhenShown<QMessageBox>([&shown](QMessageBox& box) {
             shown = box.text();
@@ -104,8 +106,10 @@ private slots:
         const struct {
             const char* radio;
             int compression;
-        } cases[] = {{"radio1003", COMPRESSION_LZW},      {"radio1004", COMPRESSION_NONE},
-                     {"radio1006", COMPRESSION_LZW},      {"radio1007", COMPRESSION_PACKBITS},
+        } cases[] = {{"radio1003", COMPRESSION_LZW},
+                     {"radio1004", COMPRESSION_NONE},
+                     {"radio1006", COMPRESSION_LZW},
+                     {"radio1007", COMPRESSION_PACKBITS},
                      {"radio1008", COMPRESSION_JPEG}};
         for (const auto& c : cases) {
             RunOptions([&c](COptionsDialog& dialog) { Click(dialog, c.radio); });
@@ -128,16 +132,21 @@ private slots:
             for (long x = 0; x < 8; ++x) picture.SetPixelColor(x, y, RGB(255, 0, 0));
         QVERIFY(picture.Save(red, FORMAT_PNG));
         CWorkspaceBackground& workspace = *Frame().Workspace();
-        Frame().Area()->subWindowList().first()->move(200, 200);
+        // In grey the red picture would show as mid grey.
+        m_app->State().m_settings.m_bg_grey = false;
+        // The document's window keeps clear of the corner looked at.
+        QMdiSubWindow* window = Frame().Area()->subWindowList().first();
+        window->showNormal();
+        window->setGeometry(200, 200, 100, 100);
 
         RunOptions([&red](COptionsDialog& dialog) {
             Click(dialog, "radio1066");
             AnswerNextFileDialog(QString::fromStdString(red));
             Click(dialog, "button1032");
         });
+        QCOMPARE(m_app->State().m_settings.m_bg_image, red);
+        QCOMPARE(m_app->State().m_settings.m_bg_choice, 2);
         QCOMPARE(WorkspaceColourAt(workspace, {3, 3}), QColor(255, 0, 0));
-        QCOMPARE(m_app->m_settings.m_bg_image, red);
-        QCOMPARE(m_app->m_settings.m_bg_choice, 2);
 
         // Cancel after choosing another file keeps the one chosen before.
         const std::string other = *m_folder / "other.png";
@@ -149,12 +158,12 @@ private slots:
             dialog.reject();
         });
         Trigger(ID_OPTIONS);
-        QCOMPARE(m_app->m_settings.m_bg_image, red);
-        QCOMPARE(m_app->m_settings.m_bg_choice, 2);
+        QCOMPARE(m_app->State().m_settings.m_bg_image, red);
+        QCOMPARE(m_app->State().m_settings.m_bg_choice, 2);
 
         RunOptions([](COptionsDialog& dialog) { Click(dialog, "radio1065"); });
         QCOMPARE(WorkspaceColourAt(workspace, {3, 3}), workspace.palette().color(QPalette::Window));
-        QCOMPARE(m_app->m_settings.m_bg_choice, 1);
+        QCOMPARE(m_app->State().m_settings.m_bg_choice, 1);
     }
 };
 

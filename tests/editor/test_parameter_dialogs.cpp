@@ -50,13 +50,14 @@ void PressOk(QWidget& dialog) { Control<QPushButton>(dialog, "ok")->click(); }
 std::string Describe(const Values& values) {
     std::string text;
     for (const auto& [name, value] : values)
-        text += name + "=" + std::visit(
-                                 [](const auto& v) -> std::string {
-                                     using T = std::decay_t<decltype(v)>;
-                                     if constexpr (std::is_arithmetic_v<T>) return std::to_string(v);
-                                     else return "?";
-                                 },
-                                 value) +
+        text += name + "=" +
+                std::visit(
+                    [](const auto& v) -> std::string {
+                        using T = std::decay_t<decltype(v)>;
+                        if constexpr (std::is_arithmetic_v<T>) return std::to_string(v);
+                        else return "?";
+                    },
+                    value) +
                 " ";
     return text;
 }
@@ -87,8 +88,8 @@ private slots:
     void presetsAndResultsOfEveryDialog() {
         CDemoDoc* doc = OpenHopper();
         QVERIFY(doc);
-        m_app->m_settings.m_resize_scale = false;
-        m_app->m_settings.m_resize_keep = false;
+        m_app->State().m_settings.m_resize_scale = false;
+        m_app->State().m_settings.m_resize_keep = false;
         const CPicture& picture = *doc->GetPicture();
         const long mean = static_cast<long>(picture.Mean());
         struct SCase {
@@ -105,13 +106,19 @@ private slots:
              {{"edit1042", "40"}, {"edit1041", "30"}, {"radio1005"}},
              "resize",
              {{"width", 40L}, {"height", 30L}, {"method", 2L}}},
-            {ID_RESIZE, {{"check1043"}, {"edit1000", "0.75"}, {"radio1004"}}, "resize", {{"scale", 0.75}, {"method", 0L}}},
+            {ID_RESIZE,
+             {{"check1043"}, {"edit1000", "0.75"}, {"radio1004"}},
+             "resize",
+             {{"scale", 0.75}, {"method", 0L}}},
             {ID_DECREASE_BPP, {}, "decrease-bpp", {{"bpp", 4L}, {"optimized", true}, {"error-diffusion", false}}},
             {ID_DECREASE_BPP,
              {{"radio1005"}, {"radio1006"}, {"check1002"}},
              "decrease-bpp",
              {{"bpp", 8L}, {"optimized", false}, {"error-diffusion", true}}},
-            {ID_DECREASE_BPP, {{"radio1003"}}, "decrease-bpp", {{"bpp", 1L}, {"optimized", true}, {"error-diffusion", false}}},
+            {ID_DECREASE_BPP,
+             {{"radio1003"}},
+             "decrease-bpp",
+             {{"bpp", 1L}, {"optimized", true}, {"error-diffusion", false}}},
             {ID_INCREASE_BPP, {}, "increase-bpp", {{"bpp", 24L}}},
             {ID_INCREASE_BPP, {{"radio1004"}}, "increase-bpp", {{"bpp", 8L}}},
             {ID_DITHER, {}, "dither", {{"method", 0L}}},
@@ -131,7 +138,7 @@ private slots:
         };
         for (const SCase& c : cases) {
             const std::unique_ptr<CToolDialog> dialog =
-                MakeToolDialog(c.command, CPresets(m_app->m_settings, picture), nullptr);
+                MakeToolDialog(c.command, CPresets(m_app->State().m_settings, picture), nullptr);
             QVERIFY(dialog);
             dialog->show();
             for (const SAction& action : c.actions) Perform(*dialog, action);
@@ -181,7 +188,7 @@ private slots:
     void menuCommandsRunTheirToolOnTheWorker() {
         CDemoDoc* doc = OpenPicture("wide.png", 201, 101);
         QVERIFY(doc);
-        m_app->m_settings.m_resize_scale = false;
+        m_app->State().m_settings.m_resize_scale = false;
         for (const int id : {ID_ROTATE, ID_RESIZE, ID_DECREASE_BPP, ID_INCREASE_BPP, ID_DITHER, ID_THRESHOLD,
                              ID_COLORIZE, ID_GAMMA, ID_REPAIR, ID_COMBINE, ID_FFT, ID_ALPHA_OPACITY})
             QVERIFY2(Shown(id)->isEnabled(), FindCommand(id)->text);
@@ -224,9 +231,9 @@ private slots:
     void resizeKeepsTheProportionAndRemembersItsChoices() {
         CDemoDoc* doc = OpenPicture("wide.png", 201, 101);
         QVERIFY(doc);
-        m_app->m_settings.m_resize_keep = true;
-        m_app->m_settings.m_resize_scale = false;
-        m_app->m_settings.m_resize_factor = 2.5f;
+        m_app->State().m_settings.m_resize_keep = true;
+        m_app->State().m_settings.m_resize_scale = false;
+        m_app->State().m_settings.m_resize_factor = 2.5f;
         WhenShown<CResizeDialog>([](CResizeDialog& dialog) {
             QVERIFY(Control<QCheckBox>(dialog, "check1044")->isChecked());
             QVERIFY(!Control<QCheckBox>(dialog, "check1043")->isChecked());
@@ -245,7 +252,7 @@ private slots:
         WaitForWorker(*doc);
         QCOMPARE(doc->GetPicture()->GetWidth(), 99u);
         QCOMPARE(doc->GetPicture()->GetHeight(), 50u);
-        QCOMPARE(m_app->m_settings.m_resize_factor, 0.5f);
+        QCOMPARE(m_app->State().m_settings.m_resize_factor, 0.5f);
 
         // Cancel keeps what the fields show, and the picture as it is.
         WhenShown<CResizeDialog>([](CResizeDialog& dialog) {
@@ -258,9 +265,9 @@ private slots:
         Trigger(ID_RESIZE);
         QVERIFY(!doc->IsBusy());
         QCOMPARE(doc->GetPicture()->GetWidth(), 99u);
-        QVERIFY(!m_app->m_settings.m_resize_keep);
-        QVERIFY(m_app->m_settings.m_resize_scale);
-        QCOMPARE(m_app->m_settings.m_resize_factor, 3.0f);
+        QVERIFY(!m_app->State().m_settings.m_resize_keep);
+        QVERIFY(m_app->State().m_settings.m_resize_scale);
+        QCOMPARE(m_app->State().m_settings.m_resize_factor, 3.0f);
     }
 
     void combineListsTheDocumentsByTitle() {
@@ -268,7 +275,7 @@ private slots:
         CDemoDoc* second = OpenPicture("second.png", 20, 10);
         QVERIFY(first && second);
         const size_t before = DocumentCount();
-        const int number = m_app->m_next_image_number;
+        const int number = m_app->State().m_next_image_number;
         WhenShown<CCombineDialog>([](CCombineDialog& dialog) {
             for (const char* source : {"combo1010", "combo1011", "combo1012"}) {
                 auto* combo = Control<QComboBox>(dialog, source);
@@ -301,7 +308,7 @@ private slots:
         CDemoDoc* doc = OpenPicture("small.png", 16, 8);
         QVERIFY(doc);
         const size_t before = DocumentCount();
-        const int number = m_app->m_next_image_number + 1;
+        const int number = m_app->State().m_next_image_number + 1;
         WhenShown<CFftDialog>([](CFftDialog& dialog) {
             auto* real = Control<QComboBox>(dialog, "combo1015");
             auto* imaginary = Control<QComboBox>(dialog, "combo1016");
