@@ -18,6 +18,7 @@
 namespace {
 constexpr const char* kOkText = "OK";
 constexpr const char* kCancelText = "Cancel";
+constexpr int kSpinArrowsWidth = 24;
 
 QString ControlName(const char* kind, int id) { return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(id); }
 }  // namespace
@@ -47,6 +48,11 @@ QLineEdit* CParameterDialog::AddSpinEdit(const QString& label, int id, SRange ra
     auto* spin = new CSpinEdit(this);
     spin->SetSpinRange(range);
     spin->Edit()->setObjectName(ControlName("edit", id));
+    // Wide enough for the range's longest number beside the arrows.
+    const QString widest = QString::number(range.minimum).size() > QString::number(range.maximum).size()
+                               ? QString::number(range.minimum)
+                               : QString::number(range.maximum);
+    spin->setMinimumWidth(fontMetrics().horizontalAdvance(widest + QStringLiteral("00")) + kSpinArrowsWidth);
     Form()->addRow(label, spin);
     return spin->Edit();
 }
