@@ -96,23 +96,41 @@ const std::vector<CMenuLayout>& MenuLayout() {
         {"&Edit", {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, ID_EDIT_PASTE, 0, ID_DUPLICATE}, {}},
         {"&View",
          {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN,
-          ID_VIEW_HISTOGRAM},
+          ID_VIEW_HISTOGRAM, 0, ID_OPTIONS},
          {{"&Tools", {ID_TOOL_MOVE, ID_TOOL_SELECT, ID_TOOL_ZOOM, ID_TOOL_TEXT, 0, ID_SET_TRANSPARENCY}, {}},
           {"Menu Style", {ID_MENU_STYLE_DEFAULT, ID_MENU_STYLE_XP}, {}}}},
         {"&Image",
-         {ID_MIRROR, ID_FLIP, ID_ROTATE_LEFT, ID_ROTATE_RIGHT, 0, ID_NEGATIVE, ID_GRAY_SCALE, ID_PSEUDO_COLORS,
-          ID_PALETTE, 0, ID_CROP, ID_SET_TRANSPARENCY, ID_REMOVE_TRANSPARENCY},
+         {ID_MIRROR,
+          ID_FLIP,
+          ID_ROTATE_LEFT,
+          ID_ROTATE_RIGHT,
+          ID_ROTATE,
+          ID_RESIZE,
+          0,
+          ID_NEGATIVE,
+          ID_GRAY_SCALE,
+          ID_PSEUDO_COLORS,
+          ID_DECREASE_BPP,
+          ID_INCREASE_BPP,
+          ID_DITHER,
+          ID_THRESHOLD,
+          ID_COLORIZE,
+          ID_PALETTE,
+          0,
+          ID_CROP,
+          ID_SET_TRANSPARENCY,
+          ID_REMOVE_TRANSPARENCY},
          {}},
         {"F&ilters",
-         {ID_LIGHTEN, ID_DARKEN, ID_CONTRAST, 0, ID_ADD_NOISE, ID_MEDIAN, ID_ERODE, ID_DILATE, ID_CONTOUR, 0, ID_BLUR,
-          ID_SOFTEN, ID_GAUSSIAN_3X3, ID_GAUSSIAN_5X5, ID_SHARPEN, ID_EDGE, ID_EMBOSS},
+         {ID_LIGHTEN, ID_DARKEN, ID_CONTRAST, ID_GAMMA, 0, ID_ADD_NOISE, ID_MEDIAN, ID_ERODE, ID_DILATE, ID_CONTOUR,
+          ID_REPAIR, 0, ID_BLUR, ID_SOFTEN, ID_GAUSSIAN_3X3, ID_GAUSSIAN_5X5, ID_SHARPEN, ID_EDGE, ID_EMBOSS},
          {{"&Histogram",
            {ID_HISTOGRAM_STRETCH, ID_HISTOGRAM_EQUALIZE, ID_HISTOGRAM_NORMALIZE, ID_HISTOGRAM_LOG, ID_HISTOGRAM_ROOT},
            {}}}},
         {"&Channels",
-         {ID_SPLIT_RGB, ID_SPLIT_YUV, ID_SPLIT_HSL, ID_SPLIT_YIQ, ID_SPLIT_XYZ, ID_SPLIT_CMYK},
+         {ID_SPLIT_RGB, ID_SPLIT_YUV, ID_SPLIT_HSL, ID_SPLIT_YIQ, ID_SPLIT_XYZ, ID_SPLIT_CMYK, 0, ID_COMBINE, ID_FFT},
          {{"&Alpha",
-           {ID_ALPHA_REMOVE, ID_ALPHA_INVERT, ID_ALPHA_SPLIT, ID_ALPHA_STRIP, ID_ALPHA_PALETTE_TOGGLE,
+           {ID_ALPHA_OPACITY, ID_ALPHA_REMOVE, ID_ALPHA_INVERT, ID_ALPHA_SPLIT, ID_ALPHA_STRIP, ID_ALPHA_PALETTE_TOGGLE,
             ID_ALPHA_FROM_LIGHTNESS},
            {}}}},
         {"&Borders", {ID_DROP_SHADOW, ID_SOLID_FRAME, ID_3D_FRAMES, ID_INDENTED_BOX, ID_BLEND_EDGES}, {}},
@@ -197,7 +215,9 @@ CMainFrame::CMainFrame(SParts parts)
     : m_parts(std::move(parts)),
       m_area(new CWorkspaceBackground(m_parts.background, this)),
       m_tool_commands([this] { return ActiveDocument(); }, this),
-      m_effect_commands([this] { return ActiveDocument(); }, this) {
+      m_effect_commands([this] { return ActiveDocument(); }, this),
+      m_parameter_commands({[this] { return ActiveDocument(); }, [this] { return OpenDocuments(); }, this,
+                            &m_parts.background, [this] { m_area->Refresh(); }}) {
     setWindowTitle(kProgramTitle);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize() * kInitialScreenShare);
     setCentralWidget(m_area);
@@ -215,6 +235,7 @@ CMainFrame::CMainFrame(SParts parts)
             route.push_back(frame->View());
             route.push_back(&m_tool_commands);
             route.push_back(&m_effect_commands);
+            route.push_back(&m_parameter_commands);
             route.push_back(&frame->DocumentTarget());
         }
         route.push_back(this);
@@ -467,6 +488,14 @@ void CMainFrame::ToggleFullScreen() {
     menuBar()->setVisible(!m_fullscreen);
     statusBar()->setVisible(!m_fullscreen);
     for (QToolBar* toolBar : findChildren<QToolBar*>()) toolBar->setVisible(!m_fullscreen);
+}
+
+std::vector<SDocumentEntry> CMainFrame::OpenDocuments() const {
+    std::vector<SDocumentEntry> documents;
+    for (QMdiSubWindow* window : m_area->subWindowList(QMdiArea::CreationOrder))
+        if (auto* frame = qobject_cast<CChildFrame*>(window))
+            documents.push_back({QString::fromStdString(frame->Document().GetTitle()), &frame->Document()});
+    return documents;
 }
 
 bool CMainFrame::CloseAllDocuments() {

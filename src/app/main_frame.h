@@ -9,6 +9,7 @@
 
 #include "acquire/acquire_commands.h"
 #include "dialogs/effect_commands.h"
+#include "dialogs/parameter_commands.h"
 #include "platform/command_table.h"
 #include "platform/command_target.h"
 #include "platform/status_panes.h"
@@ -97,6 +98,8 @@ private:
     void UpdateFrameTitle();
     // Closes every document, each asked to save its changes; false when one stays open.
     bool CloseAllDocuments();
+    // Every open document by title, in the order they were opened.
+    std::vector<SDocumentEntry> OpenDocuments() const;
 
     SParts m_parts;
     CCommandTable m_commands;
@@ -106,6 +109,7 @@ private:
     QAction* m_leave_full_screen = nullptr;
     CToolCommands m_tool_commands;
     CEffectCommands m_effect_commands;
+    CParameterCommands m_parameter_commands;
     QDockWidget* m_histogram_dock = nullptr;
     CHistogramBar* m_histogram_bar = nullptr;
     bool m_histogram_placed = false;

@@ -14,6 +14,7 @@ const std::vector<CCommandInfo>& DocumentCommands() {
         {ID_TOOL_SELECT, "Select", R::Always},
         {ID_TOOL_ZOOM, "Zoom", R::Always},
         {ID_TOOL_TEXT, "Text", R::Always},
+        {ID_OPTIONS, "Options...", R::Always},
 
         {ID_MIRROR, "Mirror", R::PictureIdle},
         {ID_FLIP, "Flip", R::PictureIdle},

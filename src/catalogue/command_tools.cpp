@@ -314,6 +314,14 @@ std::vector<STool> CommandTools() {
             return in.picture.Crop(a.Int("left"), a.Int("top"), a.Int("right"), a.Int("bottom"));
         }));
 
+    operations.push_back(PictureTool(
+        "opacity", ID_ALPHA_OPACITY, "the alpha channel's opacity level (an opaque channel is made first if none)",
+        {Integer("level", 0, kMaxLevel,
+                 FromPicture("the picture's opacity level",
+                             [](const CPicture& p) { return ParamValue(long{p.AlphaGetMax()}); }),
+                 "level")},
+        [](const SToolInput& in) { return SetOpacityLevel(in.picture, static_cast<uint8_t>(in.args.Int("level"))); }));
+
     operations.push_back(PictureTool("pseudo-colors", ID_PSEUDO_COLORS, "a grey picture shown with a hue palette", {},
                                      [](const SToolInput& in) { return MakePseudoColours(in.picture); }));
 

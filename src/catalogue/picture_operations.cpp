@@ -42,6 +42,16 @@ bool MakePseudoColours(CPicture& picture) {
     return picture.HuePalette(kHuePaletteCorrection);
 }
 
+bool SetOpacityLevel(CPicture& picture, uint8_t level) {
+    constexpr uint8_t kOpaque = 255;
+    if (!picture.AlphaIsValid()) {
+        if (!picture.AlphaCreate()) return false;
+        picture.AlphaSet(kOpaque);
+    }
+    picture.AlphaSetMax(level);
+    return true;
+}
+
 bool DecreaseBppWithPalette(CPicture& picture, uint32_t bits, bool optimised, bool errorDiffusion) {
     std::vector<RGBQUAD> palette;
     if (optimised && (bits == 4 || bits == 8)) {

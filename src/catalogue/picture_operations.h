@@ -17,6 +17,9 @@ int IconSide(int index);
 // A grey picture shown with a hue palette; false with the kit's error when it failed.
 bool MakePseudoColours(CPicture& picture);
 
+// Opacity: a picture without an alpha channel first gets an opaque one.
+bool SetOpacityLevel(CPicture& picture, uint8_t level);
+
 // Decrease Bpp: optimised 16 or 256 colours come from the octree quantizer; otherwise (and for 1 bit)
 // the kit's standard palette is used.
 bool DecreaseBppWithPalette(CPicture& picture, uint32_t bits, bool optimised, bool errorDiffusion);

@@ -12,3 +12,7 @@ inline constexpr SRange kJpegQualityRange{1, 100};
 inline constexpr SRange kSaveKbRange{0, 2000};
 // The spin arrows of the thumbnail dialog's width and height.
 inline constexpr SRange kThumbnailSideSteps{1, 100};
+// The Options dialog: a picture's own JPEG quality (a byte; the encoder takes at most 100) and its
+// resolutions in dots per inch.
+inline constexpr SRange kPictureJpegQualityRange{1, 255};
+inline constexpr SRange kResolutionRange{0, 10000};

@@ -20,14 +20,7 @@ CPicture* BeginChange(CDemoDoc& doc) {
 
 void SetOpacity(CDemoDoc& doc, std::optional<uint8_t> level) {
     if (!doc.HasPicture() || doc.IsBusy()) return;
-    if (level) {
-        CPicture* picture = BeginChange(doc);
-        if (!picture->AlphaIsValid()) {
-            picture->AlphaCreate();
-            picture->AlphaSet(kOpaque);
-        }
-        picture->AlphaSetMax(*level);
-    }
+    if (level) SetOpacityLevel(*BeginChange(doc), *level);
     doc.UpdateAllViews(HINT_REPAINT);
 }
 

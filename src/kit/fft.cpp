@@ -14,6 +14,8 @@
 #include <numbers>
 #include <vector>
 
+#include <kissfft/kissfft.hh>
+
 #include "kit/op_support.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
@@ -29,20 +31,29 @@ inline Complex Times(Complex a, Complex b) {
 
 bool IsPowerOfTwo(size_t n) { return n != 0 && (n & (n - 1)) == 0; }
 
-size_t PowerOfTwoAtLeast(size_t n) {
-    size_t m = 1;
-    while (m < n) m <<= 1;
-    return m;
+// Lengths made of the factors 2, 3 and 5 only: the mixed-radix transform has fast butterflies for
+// exactly these, and never falls back to its generic one (which shares a scratch buffer and so
+// could not serve several threads at once).
+bool HasOnlySmallFactors(size_t n) {
+    if (n == 0) return false;
+    for (const size_t factor : {2, 3, 5})
+        while (n % factor == 0) n /= factor;
+    return n == 1;
 }
 
-// Forward transform (kernel e^(-2 pi i jk / n)) of one length, unscaled: radix 2 for powers of
-// two, otherwise a chirp convolution done with a power-of-two transform, so any length is exact.
+size_t SmallFactorLengthAtLeast(size_t n) {
+    while (!HasOnlySmallFactors(n)) ++n;
+    return n;
+}
+
+// Forward transform (kernel e^(-2 pi i jk / n)) of one length, unscaled: mixed radix for lengths of
+// small factors, otherwise a chirp convolution done with such a length, so any length is exact.
 class CFourier1D {
 public:
-    explicit CFourier1D(size_t n) : m_n(n), m_size(IsPowerOfTwo(n) ? n : PowerOfTwoAtLeast(2 * n - 1)) {
-        m_twiddles.resize(m_size / 2);
-        for (size_t k = 0; k < m_twiddles.size(); ++k)
-            m_twiddles[k] = std::polar(1.0, -2.0 * std::numbers::pi * double(k) / double(m_size));
+    explicit CFourier1D(size_t n)
+        : m_n(n),
+          m_size(HasOnlySmallFactors(n) || n <= 1 ? n : SmallFactorLengthAtLeast(2 * n - 1)),
+          m_plan(std::max<size_t>(m_size, 2), false) {
         if (m_size == m_n) return;
         // w_k = e^(-i pi k^2 / n); k^2 is reduced modulo 2n to keep the angle exact.
         m_chirp.resize(m_n);
@@ -50,61 +61,45 @@ public:
             const uint64_t k2 = (uint64_t{k} * k) % (2 * uint64_t{m_n});
             m_chirp[k] = std::polar(1.0, -std::numbers::pi * double(k2) / double(m_n));
         }
-        m_filter.assign(m_size, Complex{});
+        std::vector<Complex> filter(m_size);
         for (size_t k = 0; k < m_n; ++k) {
-            m_filter[k] = std::conj(m_chirp[k]);
-            if (k) m_filter[m_size - k] = m_filter[k];
+            filter[k] = std::conj(m_chirp[k]);
+            if (k) filter[m_size - k] = filter[k];
         }
-        Radix2(m_filter.data(), false);
+        m_filter.resize(m_size);
+        m_plan.transform(filter.data(), m_filter.data());
     }
 
-    size_t ScratchSize() const { return m_size == m_n ? 0 : m_size; }
+    size_t ScratchSize() const { return m_size == m_n ? m_n : 2 * m_size; }
 
     // In place; inverse uses e^(+2 pi i jk / n), still unscaled.
     void Transform(Complex* data, bool inverse, std::vector<Complex>& scratch) const {
+        if (m_n <= 1) return;
         if (inverse)
             for (size_t k = 0; k < m_n; ++k) data[k] = std::conj(data[k]);
         if (m_size == m_n) {
-            Radix2(data, false);
+            m_plan.transform(data, scratch.data());
+            std::copy_n(scratch.data(), m_n, data);
         } else {
-            scratch.assign(m_size, Complex{});
-            for (size_t k = 0; k < m_n; ++k) scratch[k] = Times(data[k], m_chirp[k]);
-            Radix2(scratch.data(), false);
-            for (size_t k = 0; k < m_size; ++k) scratch[k] = Times(scratch[k], m_filter[k]);
-            Radix2(scratch.data(), true);
+            Complex* const a = scratch.data();
+            Complex* const b = a + m_size;
+            for (size_t k = 0; k < m_n; ++k) a[k] = Times(data[k], m_chirp[k]);
+            std::fill(a + m_n, a + m_size, Complex{});
+            m_plan.transform(a, b);
+            // The convolution's inverse transform as the conjugate of a forward one.
+            for (size_t k = 0; k < m_size; ++k) b[k] = std::conj(Times(b[k], m_filter[k]));
+            m_plan.transform(b, a);
             const double scale = 1.0 / double(m_size);
-            for (size_t k = 0; k < m_n; ++k) data[k] = Times(scratch[k], m_chirp[k]) * scale;
+            for (size_t k = 0; k < m_n; ++k) data[k] = Times(std::conj(a[k]), m_chirp[k]) * scale;
         }
         if (inverse)
             for (size_t k = 0; k < m_n; ++k) data[k] = std::conj(data[k]);
     }
 
 private:
-    // Iterative radix-2 transform of m_size values; inverse unscaled.
-    void Radix2(Complex* data, bool inverse) const {
-        const size_t n = m_size;
-        for (size_t i = 1, j = 0; i < n; ++i) {
-            size_t bit = n >> 1;
-            for (; j & bit; bit >>= 1) j ^= bit;
-            j ^= bit;
-            if (i < j) std::swap(data[i], data[j]);
-        }
-        for (size_t length = 2; length <= n; length <<= 1) {
-            const size_t half = length / 2, step = n / length;
-            for (size_t start = 0; start < n; start += length) {
-                for (size_t k = 0; k < half; ++k) {
-                    const Complex w = inverse ? std::conj(m_twiddles[k * step]) : m_twiddles[k * step];
-                    const Complex t = Times(data[start + k + half], w);
-                    data[start + k + half] = data[start + k] - t;
-                    data[start + k] += t;
-                }
-            }
-        }
-    }
-
     size_t m_n;
     size_t m_size;
-    std::vector<Complex> m_twiddles;
+    kissfft<double> m_plan;
     std::vector<Complex> m_chirp;
     std::vector<Complex> m_filter;  // transform of the conjugate chirp, wrapped around
 };

@@ -18,12 +18,14 @@ bool ToolPresent(const char* tool) {
 std::string Quoted(const std::string& text) { return "'" + text + "'"; }
 
 // Runs a driving script under a virtual X display in the folder, the editor on the picture.
-int RunUnderX(const CTempFolder& folder, const char* script, const std::string& picture, const std::string& saved) {
+// More arguments for the script follow the saved name.
+int RunUnderX(const CTempFolder& folder, const char* script, const std::string& picture, const std::string& saved,
+              const std::string& more = {}) {
     const std::string command =
         "cd " + Quoted(folder.Path().string()) + " && KESTRIX_PROFILE=" + Quoted(folder / "kestrix.ini") +
         " XDG_STATE_HOME=" + Quoted(folder / "state") + " timeout 240 xvfb-run -a -s '-screen 0 1280x1024x24' sh " +
-        Quoted(script) + " " + Quoted(KESTRIX_EDITOR) + " " + Quoted(picture) + " " + Quoted(saved) + " >" +
-        Quoted(folder / "editor.log") + " 2>&1";
+        Quoted(script) + " " + Quoted(KESTRIX_EDITOR) + " " + Quoted(picture) + " " + Quoted(saved) + " " + more +
+        " >" + Quoted(folder / "editor.log") + " 2>&1";
     return std::system(command.c_str());
 }
 
@@ -158,4 +160,29 @@ TEST(EditorEndToEnd, ADropShadowPreviewedAndAppliedSavesWhatTheBatchProgramMakes
             ASSERT_EQ(RGBQUADtoRGB(fromEditor.GetPixelColor(x, y, false)),
                       RGBQUADtoRGB(fromBatch.GetPixelColor(x, y, false)))
                 << x << "," << y;
+}
+
+TEST(EditorEndToEnd, ResizeImageToANewWidthIsWhatTheSavedFileHas) {
+    if (!ToolPresent("xvfb-run") || !ToolPresent("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    CTempFolder folder;
+    const std::string original = folder / "tall.png";
+    CPicture picture(96, 64, 24);
+    for (long y = 0; y < 64; ++y)
+        for (long x = 0; x < 96; ++x)
+            picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(200 - y), uint8_t(x + y)));
+    ASSERT_TRUE(picture.Save(original, FORMAT_PNG));
+    // The dialog opens on the sizes, keeping the proportion.
+    CSettings settings;
+    LoadSettings(settings, folder / "none.ini", folder.Path().string());
+    settings.m_resize_scale = false;
+    settings.m_resize_keep = true;
+    ASSERT_EQ(SaveSettings(settings, folder / "kestrix.ini"), "");
+    const std::string saved = folder / "resized.png";
+    ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_RESIZE_SCRIPT, original, saved, "48"), 0)
+        << "the editor run failed; see its log in " << folder.Path();
+
+    CPicture written(saved);
+    ASSERT_TRUE(written.IsValid()) << written.GetLastError();
+    EXPECT_EQ(written.GetWidth(), 48u);
+    EXPECT_EQ(written.GetHeight(), 32u);
 }

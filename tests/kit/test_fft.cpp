@@ -2,8 +2,8 @@
 #include <complex>
 #include <numbers>
 
-#include "kit/picture.h"
 #include "kit/fixtures.h"
+#include "kit/picture.h"
 #include "test_support.h"
 
 namespace {
@@ -64,8 +64,7 @@ TEST(Fourier, AConstantPictureHasOnlyTheZeroFrequencyAtTheCentre) {
     }
 }
 
-TEST(Fourier, MagnitudeMatchesADirectSumForOddSizes) {
-    const uint32_t width = 7, height = 5;
+static void MagnitudeMatchesADirectSum(uint32_t width, uint32_t height) {
     CPicture real = GreyPicture(width, height, Busy), imaginary, runner;
     const CPicture original(real);
     ASSERT_TRUE(runner.FFT2(&real, nullptr, nullptr, &imaginary, 1, true, true));
@@ -87,6 +86,15 @@ TEST(Fourier, MagnitudeMatchesADirectSumForOddSizes) {
             const double expected = 255 * std::log1p(magnitude[v * width + u]) / std::log1p(largest);
             EXPECT_NEAR(real.GetPixelIndex(x, y), expected, 0.51) << u << "," << v;
         }
+}
+
+// Lengths of the factors 2, 3 and 5 take the mixed-radix transform, others (7, 11, 13) the chirp
+// convolution; a length of 1 is left as it is.
+TEST(Fourier, MagnitudeMatchesADirectSumForEveryKindOfLength) {
+    for (const auto& [width, height] : {std::pair<uint32_t, uint32_t>{7, 5}, {12, 9}, {1, 6}, {11, 13}, {10, 1}}) {
+        SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height));
+        MagnitudeMatchesADirectSum(width, height);
+    }
 }
 
 TEST(Fourier, ASpectrumEditedByHandIsReadFromItsPixels) {

@@ -1,0 +1,89 @@
+#include "dialogs/options_dialog.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+#include "platform/dialog_units.h"
+#include "platform/image_picker.h"
+
+namespace {
+
+// The encode radios from 1003 down the dialog, with the value each stands for; two are not offered.
+struct SEncodeChoice {
+    const char* text;
+    int value;
+    bool offered;
+};
+// LZW is never offered, and a picture that has it opens on the default choice.
+constexpr int kLzw = 5;
+const SEncodeChoice kEncodeChoices[] = {
+    {"Default - TIF : auto, GIF : RLE", 0, true},
+    {"none", 1, true},
+    {"TIF : RLE, GIF : LZW", 2, false},
+    {"TIF : Fax4", 4, true},
+    {"TIF : Packbits", 32773, true},
+    {"TIF : Jpeg", 7, true},
+    {"TIF : LZW", 5, false},
+};
+constexpr int kFirstEncodeId = 1003;
+
+constexpr int kDialogWidth = 193, kDialogHeight = 238;
+constexpr int kThumbnailWidth = 37, kThumbnailHeight = 34;
+
+}  // namespace
+
+COptionsDialog::COptionsDialog(const SValues& values, QWidget* parent)
+    : CParameterDialog("Options", parent),
+      m_values(values),
+      m_picker(new CImagePicker(QStringLiteral("Open background image"), this)) {
+    Exchange().Integer(AddEdit(QStringLiteral("JPEG quality [0 ... 100]"), 1000), m_values.quality,
+                       kPictureJpegQualityRange);
+    Exchange().Integer(AddEdit(QStringLiteral("X resolution [DPI]"), 1001), m_values.xdpi, kResolutionRange);
+    Exchange().Integer(AddEdit(QStringLiteral("Y resolution [DPI]"), 1002), m_values.ydpi, kResolutionRange);
+
+    std::vector<QString> encodeTexts;
+    for (const SEncodeChoice& choice : kEncodeChoices) encodeTexts.push_back(QString::fromLatin1(choice.text));
+    m_encode_radios = AddRadios(QStringLiteral("TIFF / GIF Encode Option"), kFirstEncodeId, encodeTexts);
+    // The value's own button, the default one for any other value.
+    size_t ticked = 0;
+    for (size_t i = 0; i < std::size(kEncodeChoices); ++i) {
+        m_encode_radios[i]->setEnabled(kEncodeChoices[i].offered);
+        if (kEncodeChoices[i].value == m_values.encode_option && m_values.encode_option != kLzw) ticked = i;
+    }
+    m_encode_radios[ticked]->setChecked(true);
+
+    const std::vector<QAbstractButton*> background = AddRadios(
+        {}, 1064, {QStringLiteral("Use default"), QStringLiteral("No background"), QStringLiteral("Background Image")});
+    Exchange().Radio(background, m_values.background);
+    const CDialogUnits units(*this);
+    QPushButton* thumbnail = m_picker->ThumbnailButton();
+    thumbnail->setObjectName(QStringLiteral("button1036"));
+    thumbnail->setFixedSize(units.ToPixels(kThumbnailWidth, kThumbnailHeight));
+    m_picker->SelectButton()->setObjectName(QStringLiteral("button1032"));
+    m_picker->SelectButton()->setText(QStringLiteral("Select"));
+    auto* pickerRow = new QHBoxLayout;
+    pickerRow->addWidget(thumbnail);
+    pickerRow->addWidget(m_picker->SelectButton());
+    pickerRow->addStretch(1);
+    Body()->addLayout(pickerRow);
+    QCheckBox* grey = AddCheck(QStringLiteral("Make background image greyscale"), 1067);
+    grey->setLayoutDirection(Qt::RightToLeft);
+    Exchange().Check(grey, m_values.grey);
+    m_picker->SetPath(m_values.path);
+    Finish();
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    units.FixSize(this, kDialogWidth, kDialogHeight);
+}
+
+bool COptionsDialog::Accepted() {
+    for (size_t i = 0; i < m_encode_radios.size(); ++i)
+        if (m_encode_radios[i]->isChecked()) m_values.encode_option = kEncodeChoices[i].value;
+    m_values.path = m_picker->Path();
+    return true;
+}
