@@ -1,5 +1,7 @@
 // Writing: each format keeps every depth it can hold, converts or refuses the rest, and honours
 // the picture's encoder settings.
+#include <cerrno>
+
 #include "codec_test_support.h"
 
 namespace {
@@ -181,6 +183,7 @@ public:
     size_t Write(const void* buffer, size_t size) override {
         const size_t taken =
             std::min(size, m_room > static_cast<size_t>(Tell()) ? m_room - static_cast<size_t>(Tell()) : 0);
+        if (taken < size) errno = ENOSPC;
         return m_file.Write(buffer, taken);
     }
     bool Seek(int64_t offset, int origin) override { return m_file.Seek(offset, origin); }
@@ -200,6 +203,19 @@ TEST(WritingFiles, AFailingWriteIsReportedNotSwallowed) {
         EXPECT_FALSE(picture.Encode(file, format)) << format;
         EXPECT_STRNE(picture.GetLastError(), "") << format;
         EXPECT_TRUE(picture.IsValid());
+    }
+}
+
+TEST(WritingFiles, AFullDiskUnderTiffIsCalledAFullDisk) {
+    // The disk fills among the strips, at the directory written last, or at the very start.
+    for (size_t room : {size_t{0}, size_t{100}, size_t{20000}, size_t{180000}}) {
+        CPicture picture = MakePattern(300, 200, 24);
+        picture.SetCodecOption(1);  // uncompressed: 180000 bytes of pixels
+        CShortFile file(room);
+        EXPECT_FALSE(picture.Encode(file, FORMAT_TIF)) << room;
+        EXPECT_STREQ(picture.GetLastError(),
+                     "Cannot write the TIFF file: the data could not be written (No space left on device)")
+            << room;
     }
 }
 
