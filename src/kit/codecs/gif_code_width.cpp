@@ -17,6 +17,9 @@ constexpr uint32_t kLiteralsPerClear = 250;
 constexpr size_t kScreenDescriptorEnd = 13;
 constexpr size_t kImageDescriptorSize = 10;
 constexpr uint8_t kExtension = 0x21, kImage = 0x2C, kTrailer = 0x3B;
+// The rewritten frames together hold no more pixels than one picture may: a few bytes of codes
+// can stand for millions of pixels, and the rewrite keeps them all at once.
+constexpr uint64_t kMaxNarrowedPixels = kMaxPixels;
 
 // Walks the file's blocks; every read is checked against the end.
 class CBlockCursor {
@@ -150,6 +153,7 @@ bool NarrowGifCodes(const std::vector<uint8_t>& file, std::vector<uint8_t>& narr
     cursor.Advance(header);
     std::vector<uint8_t> out(file.begin(), file.begin() + long(header));
     bool rewrote = false;
+    uint64_t rewrittenPixels = 0;
     while (cursor.Has(1) && cursor.At(0) != kTrailer) {
         const size_t start = cursor.Position();
         if (cursor.At(0) == kExtension) {
@@ -174,7 +178,8 @@ bool NarrowGifCodes(const std::vector<uint8_t>& file, std::vector<uint8_t>& narr
             out.insert(out.end(), file.begin() + long(dataStart), file.begin() + long(cursor.Position()));
             continue;
         }
-        if (initialSize > kWidestInitialSize || width * height > kMaxPixels) return false;
+        rewrittenPixels += uint64_t{width} * height;
+        if (initialSize > kWidestInitialSize || rewrittenPixels > kMaxNarrowedPixels) return false;
         cursor.Advance(1);
         std::vector<uint8_t> data, pixels;
         if (!cursor.SubBlocks(&data) || !DecodeCodes(data, initialSize, width * height, pixels)) return false;
