@@ -32,10 +32,17 @@ constexpr const char* kWriteFailed = "the data could not be written";
 
 struct KTiffStream {
     CKitFile* file = nullptr;
+    bool writing = false;
     std::string error;
-    // Set by a write the file refused: libtiff then reports a consequence ("Maximum TIFF file size
-    // exceeded" on a full disk), not the cause.
+    // Set when the file refused a write, or a move that had to put buffered data on the disk first:
+    // libtiff then reports a consequence ("Maximum TIFF file size exceeded" on a full disk), not
+    // the cause.
     std::string writeError;
+
+    void NoteWriteFailure() {
+        if (!writeError.empty()) return;
+        writeError = std::string(kWriteFailed) + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
+    }
 };
 
 int KeepError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
@@ -55,15 +62,18 @@ tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
     auto* stream = static_cast<KTiffStream*>(handle);
     errno = 0;
     const size_t written = stream->file->Write(buffer, static_cast<size_t>(size));
-    if (written < static_cast<size_t>(size) && stream->writeError.empty())
-        stream->writeError = std::string(kWriteFailed) + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
+    if (written < static_cast<size_t>(size)) stream->NoteWriteFailure();
     return static_cast<tmsize_t>(written);
 }
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int origin) {
-    CKitFile* file = static_cast<KTiffStream*>(handle)->file;
-    if (!file->Seek(static_cast<int64_t>(offset), origin)) return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(file->Tell());
+    auto* stream = static_cast<KTiffStream*>(handle);
+    errno = 0;
+    if (!stream->file->Seek(static_cast<int64_t>(offset), origin)) {
+        if (stream->writing) stream->NoteWriteFailure();
+        return static_cast<toff_t>(-1);
+    }
+    return static_cast<toff_t>(stream->file->Tell());
 }
 
 int CloseProc(thandle_t) { return 0; }
@@ -85,6 +95,7 @@ public:
             TIFFSetWarningHandler(nullptr);
         });
         m_stream.file = &file;
+        m_stream.writing = mode[0] == 'w';
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, kLargestAllocation);
         TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &m_stream);
