@@ -114,6 +114,14 @@ TEST_F(BatchProgram, UsageErrorsWriteNothing) {
 }
 
 TEST_F(BatchProgram, MessagesSayWhatHappened) {
+    std::filesystem::create_directory(Path("adir"));
+    for (const std::string& folder : {Path("adir"), Path("adir/"), Path("new/")}) {
+        const SRun run = Run({"convert", Fixture("in.png", 2, 2), "-o", folder});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("is a folder; use -d"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Path("adir")));
+
     REQUIRE_TESTDATA();
     const std::string drawing = TestPicture("valid/drawing.emf");
     for (const std::vector<std::string>& args : {std::vector<std::string>{"convert", drawing, "-o", Path("out.emf")},
@@ -122,13 +130,6 @@ TEST_F(BatchProgram, MessagesSayWhatHappened) {
         EXPECT_EQ(run.exitCode, 1);
         EXPECT_NE(run.err.find("EMF files cannot be written"), std::string::npos) << run.err;
     }
-    std::filesystem::create_directory(Path("adir"));
-    for (const std::string& folder : {Path("adir"), Path("adir/"), Path("new/")}) {
-        const SRun run = Run({"convert", Fixture("in.png", 2, 2), "-o", folder});
-        EXPECT_EQ(run.exitCode, 2);
-        EXPECT_NE(run.err.find("is a folder; use -d"), std::string::npos) << run.err;
-    }
-    EXPECT_TRUE(std::filesystem::is_empty(Path("adir")));
 }
 
 TEST_F(BatchProgram, MaxKbKeepsJpegUnderTheLimit) {
