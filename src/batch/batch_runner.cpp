@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -33,6 +34,18 @@ bool HoldsSeveralPictures(int format) { return format == FORMAT_TIF || format ==
 std::string FormatName(int format) {
     const CCodec* codec = FindCodec(format);
     return codec ? codec->Name() : "unknown";
+}
+
+// What to call a format that cannot be written: the extension that chose it where one did, since
+// one codec reads several formats (EMF through the WMF codec).
+std::string UnwritableFormatName(int format, const std::string& output, const std::string& input) {
+    for (const std::string& path : {output, input}) {
+        std::string extension = ExtensionOf(path);
+        if (extension.empty() || OpenFormatOfPath(path) != format) continue;
+        for (char& c : extension) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return extension;
+    }
+    return FormatName(format);
 }
 
 // The file's identity for comparisons: the same file reached by different names compares equal.
@@ -190,7 +203,8 @@ private:
         }
         const int format = OutputFormat(path, first);
         if (!IsSavableFormat(format)) {
-            error = FormatName(format) + " files cannot be written; choose an output format with --format";
+            error = UnwritableFormatName(format, path, input) +
+                    " files cannot be written; choose an output format with --format";
             return;
         }
         const long frames = m_options.allFrames ? std::max(1L, first.GetNumFrames()) : 1;

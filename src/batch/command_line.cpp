@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <filesystem>
 
 #include "catalogue/save_options.h"
 #include "document/format_table.h"
@@ -209,11 +210,19 @@ private:
         }
     }
 
+    static bool NamesFolder(const std::string& path) {
+        std::error_code ec;
+        return path.ends_with('/') || std::filesystem::is_directory(path, ec);
+    }
+
     static void CheckRun(const SBatchOptions& options) {
         if (options.inputs.empty()) throw CUsageError("no input files given");
         if (options.outputFile && options.outputFolder) throw CUsageError("-o and -d cannot be used together");
         if (!options.outputFile && !options.outputFolder)
             throw CUsageError("say where to write: -o FILE for one input, -d DIR for many");
+        if (options.outputFile && NamesFolder(*options.outputFile))
+            throw CUsageError("-o names a file, but " + *options.outputFile + " is a folder; use -d " +
+                              *options.outputFile + " to write into it");
         if (options.outputFile && options.inputs.size() > 1)
             throw CUsageError("-o names one output, but " + std::to_string(options.inputs.size()) +
                               " inputs were given; use -d DIR");

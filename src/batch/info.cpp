@@ -8,26 +8,48 @@
 #include "kit/codecs/codec.h"
 #include "kit/picture.h"
 
+namespace {
+
+void PrintFacts(const std::string& file, const SPictureFacts& facts) {
+    const CCodec* codec = FindCodec(facts.format);
+    std::printf("%s\t%s\t%u\t%u\t%u\t%ld\t%ldx%ld\t%ld\t%s\n", file.c_str(), codec ? codec->Name() : "unknown",
+                facts.width, facts.height, facts.bpp, std::max(1L, facts.frames), facts.xdpi, facts.ydpi,
+                facts.transIndex, facts.alpha ? "yes" : "no");
+}
+
+// The palette needs the picture itself; the other facts come from the header where it has them.
+bool PrintFile(const std::string& file, bool palette) {
+    const int hint = std::max(OpenFormatOfPath(file), static_cast<int>(FORMAT_UNKNOWN));
+    if (!palette) {
+        CDiskFile disk;
+        SPictureFacts facts;
+        std::string error;
+        if (!OpenForReading(file, disk, error) || !ReadPictureFacts(disk, hint, facts, error)) {
+            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), error.c_str());
+            return false;
+        }
+        PrintFacts(file, facts);
+        return true;
+    }
+    CPicture picture;
+    if (!picture.Load(file, hint)) {
+        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), picture.GetLastError());
+        return false;
+    }
+    PrintFacts(file, FactsOf(picture));
+    for (uint32_t i = 0; i < picture.GetNumColors(); ++i) {
+        const RGBQUAD entry = picture.GetPalette()[i];
+        std::printf("%u %u %u %u %u\n", i, entry.rgbRed, entry.rgbGreen, entry.rgbBlue, entry.rgbReserved);
+    }
+    return true;
+}
+
+}  // namespace
+
 int PrintInfo(const std::vector<std::string>& files, bool palette) {
     int result = 0;
-    for (const std::string& file : files) {
-        CPicture picture;
-        if (!picture.Load(file, std::max(OpenFormatOfPath(file), static_cast<int>(FORMAT_UNKNOWN)))) {
-            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), picture.GetLastError());
-            result = 1;
-            continue;
-        }
-        const CCodec* codec = FindCodec(picture.GetType());
-        std::printf("%s\t%s\t%u\t%u\t%u\t%ld\t%ldx%ld\t%ld\t%s\n", file.c_str(), codec ? codec->Name() : "unknown",
-                    picture.GetWidth(), picture.GetHeight(), picture.GetBpp(), std::max(1L, picture.GetNumFrames()),
-                    picture.GetXDPI(), picture.GetYDPI(), picture.GetTransIndex(),
-                    picture.AlphaIsValid() ? "yes" : "no");
-        if (!palette) continue;
-        for (uint32_t i = 0; i < picture.GetNumColors(); ++i) {
-            const RGBQUAD entry = picture.GetPalette()[i];
-            std::printf("%u %u %u %u %u\n", i, entry.rgbRed, entry.rgbGreen, entry.rgbBlue, entry.rgbReserved);
-        }
-    }
+    for (const std::string& file : files)
+        if (!PrintFile(file, palette)) result = 1;
     std::fflush(stdout);
     return result;
 }

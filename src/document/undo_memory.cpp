@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <span>
 
 namespace {
 
@@ -19,13 +20,13 @@ constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 // Neighbouring pixels of a photo differ little: storing each byte as the difference from the same
 // channel of the pixel to its left lets the codec find far more repeats. Palette indices are left as
 // they are.
-void DeltaRows(std::vector<uint8_t>& pixels, size_t rowBytes, size_t pixelBytes) {
+void DeltaRows(std::span<uint8_t> pixels, size_t rowBytes, size_t pixelBytes) {
     if (pixelBytes == 0 || rowBytes == 0) return;
     for (size_t row = 0; row + rowBytes <= pixels.size(); row += rowBytes)
         for (size_t i = rowBytes - 1; i >= pixelBytes; --i) pixels[row + i] -= pixels[row + i - pixelBytes];
 }
 
-void UndeltaRows(std::vector<uint8_t>& pixels, size_t rowBytes, size_t pixelBytes) {
+void UndeltaRows(std::span<uint8_t> pixels, size_t rowBytes, size_t pixelBytes) {
     if (pixelBytes == 0 || rowBytes == 0) return;
     for (size_t row = 0; row + rowBytes <= pixels.size(); row += rowBytes)
         for (size_t i = pixelBytes; i < rowBytes; ++i) pixels[row + i] += pixels[row + i - pixelBytes];
@@ -35,6 +36,8 @@ void UndeltaRows(std::vector<uint8_t>& pixels, size_t rowBytes, size_t pixelByte
 bool ResizeFile(int fd, int64_t size) { return ftruncate(fd, static_cast<off_t>(size)) == 0; }
 
 size_t PixelBytesForDelta(const CPicture& picture) { return picture.GetBpp() == 24 ? 3 : 0; }
+
+std::span<uint8_t> BytesOf(CPixelBuffer& buffer) { return {buffer.Data(), buffer.Size()}; }
 
 }  // namespace
 
@@ -77,17 +80,17 @@ void CUndoStep::PackLocked() {
     if (!m_picture || m_packed_planes) return;
     CPicture::SPlanes planes = m_picture->TakePlanes();
     const size_t pixelBytes = PixelBytesForDelta(*m_picture);
-    DeltaRows(planes.pixels, m_picture->GetEffWidth(), pixelBytes);
-    const std::array<const std::vector<uint8_t>*, 3> sources = {&planes.pixels, &planes.alpha, &planes.selection};
+    DeltaRows(BytesOf(planes.pixels), m_picture->GetEffWidth(), pixelBytes);
+    const std::array<std::span<const uint8_t>, 3> sources = {BytesOf(planes.pixels), planes.alpha, planes.selection};
     std::vector<uint8_t> packed;
     bool packedAll = true;
     try {
         size_t bound = 0;
-        for (const auto* plane : sources) bound += ZSTD_compressBound(plane->size());
+        for (const auto plane : sources) bound += ZSTD_compressBound(plane.size());
         packed.resize(bound);
         size_t used = 0;
         for (size_t i = 0; i < sources.size() && packedAll; ++i) {
-            const std::vector<uint8_t>& plane = *sources[i];
+            const std::span<const uint8_t> plane = sources[i];
             size_t size = 0;
             if (!plane.empty()) {
                 size =
@@ -105,7 +108,7 @@ void CUndoStep::PackLocked() {
     }
     if (!packedAll) {
         // No room to pack: the step stays whole.
-        UndeltaRows(planes.pixels, m_picture->GetEffWidth(), pixelBytes);
+        UndeltaRows(BytesOf(planes.pixels), m_picture->GetEffWidth(), pixelBytes);
         m_picture->RestorePlanes(std::move(planes));
         return;
     }
@@ -142,13 +145,19 @@ std::unique_ptr<CPicture> CUndoStep::Take(std::string& error) {
         packed = std::move(m_packed);
     }
     CPicture::SPlanes planes;
-    std::array<std::vector<uint8_t>*, 3> targets = {&planes.pixels, &planes.alpha, &planes.selection};
+    if (m_plane_sizes[0] > 0 && !planes.pixels.Allocate(m_plane_sizes[0], KFill::Overwritten)) {
+        if (m_file_offset < 0) m_packed = std::move(packed);
+        error = "There is not enough memory to restore the undo step.";
+        return nullptr;
+    }
+    planes.alpha.resize(m_plane_sizes[1]);
+    planes.selection.resize(m_plane_sizes[2]);
+    const std::array<std::span<uint8_t>, 3> targets = {BytesOf(planes.pixels), planes.alpha, planes.selection};
     size_t used = 0;
     for (size_t i = 0; i < targets.size(); ++i) {
-        targets[i]->resize(m_plane_sizes[i]);
         if (m_packed_sizes[i] > 0) {
             const size_t size =
-                ZSTD_decompress(targets[i]->data(), targets[i]->size(), packed.data() + used, m_packed_sizes[i]);
+                ZSTD_decompress(targets[i].data(), targets[i].size(), packed.data() + used, m_packed_sizes[i]);
             if (ZSTD_isError(size) || size != m_plane_sizes[i]) {
                 if (m_file_offset < 0) m_packed = std::move(packed);
                 error = "The undo step is damaged and cannot be restored.";
@@ -157,7 +166,7 @@ std::unique_ptr<CPicture> CUndoStep::Take(std::string& error) {
         }
         used += m_packed_sizes[i];
     }
-    UndeltaRows(planes.pixels, m_picture->GetEffWidth(), PixelBytesForDelta(*m_picture));
+    UndeltaRows(BytesOf(planes.pixels), m_picture->GetEffWidth(), PixelBytesForDelta(*m_picture));
     m_picture->RestorePlanes(std::move(planes));
     if (m_file_offset >= 0) {
         m_memory.FreeBlock(m_file_offset, total);

@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kit/colour_spaces.h"
@@ -73,23 +74,40 @@ struct KRowScratch {
     std::vector<long> wideSums;
 };
 
+// Share of the progress that computing the rows fills; copying them into the picture fills the rest.
+constexpr long kComputeShare = 90;
+
 // Runs rowFunction(y, padded rows, output row, scratch) for every row into new pixels, which then
-// replace the picture's: filters read the unchanged picture throughout.
+// replace the picture's: filters read the unchanged picture throughout. The new rows' memory is
+// left untouched until the bands write it, so that bringing it in shares the cores and shows in
+// the progress instead of keeping it at 0 for most of a large picture's run.
 template <class RowFunction>
 bool FilterRows(CPicture& picture, uint32_t channels, long size, RowFunction&& rowFunction) {
-    // A copy with everything but the pixels: swapping with it exchanges just the pixels.
-    CPicture result(picture, false, true, true);
+    const uint32_t height = picture.GetHeight();
+    const size_t stride = picture.GetEffWidth();
+    const size_t used = size_t{picture.GetWidth()} * channels;
+    const auto result = std::make_unique_for_overwrite<uint8_t[]>(stride * height);
     const auto pad = static_cast<uint32_t>(size / 2);
-    const bool done = ParallelRows(
-        picture.GetHeight(),
-        [&](uint32_t begin, uint32_t end) {
-            CPaddedRows rows(picture, channels, pad, static_cast<uint32_t>(size));
-            KRowScratch scratch;
-            for (uint32_t y = begin; y < end; ++y) rowFunction(long(y), rows, result.GetBits(y), scratch);
-        },
-        &picture);
+    const bool done = ParallelRows(height,
+                                   [&](uint32_t begin, uint32_t end) {
+                                       CPaddedRows rows(picture, channels, pad, static_cast<uint32_t>(size));
+                                       KRowScratch scratch;
+                                       for (uint32_t y = begin; y < end; ++y)
+                                           rowFunction(long(y), rows, &result[stride * y], scratch);
+                                   },
+                                   &picture, {0, kComputeShare});
     if (!done) return Cancelled(picture);
-    picture.Swap(result);
+    ParallelRows(
+        height,
+        [&](uint32_t begin, uint32_t end) {
+            for (uint32_t y = begin; y < end; ++y) {
+                uint8_t* row = picture.GetBits(y);
+                std::memcpy(row, &result[stride * y], used);
+                std::memset(row + used, 0, stride - used);  // row padding stays clear
+            }
+        },
+        nullptr);
+    picture.SetProgress(100);
     return true;
 }
 

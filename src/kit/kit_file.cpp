@@ -79,6 +79,19 @@ bool CDiskFile::Flush() { return m_file && std::fflush(m_file) == 0; }
 
 bool CDiskFile::Sync() { return Flush() && fsync(fileno(m_file)) == 0; }
 
+bool OpenForReading(const std::string& path, CDiskFile& file, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) {
+        error = "Cannot open " + path + ": it is a folder";
+        return false;
+    }
+    if (!file.Open(path, "rb")) {
+        error = "Cannot open " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
 namespace {
 
 void TakePermissions(const std::string& temporary, const std::string& target) {
@@ -191,6 +204,8 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitF
         error = "Cannot write " + path + ": " + why;
         return false;
     };
+    std::error_code folderCheck;
+    if (!target.has_filename() || fs::is_directory(target, folderCheck)) return fail("it is a folder");
     // An unnamed file leaves nothing behind whatever happens to the program; file systems without
     // them get a named file that SIGINT and SIGTERM remove.
     std::string temporary;

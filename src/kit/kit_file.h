@@ -76,6 +76,9 @@ private:
     std::FILE* m_file = nullptr;
 };
 
+// Opens a file to read; a folder or a file that cannot be opened fails with error saying so.
+bool OpenForReading(const std::string& path, CDiskFile& file, std::string& error);
+
 // The one way the program replaces a file: writes a temporary file in the same folder, puts it on
 // the disk, renames it into place only when write succeeded and puts the folder on the disk, so that
 // a failed write or a crash leaves an existing file as it was; a replaced file keeps its

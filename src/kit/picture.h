@@ -54,7 +54,7 @@ public:
     // The pixel, alpha and selection planes, moved out so that they can be kept elsewhere (packed by
     // the undo history); every other attribute stays. Until RestorePlanes the picture must not be used.
     struct SPlanes {
-        std::vector<uint8_t> pixels;
+        CPixelBuffer pixels;
         std::vector<uint8_t> alpha;
         std::vector<uint8_t> selection;
     };

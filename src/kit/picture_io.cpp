@@ -1,8 +1,7 @@
 // Reading and writing pictures through the codec table, and as bitmap blocks.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <vector>
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/dib.h"
@@ -35,7 +34,70 @@ bool DecodeWith(const CCodec& codec, CKitFile& file, long frame, uint32_t codecO
     return true;
 }
 
+// The first bytes of a file; empty when it has none.
+std::vector<uint8_t> ReadHead(CKitFile& file) {
+    std::vector<uint8_t> head(kHeadSize);
+    file.Seek(0, SEEK_SET);
+    head.resize(file.Read(head.data(), head.size()));
+    return head;
+}
+
+// The codecs to try, in order: the hinted one, then the one the first bytes name.
+std::vector<const CCodec*> CandidateCodecs(const std::vector<uint8_t>& head, int typeHint) {
+    std::vector<const CCodec*> codecs;
+    const CCodec* hinted = FindCodec(typeHint);
+    if (hinted) codecs.push_back(hinted);
+    const CCodec* detected = FindCodec(CPicture::DetectFormat(head.data(), head.size()));
+    if (detected && detected != hinted) codecs.push_back(detected);
+    return codecs;
+}
+
+constexpr const char* kEmptyFile = "The file is empty";
+constexpr const char* kUnknownFormat = "Unknown picture format";
+
+// The facts of one codec's reading of file; false with error when it cannot read it.
+bool ReadFactsWith(const CCodec& codec, CKitFile& file, SPictureFacts& facts, std::string& error) {
+    CPicture picture;
+    facts = FactsOf(picture);
+    if (!file.Seek(0, SEEK_SET)) {
+        error = "Cannot read the file";
+        return false;
+    }
+    switch (codec.ReadHeaderFacts(file, facts, error)) {
+    case KHeaderFacts::kRead: facts.format = codec.Format(); return true;
+    case KHeaderFacts::kFailed:
+        if (error.empty()) error = std::string("Invalid ") + codec.Name() + " file";
+        return false;
+    case KHeaderFacts::kDecodeNeeded: break;
+    }
+    if (!DecodeWith(codec, file, 0, 0, picture)) {
+        error = picture.GetLastError();
+        return false;
+    }
+    facts = FactsOf(picture);
+    return true;
+}
+
 }  // namespace
+
+SPictureFacts FactsOf(const CPicture& picture) {
+    return {picture.GetType(), picture.GetWidth(),      picture.GetHeight(),
+            picture.GetBpp(),  picture.GetNumFrames(),  picture.GetXDPI(),
+            picture.GetYDPI(), picture.GetTransIndex(), picture.AlphaIsValid()};
+}
+
+bool ReadPictureFacts(CKitFile& file, int typeHint, SPictureFacts& facts, std::string& error) {
+    const std::vector<uint8_t> head = ReadHead(file);
+    if (head.empty()) {
+        error = kEmptyFile;
+        return false;
+    }
+    error.clear();
+    for (const CCodec* codec : CandidateCodecs(head, typeHint))
+        if (ReadFactsWith(*codec, file, facts, error)) return true;
+    if (error.empty()) error = kUnknownFormat;
+    return false;
+}
 
 int CPicture::DetectFormat(const uint8_t* head, size_t size) {
     for (const CCodec* codec : AllCodecs())
@@ -44,11 +106,9 @@ int CPicture::DetectFormat(const uint8_t* head, size_t size) {
 }
 
 bool CPicture::Decode(CKitFile& file, int typeHint) {
-    uint8_t head[kHeadSize] = {};
-    file.Seek(0, SEEK_SET);
-    const size_t headSize = file.Read(head, sizeof head);
-    if (headSize == 0) {
-        SetLastError("The file is empty");
+    const std::vector<uint8_t> head = ReadHead(file);
+    if (head.empty()) {
+        SetLastError(kEmptyFile);
         return false;
     }
     // The codec fills this picture itself, so that its progress and cancel flags are the ones the
@@ -58,19 +118,14 @@ bool CPicture::Decode(CKitFile& file, int typeHint) {
     CPicture previous;
     Swap(previous);
     SetProgress(0);
-    const CCodec* hinted = FindCodec(typeHint);
     std::string error;
-    if (hinted) {
-        if (DecodeWith(*hinted, file, frame, codecOption, *this)) return true;
-        error = m_last_error;
-    }
-    const CCodec* detected = FindCodec(DetectFormat(head, headSize));
-    if (detected && detected != hinted && !IsCancelled(*this)) {
-        if (DecodeWith(*detected, file, frame, codecOption, *this)) return true;
+    for (const CCodec* codec : CandidateCodecs(head, typeHint)) {
+        if (codec->Format() != typeHint && IsCancelled(*this)) break;
+        if (DecodeWith(*codec, file, frame, codecOption, *this)) return true;
         error = m_last_error;
     }
     Swap(previous);
-    SetLastError(!error.empty() ? error : std::string("Unknown picture format"));
+    SetLastError(!error.empty() ? error : std::string(kUnknownFormat));
     return false;
 }
 
@@ -84,14 +139,10 @@ bool CPicture::Decode(const uint8_t* data, size_t size, int typeHint) {
 }
 
 bool CPicture::Load(const std::string& path, int typeHint) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        SetLastError("Cannot open " + path + ": it is a folder");
-        return false;
-    }
     CDiskFile file;
-    if (!file.Open(path, "rb")) {
-        SetLastError("Cannot open " + path + ": " + std::strerror(errno));
+    std::string error;
+    if (!OpenForReading(path, file, error)) {
+        SetLastError(error);
         return false;
     }
     return Decode(file, typeHint);

@@ -113,6 +113,25 @@ TEST_F(BatchProgram, UsageErrorsWriteNothing) {
     EXPECT_EQ(Run({"--help"}).exitCode, 0);
 }
 
+TEST_F(BatchProgram, MessagesSayWhatHappened) {
+    std::filesystem::create_directory(Path("adir"));
+    for (const std::string& folder : {Path("adir"), Path("adir/"), Path("new/")}) {
+        const SRun run = Run({"convert", Fixture("in.png", 2, 2), "-o", folder});
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_NE(run.err.find("is a folder; use -d"), std::string::npos) << run.err;
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(Path("adir")));
+
+    REQUIRE_TESTDATA();
+    const std::string drawing = TestPicture("valid/drawing.emf");
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"convert", drawing, "-o", Path("out.emf")},
+                                                 std::vector<std::string>{"convert", drawing, "-d", Path("out")}}) {
+        const SRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("EMF files cannot be written"), std::string::npos) << run.err;
+    }
+}
+
 TEST_F(BatchProgram, MaxKbKeepsJpegUnderTheLimit) {
     // Noise compresses badly, so the best quality is far above the limit.
     CPicture noisy(300, 300, 24);

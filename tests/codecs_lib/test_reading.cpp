@@ -2,12 +2,14 @@
 // orientation come out right, damaged files are refused cleanly.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <jpeglib.h>
 
 #include "codec_test_support.h"
+#include "kit/codecs/codec.h"
 
 namespace {
 
@@ -85,6 +87,67 @@ TEST(ReadingFiles, LossyAndReducedCopiesStayCloseToTheOriginal) {
     ASSERT_TRUE(grey.GrayScale());
     for (const char* name : {"hopper_gray.jpg", "hopper_gray_4bpp.tif"})
         EXPECT_LT(MeanDifference(grey, LoadValid(name)), 10.0) << name;
+}
+
+std::string Describe(const SPictureFacts& f) {
+    return std::to_string(f.format) + " " + std::to_string(f.width) + "x" + std::to_string(f.height) + " " +
+           std::to_string(f.bpp) + " bits " + std::to_string(f.frames) + " frames " + std::to_string(f.xdpi) + "x" +
+           std::to_string(f.ydpi) + " dpi trans " + std::to_string(f.transIndex) + (f.alpha ? " alpha" : "");
+}
+
+::testing::AssertionResult FactsMatchTheDecode(CKitFile& file) {
+    SPictureFacts facts;
+    std::string error;
+    if (!ReadPictureFacts(file, FORMAT_UNKNOWN, facts, error)) return ::testing::AssertionFailure() << error;
+    CPicture picture;
+    if (!picture.Decode(file, FORMAT_UNKNOWN)) return ::testing::AssertionFailure() << picture.GetLastError();
+    if (facts == FactsOf(picture)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << Describe(facts) << ", decoded " << Describe(FactsOf(picture));
+}
+
+TEST(ReadingFiles, HeaderFactsAgreeWithTheDecodedPicture) {
+    REQUIRE_TESTDATA();
+    for (const auto& entry : std::filesystem::directory_iterator(TestPicture("valid"))) {
+        if (!entry.is_regular_file()) continue;
+        CDiskFile file;
+        ASSERT_TRUE(file.Open(entry.path().string(), "rb"));
+        EXPECT_TRUE(FactsMatchTheDecode(file)) << entry.path().filename();
+    }
+    // Resolution in dots per centimetre, grey, and every turn of the EXIF orientation.
+    for (uint32_t bpp : {8u, 24u}) {
+        CPicture picture = MakePattern(40, 24, bpp, bpp == 8);
+        picture.SetXDPI(300);
+        picture.SetYDPI(150);
+        std::vector<uint8_t> jpeg;
+        ASSERT_TRUE(picture.Encode(jpeg, FORMAT_JPG));
+        for (uint8_t orientation = 1; orientation <= 8; ++orientation) {
+            const uint8_t exif[] = {0xFF, 0xE1, 0, 34, 'E',         'x', 'i', 'f', 0,    0,    'I', 'I',
+                                    42,   0,    8, 0,  0,           0,   1,   0,   0x12, 0x01, 3,   0,
+                                    1,    0,    0, 0,  orientation, 0,   0,   0,   0,    0,    0,   0};
+            std::vector<uint8_t> tagged(jpeg.begin(), jpeg.begin() + 2);
+            tagged.insert(tagged.end(), std::begin(exif), std::end(exif));
+            tagged.insert(tagged.end(), jpeg.begin() + 2, jpeg.end());
+            CMemoryFile file(std::move(tagged));
+            EXPECT_TRUE(FactsMatchTheDecode(file)) << bpp << " bits, orientation " << int(orientation);
+        }
+    }
+}
+
+TEST(ReadingFiles, HeaderFactsRefuseWhatTheDecodeRefuses) {
+    const std::vector<std::vector<uint8_t>> files = {
+        {},                                 // empty
+        {1, 2, 3, 4, 5, 6, 7, 8},           // no format
+        {0xFF, 0xD8, 0xFF, 0xE0, 0, 2, 0},  // a JPEG that ends in its first marker
+    };
+    for (const std::vector<uint8_t>& bytes : files) {
+        CMemoryFile file(bytes);
+        SPictureFacts facts;
+        std::string error;
+        EXPECT_FALSE(ReadPictureFacts(file, FORMAT_UNKNOWN, facts, error)) << bytes.size();
+        CPicture picture;
+        EXPECT_FALSE(picture.Decode(file, FORMAT_UNKNOWN));
+        EXPECT_EQ(error, picture.GetLastError());
+    }
 }
 
 TEST(ReadingFiles, JpegOrientationTagIsAppliedAtDecode) {

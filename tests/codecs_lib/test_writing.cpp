@@ -1,5 +1,7 @@
 // Writing: each format keeps every depth it can hold, converts or refuses the rest, and honours
 // the picture's encoder settings.
+#include <cerrno>
+
 #include "codec_test_support.h"
 
 namespace {
@@ -173,23 +175,35 @@ TEST(WritingFiles, BilevelGroup4PictureReadsBackIdentical) {
     EXPECT_TRUE(SameColours(fax, back));
 }
 
-// A file that takes only so many bytes, like a full disk.
+// A file that takes only so many bytes, like a full disk. A buffered one takes every write and
+// fails at the next move, where a stream has to put its buffer on the disk.
 class CShortFile final : public CKitFile {
 public:
-    explicit CShortFile(size_t room) : m_room(room) {}
+    explicit CShortFile(size_t room, bool buffered = false) : m_room(room), m_buffered(buffered) {}
     size_t Read(void* buffer, size_t size) override { return m_file.Read(buffer, size); }
     size_t Write(const void* buffer, size_t size) override {
         const size_t taken =
             std::min(size, m_room > static_cast<size_t>(Tell()) ? m_room - static_cast<size_t>(Tell()) : 0);
-        return m_file.Write(buffer, taken);
+        if (taken == size) return m_file.Write(buffer, size);
+        m_full = true;
+        errno = ENOSPC;
+        return m_buffered ? size : m_file.Write(buffer, taken);
     }
-    bool Seek(int64_t offset, int origin) override { return m_file.Seek(offset, origin); }
+    bool Seek(int64_t offset, int origin) override {
+        if (m_buffered && m_full) {
+            errno = ENOSPC;
+            return false;
+        }
+        return m_file.Seek(offset, origin);
+    }
     int64_t Tell() const override { return m_file.Tell(); }
     int64_t Size() const override { return m_file.Size(); }
 
 private:
     CMemoryFile m_file;
     size_t m_room;
+    bool m_buffered;
+    bool m_full = false;
 };
 
 TEST(WritingFiles, AFailingWriteIsReportedNotSwallowed) {
@@ -200,6 +214,26 @@ TEST(WritingFiles, AFailingWriteIsReportedNotSwallowed) {
         EXPECT_FALSE(picture.Encode(file, format)) << format;
         EXPECT_STRNE(picture.GetLastError(), "") << format;
         EXPECT_TRUE(picture.IsValid());
+    }
+}
+
+TEST(WritingFiles, AFullDiskUnderTiffIsCalledAFullDisk) {
+    // Uncompressed or LZW; the disk fills at the very start, among the strips or at the directory
+    // written last, seen at a write or at the move after it.
+    for (uint32_t compression : {1u, 5u}) {
+        CPicture picture = MakePattern(300, 200, 24);
+        picture.SetCodecOption(compression);
+        std::vector<uint8_t> whole;
+        ASSERT_TRUE(picture.Encode(whole, FORMAT_TIF));
+        for (bool buffered : {false, true})
+            for (size_t room : {size_t{0}, size_t{100}, whole.size() / 2, whole.size() - 1}) {
+                CShortFile file(room, buffered);
+                EXPECT_FALSE(picture.Encode(file, FORMAT_TIF));
+                EXPECT_STREQ(picture.GetLastError(),
+                             "Cannot write the TIFF file: the data could not be written (No space left on device)")
+                    << "compression " << compression << (buffered ? ", buffered, " : ", ") << room << " of "
+                    << whole.size() << " bytes";
+            }
     }
 }
 

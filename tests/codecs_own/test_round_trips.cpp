@@ -1,4 +1,5 @@
-// Writing and reading back BMP, ICO, TGA, PCX and WBMP, and small hand-made files.
+// Writing and reading back BMP, ICO, TGA, PCX and WBMP, and small hand-made files (run-length
+// bitmaps, bitmaps that hold a JPEG or PNG file).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -217,6 +218,58 @@ TEST(Bmp, DecodesRunLengthData) {
         for (uint32_t y = 0; y < c.height; ++y)
             for (uint32_t x = 0; x < c.width; ++x)
                 EXPECT_EQ(picture.GetPixelIndex(x, y), c.rows[y][x]) << c.bpp << " bits, pixel " << x << ", " << y;
+    }
+}
+
+// A bitmap whose pixels are a whole JPEG (compression 4) or PNG (5) file: depth 0, as such files have.
+std::vector<uint8_t> EmbeddingBitmap(uint32_t compression, const std::vector<uint8_t>& embedded, uint32_t width,
+                                     uint32_t height) {
+    constexpr uint32_t kOffset = 14 + 40;
+    std::vector<uint8_t> file(kOffset, 0);
+    auto put32 = [&file](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, kOffset + static_cast<uint32_t>(embedded.size()));
+    put32(10, kOffset);
+    put32(14, 40);
+    put32(18, width);
+    put32(22, height);
+    file[26] = 1;
+    put32(30, compression);
+    put32(34, static_cast<uint32_t>(embedded.size()));
+    put32(38, 3780);  // 96 dpi
+    put32(42, 3780);
+    file.insert(file.end(), embedded.begin(), embedded.end());
+    return file;
+}
+
+TEST(Bmp, DecodesEmbeddedJpegAndPngFiles) {
+    CPicture original = MakePicture(24);
+    for (const auto& [compression, format] : {std::pair{4u, FORMAT_JPG}, std::pair{5u, FORMAT_PNG}}) {
+        std::vector<uint8_t> embedded;
+        ASSERT_TRUE(original.Encode(embedded, format));
+        CPicture direct;
+        ASSERT_TRUE(direct.Decode(embedded.data(), embedded.size(), format));
+        const std::vector<uint8_t> file = EmbeddingBitmap(compression, embedded, 37, 13);
+        CPicture picture;
+        ASSERT_TRUE(picture.Decode(file.data(), file.size(), FORMAT_UNKNOWN)) << picture.GetLastError();
+        EXPECT_EQ(picture.GetType(), FORMAT_BMP);
+        EXPECT_TRUE(SamePixels(direct, picture)) << compression;
+        EXPECT_EQ(picture.GetXDPI(), 96);
+    }
+}
+
+TEST(Bmp, DamagedEmbeddedDataNamesItsFormat) {
+    const std::vector<uint8_t> garbage(200, 0x5A);
+    for (const auto& [compression, format] : {std::pair{4u, "JPEG"}, std::pair{5u, "PNG"}}) {
+        const std::vector<uint8_t> file = EmbeddingBitmap(compression, garbage, 37, 13);
+        CPicture picture;
+        EXPECT_FALSE(picture.Decode(file.data(), file.size(), FORMAT_BMP));
+        EXPECT_NE(std::string(picture.GetLastError()).find(std::string("bitmap's ") + format + " data"),
+                  std::string::npos)
+            << picture.GetLastError();
     }
 }
 

@@ -1,6 +1,9 @@
 // Filter commands on the worker thread: the undo step, the progress messages, the busy state, and
 // closing a document while an operation runs.
 #include <chrono>
+#include <cstdio>
+#include <optional>
+#include <set>
 #include <thread>
 
 #include "catalogue/picture_operations.h"
@@ -45,6 +48,43 @@ TEST_F(RunnerTest, OperationRecordsAStepAndReportsToTheView) {
     for (const auto& [message, value] : posted) EXPECT_TRUE(message == WM_IMAGE_PROGRESS && value < 100);
     doc.OnUndo();
     EXPECT_EQ(doc.GetPicture()->GetPixelColor(0, 0, false), (RGBQUAD{10, 20, 30, 0}));
+}
+
+// A large picture's median used to spend most of its run preparing before any progress, then
+// climbed from 0 to 100 between two polls: the view showed "0 %" and then "100 %".
+TEST_F(RunnerTest, ALongFilterRaisesItsProgressFromTheStart) {
+    CDemoDoc& doc = Document(PhotoLikePicture(6000, 4000));
+    const CPicture* picture = doc.GetPicture();
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(RunDocumentCommand(doc, ID_MEDIAN));
+    std::optional<Clock::time_point> firstRise;
+    std::set<long> between;
+    while (doc.IsBusy()) {
+        const long value = picture->GetProgress();
+        if (value > 0 && !firstRise) firstRise = Clock::now();
+        if (value > 0 && value < 100) between.insert(value);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const double busy = std::chrono::duration<double>(Clock::now() - start).count();
+    WaitForRefresh();
+    ASSERT_TRUE(firstRise);
+    // The operation's own time, without the undo snapshot taken before it.
+    doc.UpdateStatusPanes();
+    double operation = 0;
+    ASSERT_EQ(std::sscanf(m_host.m_panes[STATUS_PANE_TIME].c_str(), "Time (s): %lf", &operation), 1);
+    const double beforeOperation = busy - operation;
+    const double atZero = std::chrono::duration<double>(*firstRise - start).count() - beforeOperation;
+    EXPECT_LT(atZero, operation / 4) << "progress stayed at 0 for " << atZero << " s of " << operation << " s";
+    EXPECT_GE(between.size(), 10u);
+    // What the view hears climbs and ends at 100.
+    int last = 0;
+    for (const auto& [message, value] : m_host.Posted()) {
+        if (message != WM_IMAGE_PROGRESS) continue;
+        EXPECT_GE(value, last);
+        last = value;
+    }
+    EXPECT_EQ(last, 100);
 }
 
 TEST_F(RunnerTest, ParametersReachTheKit) {

@@ -146,6 +146,17 @@ TEST(Picture, FailedSaveKeepsExistingFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 1);
 }
 
+TEST(Picture, SavingOntoAFolderSaysSo) {
+    CTempFolder folder;
+    std::filesystem::create_directory(folder / "sub");
+    CPicture picture(4, 4, 24);
+    for (const std::string& path : {folder / "sub", folder / "sub/", folder / "new/"}) {
+        EXPECT_FALSE(picture.Save(path, FORMAT_PNG));
+        EXPECT_EQ(picture.GetLastError(), "Cannot write " + path + ": it is a folder");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "sub"));
+}
+
 TEST(Picture, ProgressAndCancelAreSharedAcrossThreads) {
     CPicture picture(2, 2, 24);
     std::thread worker([&picture] {

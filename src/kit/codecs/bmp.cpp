@@ -58,12 +58,15 @@ struct KDibHeader {
     uint32_t planes = 0;
     uint32_t bpp = 0;
     uint32_t compression = kRgb;
+    uint32_t imageSize = 0;
     int32_t xppm = 0;
     int32_t yppm = 0;
     uint32_t coloursUsed = 0;
     std::array<uint32_t, 4> masks{};  // red, green, blue, alpha
 
     bool HasBitFields() const { return compression == kBitFields || compression == kAlphaBitFields; }
+    // The pixels are a whole JPEG or PNG file (OS/2 uses these numbers for other schemes).
+    bool EmbedsFile() const { return size != kOs2HeaderSize && (compression == kJpeg || compression == kPng); }
     uint32_t PaletteEntries() const {
         if (coloursUsed) return coloursUsed;
         return bpp <= 8 ? 1u << bpp : 0;
@@ -89,6 +92,7 @@ bool ReadHeader(CByteReader& reader, KDibHeader& header, CPicture& picture) {
         header.planes = GetLe16(raw + 12);
         header.bpp = GetLe16(raw + 14);
         header.compression = GetLe32(raw + 16);
+        header.imageSize = GetLe32(raw + 20);
         header.xppm = static_cast<int32_t>(GetLe32(raw + 24));
         header.yppm = static_cast<int32_t>(GetLe32(raw + 28));
         header.coloursUsed = GetLe32(raw + 32);
@@ -135,8 +139,6 @@ bool CheckHeader(const KDibHeader& header, DibKind kind, CPicture& picture) {
     case kAlphaBitFields:
         if (header.bpp != 16 && header.bpp != 32) return Fail(picture, "Invalid bitmap: bit fields with " + bits);
         break;
-    case kJpeg:
-    case kPng: return Fail(picture, "Bitmaps holding JPEG or PNG data are not supported");
     default: return Fail(picture, "Unsupported bitmap compression " + std::to_string(header.compression));
     }
     if (header.bpp <= 8 && header.coloursUsed > (1u << header.bpp))
@@ -326,9 +328,45 @@ void IconMaskRow(const CPicture& picture, uint32_t y, uint8_t* mask, std::vector
 
 }  // namespace
 
+namespace {
+
+void SetResolution(const KDibHeader& header, CPicture& picture) {
+    if (header.xppm > 0) picture.SetXDPI(DpiFromPixelsPerMetre(header.xppm));
+    if (header.yppm > 0) picture.SetYDPI(DpiFromPixelsPerMetre(header.yppm));
+}
+
+// The embedded file gives size and depth itself; the header's image size bounds it.
+bool ReadEmbeddedFile(CByteReader& reader, const KDibHeader& header, int64_t pixelOffset, DibKind kind,
+                      CPicture& picture) {
+    const char* format = header.compression == kJpeg ? "JPEG" : "PNG";
+    if (kind == DibKind::kIcon)
+        return Fail(picture, std::string("Icon images holding ") + format + " data are invalid");
+    const int64_t headerEnd = reader.Position();
+    reader.Skip(int64_t{header.coloursUsed} * (header.size == kCoreHeaderSize ? 3 : 4));
+    if (pixelOffset < headerEnd) pixelOffset = reader.Position();
+    if (pixelOffset >= reader.Size()) return Fail(picture, "The bitmap's pixel data lies outside the file");
+    const int64_t available = reader.Size() - pixelOffset;
+    const int64_t length = header.imageSize > 0 ? std::min<int64_t>(header.imageSize, available) : available;
+    std::vector<uint8_t> data(static_cast<size_t>(length));
+    reader.Seek(pixelOffset);
+    reader.Bytes(data.data(), data.size());
+    CMemoryFile embedded(std::move(data));
+    const CCodec& codec = header.compression == kJpeg ? JpegCodec() : PngCodec();
+    if (!codec.Decode(embedded, picture)) {
+        if (IsCancelled(picture)) return false;
+        return Fail(picture, std::string("The bitmap's ") + format + " data cannot be read: " + picture.GetLastError());
+    }
+    SetResolution(header, picture);
+    return true;
+}
+
+}  // namespace
+
 bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& picture) {
     KDibHeader header;
-    if (!ReadHeader(reader, header, picture) || !CheckHeader(header, kind, picture)) return false;
+    if (!ReadHeader(reader, header, picture)) return false;
+    if (header.EmbedsFile()) return ReadEmbeddedFile(reader, header, pixelOffset, kind, picture);
+    if (!CheckHeader(header, kind, picture)) return false;
     const int64_t headerEnd = reader.Position();
     const bool topDown = header.height < 0;
     const int64_t storedRows = std::abs(header.height);
@@ -357,8 +395,7 @@ bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& p
     if (kind == DibKind::kIcon) ReadIconMask(reader, topDown, picture);
     if (kind == DibKind::kBlock && reader.IsShort()) return Fail(picture, "The bitmap block is truncated");
     if (kind == DibKind::kIcon) return true;  // icon writers fill the resolution with anything
-    if (header.xppm > 0) picture.SetXDPI(DpiFromPixelsPerMetre(header.xppm));
-    if (header.yppm > 0) picture.SetYDPI(DpiFromPixelsPerMetre(header.yppm));
+    SetResolution(header, picture);
     return true;
 }
 

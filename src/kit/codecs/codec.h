@@ -10,6 +10,26 @@
 
 class CPicture;
 
+// What a file says about its picture, as a decoded picture would show it.
+struct SPictureFacts {
+    int format = FORMAT_UNKNOWN;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t bpp = 0;
+    long frames = 0;
+    long xdpi = 0;
+    long ydpi = 0;
+    long transIndex = -1;
+    bool alpha = false;
+    bool operator==(const SPictureFacts&) const = default;
+};
+
+enum class KHeaderFacts {
+    kRead,          // the header gave every fact
+    kFailed,        // the file cannot be read; the error says why
+    kDecodeNeeded,  // only decoding the picture gives them
+};
+
 class CCodec {
 public:
     virtual ~CCodec() = default;
@@ -25,6 +45,11 @@ public:
     // codec option and flags are set) and sets the frame count. On failure returns false and
     // leaves a last-error text in picture; it never throws.
     virtual bool Decode(CKitFile& file, CPicture& picture) const = 0;
+    // Fills the facts from the header alone where the format allows; facts arrive holding an empty
+    // picture's values. On kFailed error says why, in the words Decode would use.
+    virtual KHeaderFacts ReadHeaderFacts(CKitFile&, SPictureFacts&, std::string&) const {
+        return KHeaderFacts::kDecodeNeeded;
+    }
     // Whether the format can be written.
     virtual bool CanEncode() const { return false; }
     // On failure returns false with a last-error text in picture.
@@ -33,6 +58,11 @@ public:
     virtual bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures, bool localColourTables,
                               std::string& error) const;
 };
+
+SPictureFacts FactsOf(const CPicture& picture);
+// The facts of frame 0 of a file, from its header where the codec can, else by decoding it; the
+// codecs are tried as CPicture::Decode tries them. On failure returns false with error.
+bool ReadPictureFacts(CKitFile& file, int typeHint, SPictureFacts& facts, std::string& error);
 
 // Every codec, in the order formats are recognised.
 const std::vector<const CCodec*>& AllCodecs();

@@ -13,6 +13,7 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/codecs/gif_code_width.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
@@ -24,6 +25,8 @@ constexpr int kLoopApplicationLength = 11;
 constexpr uint8_t kLoopSubBlockId = 1;
 // Composing a late frame decodes every frame before it; past this many pixels it is refused.
 uint64_t MaxComposedPixels() { return 8 * MaxPixels(); }
+// Files narrowed in memory (gif_code_width.h) are no larger than this.
+constexpr int64_t kMaxNarrowedFile = int64_t{1} << 28;
 
 std::string GifErrorText(int code) {
     const char* text = GifErrorString(code);
@@ -126,12 +129,19 @@ bool ReadApplicationExtension(GifFileType* gif, GifByteType* block, int& loops) 
 
 class CGifReader {
 public:
-    CGifReader(CKitFile& file, CPicture& picture) : m_file(file), m_picture(picture) {}
+    CGifReader(CKitFile& file, CPicture& picture) : m_file(&file), m_picture(picture) {}
 
     bool Read() {
         const long target = m_picture.GetFrame();
         if (target < 0) return Fail("There is no frame " + std::to_string(target + 1));
-        if (!Scan(target)) return false;
+        bool complete = false;
+        bool scanned = Scan(target, complete);
+        // giflib stops at a frame whose codes start wider than 8 bits; a copy with them narrowed reads on.
+        if (!complete && NarrowWideCodes()) {
+            m_scan = {};
+            scanned = Scan(target, complete);
+        }
+        if (!scanned) return false;
         if (target >= m_scan.count)
             return Fail("The GIF file has no frame " + std::to_string(target + 1) + " (it has " +
                         std::to_string(m_scan.count) + ")");
@@ -144,9 +154,23 @@ private:
         return false;
     }
 
-    // Counts the frames and notes everything about the frames up to target.
-    bool Scan(long target) {
-        CGifInput input(m_file);
+    // Reads the file into memory with every frame's codes narrowed to start at 8 bits; false when
+    // it has no such frame.
+    bool NarrowWideCodes() {
+        const int64_t size = m_file->Size();
+        if (size <= 0 || size > kMaxNarrowedFile || !m_file->Seek(0, SEEK_SET)) return false;
+        std::vector<uint8_t> bytes(static_cast<size_t>(size));
+        std::vector<uint8_t> narrowed;
+        if (!m_file->ReadExact(bytes.data(), bytes.size()) || !NarrowGifCodes(bytes, narrowed)) return false;
+        m_narrowed = CMemoryFile(std::move(narrowed));
+        m_file = &m_narrowed;
+        return true;
+    }
+
+    // Counts the frames and notes everything about the frames up to target; complete says whether
+    // the scan reached the end of the file without fault.
+    bool Scan(long target, bool& complete) {
+        CGifInput input(*m_file);
         GifFileType* gif = input.Get();
         if (!gif) return Fail("Cannot read the GIF file: " + input.Error());
         m_width = static_cast<uint32_t>(gif->SWidth);
@@ -182,6 +206,7 @@ private:
                 ok = input.SkipImageData();
             }
         }
+        complete = ok;
         // A damaged or truncated file still shows the frames it has.
         if (!ok && m_scan.count == 0) return Fail("Cannot read the GIF file: " + input.Error());
         if (m_scan.count == 0) return Fail("The GIF file holds no picture");
@@ -265,7 +290,7 @@ private:
 
     template <class Pixel>
     bool ComposeAs(long target) {
-        CGifInput input(m_file);
+        CGifInput input(*m_file);
         GifFileType* gif = input.Get();
         if (!gif) return Fail("Cannot read the GIF file: " + input.Error());
         Pixel background;
@@ -397,7 +422,8 @@ private:
         return true;
     }
 
-    CKitFile& m_file;
+    CKitFile* m_file;  // the caller's file, or m_narrowed
+    CMemoryFile m_narrowed;
     CPicture& m_picture;
     KGifScan m_scan;
     uint32_t m_width = 0;

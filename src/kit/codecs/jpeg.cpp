@@ -220,6 +220,34 @@ public:
     CJpegReader& operator=(const CJpegReader&) = delete;
 
     bool Read() {
+        return Guarded([this] { return ReadPixels() && ApplyOrientation(m_picture, m_orientation); });
+    }
+
+    // The facts a decoded picture would show, from the markers before the pixels. Sizes beyond the
+    // kit's limits are left to the decode, which refuses them in its own words.
+    KHeaderFacts ReadFacts(SPictureFacts& facts) {
+        bool fits = false;
+        if (!Guarded([&] {
+                if (!ReadHeader()) return false;
+                fits = m_info.image_width <= kMaxDimension && m_info.image_height <= kMaxDimension &&
+                       uint64_t{m_info.image_width} * m_info.image_height <= MaxPixels();
+                return true;
+            }))
+            return KHeaderFacts::kFailed;
+        if (!fits) return KHeaderFacts::kDecodeNeeded;
+        const bool quarterTurn = ReadExifOrientation(m_info) >= 5;
+        facts.width = quarterTurn ? m_info.image_height : m_info.image_width;
+        facts.height = quarterTurn ? m_info.image_width : m_info.image_height;
+        facts.bpp = IsGrey() ? 8 : 24;
+        facts.frames = 1;
+        ReadDensity(facts.xdpi, facts.ydpi);
+        return KHeaderFacts::kRead;
+    }
+
+private:
+    // Runs a step that calls libjpeg, which jumps back here on errors.
+    template <class Step>
+    bool Guarded(Step&& step) {
         InstallErrorHandler(m_error, reinterpret_cast<j_common_ptr>(&m_info));
         if (setjmp(m_error.jump)) {
             m_picture.Destroy();
@@ -230,27 +258,41 @@ public:
         jpeg_create_decompress(&m_info);
         m_info.src = &m_source.base;
         m_info.progress = &m_progress.base;
-        return ReadPixels() && ApplyOrientation(m_picture, m_orientation);
+        return step();
     }
 
-private:
-    bool ReadPixels() {
+    bool ReadHeader() {
         jpeg_save_markers(&m_info, JPEG_APP0 + 1, 0xFFFF);
         if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK) {
             m_picture.SetLastError("The JPEG file holds no picture");
             return false;
         }
-        const bool grey = m_info.jpeg_color_space == JCS_GRAYSCALE;
+        return true;
+    }
+
+    bool IsGrey() const { return m_info.jpeg_color_space == JCS_GRAYSCALE; }
+
+    // The resolution the JFIF marker gives; the values stay as they are without one.
+    void ReadDensity(long& x, long& y) const {
+        if (m_info.saw_JFIF_marker && (m_info.density_unit == 1 || m_info.density_unit == 2) && m_info.X_density > 0 &&
+            m_info.Y_density > 0) {
+            x = DensityToDpi(m_info.density_unit, m_info.X_density);
+            y = DensityToDpi(m_info.density_unit, m_info.Y_density);
+        }
+    }
+
+    bool ReadPixels() {
+        if (!ReadHeader()) return false;
+        const bool grey = IsGrey();
         const bool cmyk = m_info.jpeg_color_space == JCS_CMYK || m_info.jpeg_color_space == JCS_YCCK;
         m_info.out_color_space = grey ? JCS_GRAYSCALE : cmyk ? JCS_CMYK : JCS_EXT_BGR;
         // Creating the picture first refuses oversized files before libjpeg allocates for them.
         if (!m_picture.Create(m_info.image_width, m_info.image_height, grey ? 8 : 24, FORMAT_JPG)) return false;
         if (grey) m_picture.SetGrayPalette();
-        if (m_info.saw_JFIF_marker && (m_info.density_unit == 1 || m_info.density_unit == 2) && m_info.X_density > 0 &&
-            m_info.Y_density > 0) {
-            m_picture.SetXDPI(DensityToDpi(m_info.density_unit, m_info.X_density));
-            m_picture.SetYDPI(DensityToDpi(m_info.density_unit, m_info.Y_density));
-        }
+        long xdpi = m_picture.GetXDPI(), ydpi = m_picture.GetYDPI();
+        ReadDensity(xdpi, ydpi);
+        m_picture.SetXDPI(xdpi);
+        m_picture.SetYDPI(ydpi);
         m_picture.SetJpegQuality(EstimateQuality(m_info));
         m_picture.SetNumFrames(1);
         m_orientation = ReadExifOrientation(m_info);
@@ -402,6 +444,16 @@ public:
             auto reader = std::make_unique<CJpegReader>(file, picture);
             return reader->Read();
         });
+    }
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        CPicture picture;  // carries the reader's error text
+        KHeaderFacts result = KHeaderFacts::kFailed;
+        if (!RunCodecStep(picture, [&] {
+                result = std::make_unique<CJpegReader>(file, picture)->ReadFacts(facts);
+                return result != KHeaderFacts::kFailed;
+            }))
+            error = picture.GetLastError();
+        return result;
     }
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {

@@ -2,6 +2,7 @@
 // with or without alpha, strips or tiles) are read sample by sample; everything else goes through
 // libtiff's RGBA conversion.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -25,12 +26,23 @@ tmsize_t LargestAllocation() { return static_cast<tmsize_t>(MaxPixels()) * 8; }
 constexpr int kDefaultJpegQuality = 75;
 // More samples per pixel than any real picture has; refusing them keeps scanlines small.
 constexpr uint16_t kMaxSamples = 16;
+constexpr const char* kWriteFailed = "the data could not be written";
 
 // ---- libtiff on a kit file, with its messages kept instead of printed
 
 struct KTiffStream {
     CKitFile* file = nullptr;
+    bool writing = false;
     std::string error;
+    // Set when the file refused a write, or a move that had to put buffered data on the disk first:
+    // libtiff then reports a consequence ("Maximum TIFF file size exceeded" on a full disk), not
+    // the cause.
+    std::string writeError;
+
+    void NoteWriteFailure() {
+        if (!writeError.empty()) return;
+        writeError = std::string(kWriteFailed) + (errno ? std::string(" (") + std::strerror(errno) + ")" : "");
+    }
 };
 
 int KeepError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
@@ -47,13 +59,21 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
 }
 
 tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
-    return static_cast<tmsize_t>(static_cast<KTiffStream*>(handle)->file->Write(buffer, static_cast<size_t>(size)));
+    auto* stream = static_cast<KTiffStream*>(handle);
+    errno = 0;
+    const size_t written = stream->file->Write(buffer, static_cast<size_t>(size));
+    if (written < static_cast<size_t>(size)) stream->NoteWriteFailure();
+    return static_cast<tmsize_t>(written);
 }
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int origin) {
-    CKitFile* file = static_cast<KTiffStream*>(handle)->file;
-    if (!file->Seek(static_cast<int64_t>(offset), origin)) return static_cast<toff_t>(-1);
-    return static_cast<toff_t>(file->Tell());
+    auto* stream = static_cast<KTiffStream*>(handle);
+    errno = 0;
+    if (!stream->file->Seek(static_cast<int64_t>(offset), origin)) {
+        if (stream->writing) stream->NoteWriteFailure();
+        return static_cast<toff_t>(-1);
+    }
+    return static_cast<toff_t>(stream->file->Tell());
 }
 
 int CloseProc(thandle_t) { return 0; }
@@ -75,6 +95,7 @@ public:
             TIFFSetWarningHandler(nullptr);
         });
         m_stream.file = &file;
+        m_stream.writing = mode[0] == 'w';
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
         TIFFOpenOptionsSetMaxSingleMemAlloc(options, LargestAllocation());
         TIFFOpenOptionsSetErrorHandlerExtR(options, KeepError, &m_stream);
@@ -88,12 +109,16 @@ public:
     CTiffHandle& operator=(const CTiffHandle&) = delete;
 
     TIFF* Get() const { return m_tiff; }
+    const std::string& WriteError() const { return m_stream.writeError; }
     void Close() {
         if (m_tiff) TIFFClose(m_tiff);
         m_tiff = nullptr;
     }
-    // The last message libtiff gave, or the fallback when it gave none.
-    std::string Error(const char* fallback) const { return m_stream.error.empty() ? fallback : m_stream.error; }
+    // Why the file could not be written, else the last message libtiff gave, else the fallback.
+    std::string Error(const char* fallback) const {
+        if (!m_stream.writeError.empty()) return m_stream.writeError;
+        return m_stream.error.empty() ? fallback : m_stream.error;
+    }
 
 private:
     KTiffStream m_stream;
@@ -102,7 +127,7 @@ private:
 
 // ---- reading one page
 
-enum class KTiffKind { Bilevel, Grey, Palette, Rgb };
+enum class KTiffKind { Bilevel, Grey, Palette, Rgb, Cmyk };
 
 struct KTiffPage {
     uint32_t width = 0;
@@ -113,6 +138,8 @@ struct KTiffPage {
     uint16_t planar = PLANARCONFIG_CONTIG;
     uint16_t compression = COMPRESSION_NONE;
     uint16_t orientation = ORIENTATION_TOPLEFT;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t inkSet = INKSET_CMYK;
     bool alpha = false;
     bool premultiplied = false;
 };
@@ -148,6 +175,8 @@ private:
         TIFFGetFieldDefaulted(m_tiff, TIFFTAG_PLANARCONFIG, &m_page.planar);
         TIFFGetFieldDefaulted(m_tiff, TIFFTAG_COMPRESSION, &m_page.compression);
         TIFFGetFieldDefaulted(m_tiff, TIFFTAG_ORIENTATION, &m_page.orientation);
+        TIFFGetFieldDefaulted(m_tiff, TIFFTAG_SAMPLEFORMAT, &m_page.sampleFormat);
+        TIFFGetFieldDefaulted(m_tiff, TIFFTAG_INKSET, &m_page.inkSet);
         if (!TIFFGetField(m_tiff, TIFFTAG_PHOTOMETRIC, &m_page.photometric))
             m_page.photometric = m_page.samples >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
         uint16_t extraCount = 0;
@@ -168,11 +197,18 @@ private:
         return false;
     }
 
+    // Samples the RGBA conversion does not take, brought to 8 bits here: 12 and 32 bits, and floats.
+    bool WideSamples() const {
+        const KTiffPage& p = m_page;
+        return (p.sampleFormat == SAMPLEFORMAT_UINT && (p.bits == 12 || p.bits == 32)) ||
+               (p.sampleFormat == SAMPLEFORMAT_IEEEFP && p.bits == 32);
+    }
+
     // The layouts read sample by sample; the rest go through the RGBA conversion.
     bool NativeKind(KTiffKind& kind) const {
         const KTiffPage& p = m_page;
         if (p.compression == COMPRESSION_OJPEG || (p.planar != PLANARCONFIG_CONTIG && p.samples > 1)) return false;
-        const bool sampleBytes = p.bits == 8 || p.bits == 16;
+        const bool sampleBytes = p.bits == 8 || p.bits == 16 || WideSamples();
         switch (p.photometric) {
         case PHOTOMETRIC_MINISWHITE:
         case PHOTOMETRIC_MINISBLACK:
@@ -185,17 +221,22 @@ private:
             kind = KTiffKind::Palette;
             return p.samples == 1 && (p.bits == 1 || p.bits == 2 || p.bits == 4 || p.bits == 8);
         case PHOTOMETRIC_RGB: kind = KTiffKind::Rgb; return p.samples >= 3 && sampleBytes;
+        case PHOTOMETRIC_SEPARATED:
+            // 8-bit inks go through the RGBA conversion, which has always read them.
+            kind = KTiffKind::Cmyk;
+            return p.inkSet == INKSET_CMYK && p.samples >= 4 && sampleBytes && p.bits != 8;
         default: return false;
         }
     }
 
     bool ReadNative(KTiffKind kind) {
-        const uint32_t bpp = kind == KTiffKind::Rgb                          ? 24
-                             : kind == KTiffKind::Bilevel                    ? 1
-                             : kind == KTiffKind::Palette && m_page.bits < 8 ? (m_page.bits == 1 ? 1 : 4)
-                                                                             : 8;
+        const uint32_t bpp = kind == KTiffKind::Rgb || kind == KTiffKind::Cmyk ? 24
+                             : kind == KTiffKind::Bilevel                      ? 1
+                             : kind == KTiffKind::Palette && m_page.bits < 8   ? (m_page.bits == 1 ? 1 : 4)
+                                                                               : 8;
         if (!m_picture.Create(m_page.width, m_page.height, bpp, FORMAT_TIF)) return false;
-        const bool withAlpha = m_page.alpha && m_page.samples >= (kind == KTiffKind::Rgb ? 4 : 2);
+        const uint16_t colourSamples = kind == KTiffKind::Rgb ? 3 : kind == KTiffKind::Cmyk ? 4 : 1;
+        const bool withAlpha = m_page.alpha && m_page.samples > colourSamples;
         if (withAlpha) m_picture.AlphaCreate();
         if (kind == KTiffKind::Palette && !ReadColourMap()) return false;
         if (kind == KTiffKind::Bilevel || kind == KTiffKind::Grey) SetGreyPalette(kind);
@@ -289,10 +330,48 @@ private:
             return;
         case KTiffKind::Grey: ConvertSamples(source, target, y, 1); return;
         case KTiffKind::Rgb: ConvertSamples(source, target, y, 3); return;
+        case KTiffKind::Cmyk: ConvertInks(source, target, y); return;
         }
     }
 
-    // Grey or RGB samples of 2, 4, 8 or 16 bits to 8-bit pixels, the first extra sample to alpha.
+    // Sample s of pixel x at 8 bits. Samples below 8 bits come unpacked in m_indices.
+    uint8_t Sample(const uint8_t* source, uint32_t x, uint32_t s) const {
+        const size_t index = size_t{x} * m_page.samples + s;
+        switch (m_page.bits) {
+        case 8: return source[index];
+        case 12: {
+            // Two samples in three bytes, high bits first.
+            const uint8_t* pair = source + index / 2 * 3;
+            return ScaleSample(index % 2 ? (pair[1] & 0x0Fu) << 8 | pair[2] : uint32_t{pair[0]} << 4 | pair[1] >> 4,
+                               12);
+        }
+        case 16: return ScaleSample(reinterpret_cast<const uint16_t*>(source)[index], 16);
+        case 32: {
+            if (m_page.sampleFormat != SAMPLEFORMAT_IEEEFP)
+                return static_cast<uint8_t>(
+                    (uint64_t{reinterpret_cast<const uint32_t*>(source)[index]} * 255 + 0x7FFFFFFFu) / 0xFFFFFFFFu);
+            float level;
+            std::memcpy(&level, source + index * 4, sizeof level);
+            // Floating-point pictures run from 0 to 1; anything outside (or not a number) is clipped.
+            const float clipped = level > 0 ? std::min(level, 1.0f) : 0.0f;
+            return static_cast<uint8_t>(std::lround(clipped * 255));
+        }
+        default: return m_indices[x];
+        }
+    }
+
+    // Cyan, magenta, yellow and black inks to RGB, the first extra sample to alpha.
+    void ConvertInks(const uint8_t* source, uint8_t* target, uint32_t y) {
+        uint8_t* alpha = m_withAlpha ? m_picture.AlphaGetPointer(0, y) : nullptr;
+        for (uint32_t x = 0; x < m_page.width; ++x, target += 3) {
+            const uint32_t paper = 255u - Sample(source, x, 3);
+            for (uint32_t c = 0; c < 3; ++c)
+                target[2 - c] = static_cast<uint8_t>(paper * (255u - Sample(source, x, c)) / 255);  // RGB to BGR
+            if (alpha) alpha[x] = Sample(source, x, 4);
+        }
+    }
+
+    // Grey or RGB samples of 2 to 32 bits to 8-bit pixels, the first extra sample to alpha.
     void ConvertSamples(const uint8_t* source, uint8_t* target, uint32_t y, uint32_t colours) {
         const uint32_t width = m_page.width, samples = m_page.samples;
         const bool invert = m_page.photometric == PHOTOMETRIC_MINISWHITE;
@@ -310,20 +389,14 @@ private:
             }
             return;
         }
-        auto sample = [&](uint32_t x, uint32_t s) -> uint8_t {
-            const size_t index = size_t{x} * samples + s;
-            if (m_page.bits == 16) return ScaleSample(reinterpret_cast<const uint16_t*>(source)[index], 16);
-            if (m_page.bits == 8) return source[index];
-            return m_indices[x];
-        };
         if (m_page.bits < 8) {
             UnpackIndices(source, m_page.bits, width, m_indices.data());
             for (uint32_t x = 0; x < width; ++x) m_indices[x] = ScaleSample(m_indices[x], m_page.bits);
         }
         for (uint32_t x = 0; x < width; ++x) {
-            const uint8_t a = alpha ? sample(x, colours) : 255;
+            const uint8_t a = alpha ? Sample(source, x, colours) : 255;
             for (uint32_t c = 0; c < colours; ++c) {
-                uint8_t level = sample(x, c);
+                uint8_t level = Sample(source, x, c);
                 if (invert) level = static_cast<uint8_t>(255 - level);
                 if (m_page.premultiplied && a) level = static_cast<uint8_t>(std::min(255, level * 255 / a));
                 target[size_t{x} * colours + colours - 1 - c] = level;  // RGB to BGR
@@ -626,8 +699,8 @@ private:
             }
         }
         handle.Close();
-        if (!file.Flush()) {
-            error = "Cannot write the TIFF file: the data could not be written";
+        if (!handle.WriteError().empty() || !file.Flush()) {
+            error = "Cannot write the TIFF file: " + handle.Error(kWriteFailed);
             return false;
         }
         return true;
