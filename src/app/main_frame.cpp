@@ -115,6 +115,7 @@ const std::vector<CMenuLayout>& MenuLayout() {
            {ID_ALPHA_REMOVE, ID_ALPHA_INVERT, ID_ALPHA_SPLIT, ID_ALPHA_STRIP, ID_ALPHA_PALETTE_TOGGLE,
             ID_ALPHA_FROM_LIGHTNESS},
            {}}}},
+        {"&Borders", {ID_DROP_SHADOW, ID_SOLID_FRAME, ID_3D_FRAMES, ID_INDENTED_BOX, ID_BLEND_EDGES}, {}},
         {"E&ffects", {ID_OVAL, ID_CIRCLE, ID_SQUARE, ID_TRIANGLE, ID_ELLIPSE_TRANSFORM}, {}},
         {"&Special", {ID_RANDOM_EFFECT, 0, ID_CREATE_THUMBNAIL, ID_SAVE_ICON}, {}},
         {"&Window", {ID_WINDOW_CASCADE, ID_WINDOW_TILE, ID_CLOSE_ALL}, {}},
@@ -195,7 +196,8 @@ void FillMenu(QMenu* menu, const CMenuLayout& layout, CCommandTable& commands) {
 CMainFrame::CMainFrame(SParts parts)
     : m_parts(std::move(parts)),
       m_area(new CWorkspaceBackground(m_parts.background, this)),
-      m_tool_commands([this] { return ActiveDocument(); }, this) {
+      m_tool_commands([this] { return ActiveDocument(); }, this),
+      m_effect_commands([this] { return ActiveDocument(); }, this) {
     setWindowTitle(kProgramTitle);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) resize(screen->availableSize() * kInitialScreenShare);
     setCentralWidget(m_area);
@@ -212,6 +214,7 @@ CMainFrame::CMainFrame(SParts parts)
         if (CChildFrame* frame = ActiveFrame()) {
             route.push_back(frame->View());
             route.push_back(&m_tool_commands);
+            route.push_back(&m_effect_commands);
             route.push_back(&frame->DocumentTarget());
         }
         route.push_back(this);

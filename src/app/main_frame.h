@@ -8,6 +8,7 @@
 #include <string>
 
 #include "acquire/acquire_commands.h"
+#include "dialogs/effect_commands.h"
 #include "platform/command_table.h"
 #include "platform/command_target.h"
 #include "platform/status_panes.h"
@@ -104,6 +105,7 @@ private:
     CIconMenuStyle* m_menu_style = nullptr;
     QAction* m_leave_full_screen = nullptr;
     CToolCommands m_tool_commands;
+    CEffectCommands m_effect_commands;
     QDockWidget* m_histogram_dock = nullptr;
     CHistogramBar* m_histogram_bar = nullptr;
     bool m_histogram_placed = false;

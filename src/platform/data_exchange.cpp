@@ -103,6 +103,13 @@ bool CDataExchange::Read() {
     return true;
 }
 
+void CDataExchange::ReadWhatFits() {
+    for (const SField& field : m_fields) {
+        const SReading reading = field.read();
+        if (reading.error.isEmpty()) reading.store();
+    }
+}
+
 void CDataExchange::Write() {
     for (const SField& field : m_fields) field.write();
 }

@@ -34,6 +34,9 @@ public:
     void Radio(std::vector<QAbstractButton*> group, int& member);
 
     bool Read();
+    // Takes every field whose text fits and leaves the others' members as they were, without a
+    // message: what a dialog closed without confirming still remembers.
+    void ReadWhatFits();
     void Write();
 
 private:

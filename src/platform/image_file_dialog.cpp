@@ -18,11 +18,10 @@
 #include "catalogue/save_options.h"
 #include "document/naming.h"
 #include "kit/picture.h"
+#include "platform/image_picker.h"
 
 namespace {
 
-constexpr int kPreviewSide = 50;
-constexpr int kPreviewResampleMode = 1;
 constexpr int kIconChoices = 5;
 // How much of an edit's text is read as its number.
 constexpr int kNumberCharacters = 7;
@@ -66,24 +65,6 @@ private:
 QString QtFilter(const CFileFilter& filter) {
     return QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.name),
                                          QString::fromStdString(filter.patterns).replace(';', ' '));
-}
-
-// The picture a file holds, reduced to the preview's square over the given background; null when the
-// file does not load.
-QPixmap PreviewOf(const QString& path, const QColor& background) {
-    CPicture picture;
-    if (!picture.Load(path.toStdString(), FORMAT_UNKNOWN) ||
-        !picture.Resample(kPreviewSide, kPreviewSide, kPreviewResampleMode))
-        return {};
-    QImage image(kPreviewSide, kPreviewSide, QImage::Format_ARGB32_Premultiplied);
-    image.fill(background);
-    KDisplayBuffer target;
-    target.pixels = reinterpret_cast<uint32_t*>(image.bits());
-    target.width = image.width();
-    target.height = image.height();
-    target.stride = image.bytesPerLine() / 4;
-    if (!picture.Draw(target, 0, 0)) return {};
-    return QPixmap::fromImage(image);
 }
 
 }  // namespace
@@ -192,7 +173,7 @@ QWidget* CMyFileDialog::MakePreview() {
     m_preview->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     m_preview->setAlignment(Qt::AlignCenter);
     const int frame = 2 * m_preview->frameWidth();
-    m_preview->setFixedSize(kPreviewSide + frame, kPreviewSide + frame);
+    m_preview->setFixedSize(kThumbnailSide + frame, kThumbnailSide + frame);
     column->addWidget(m_preview);
     return panel;
 }
@@ -253,7 +234,8 @@ QWidget* CMyFileDialog::MakeThumbnailOptions() {
 
 void CMyFileDialog::ShowPreview(const QString& name) {
     if (name.isEmpty()) return;
-    m_preview->setPixmap(PreviewOf(directory().absoluteFilePath(name), m_preview->palette().color(QPalette::Window)));
+    m_preview->setPixmap(PictureThumbnail(directory().absoluteFilePath(name).toStdString(),
+                                          m_preview->palette().color(QPalette::Window)));
 }
 
 void CMyFileDialog::OnTypeChange(int typeIndex) {

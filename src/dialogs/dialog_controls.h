@@ -1,0 +1,14 @@
+#pragma once
+// Controls the effect dialogs make the same way.
+#include <QString>
+
+class QCheckBox;
+class QLabel;
+class QWidget;
+
+// A check box with its caption left of the box, as the templates have them.
+QCheckBox* LeftTextCheckBox(const QString& text, QWidget* parent);
+// A static label, named for the template id when it has one.
+QLabel* Label(const QString& text, QWidget* parent, int id = 0);
+// Names a control after its template id, which the tests find it by.
+void NameControl(QWidget* control, int id);

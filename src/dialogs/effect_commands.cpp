@@ -1,0 +1,42 @@
+#include "dialogs/effect_commands.h"
+
+#include <map>
+
+#include "catalogue/command_list.h"
+#include "dialogs/blend_edges_dialog.h"
+#include "dialogs/border3d_dialog.h"
+#include "dialogs/box_dialog.h"
+#include "dialogs/frame_dialog.h"
+#include "document/commands.h"
+
+namespace {
+
+using CDialogOpener = bool (*)(CDemoDoc& doc, QWidget* parent);
+
+// Each effect command with the dialog it opens, one line per command.
+const std::map<int, CDialogOpener>& DialogOpeners() {
+    static const std::map<int, CDialogOpener> openers = {
+        {ID_3D_FRAMES, &OpenEffectDialog<C3DBorderDialog>},     {ID_BLEND_EDGES, &OpenEffectDialog<CBlendEdgesDialog>},
+        {ID_DROP_SHADOW, &OpenEffectDialog<CDropShadowDialog>}, {ID_INDENTED_BOX, &OpenEffectDialog<CBoxDialog>},
+        {ID_SOLID_FRAME, &OpenEffectDialog<CFrameDialog>},
+    };
+    return openers;
+}
+
+}  // namespace
+
+bool CEffectCommands::UpdateCommand(int id, CCommandUi& ui) {
+    CDemoDoc* document = m_active_document();
+    if (!DialogOpeners().count(id) || !document) return false;
+    ui.enabled = EvaluateCommand(*document, id).enabled;
+    return true;
+}
+
+void CEffectCommands::RunCommand(int id) {
+    if (CDemoDoc* document = m_active_document()) OpenEffectDialogFor(id, *document, m_dialog_parent);
+}
+
+bool OpenEffectDialogFor(int id, CDemoDoc& doc, QWidget* parent) {
+    const auto opener = DialogOpeners().find(id);
+    return opener != DialogOpeners().end() && opener->second(doc, parent);
+}
