@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "catalogue/tools.h"
+#include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
 #include "platform/dialog_units.h"

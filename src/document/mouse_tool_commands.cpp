@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
 
