@@ -3,6 +3,7 @@
 // what the effect gives for the same arguments, which is where an argument in the wrong place shows.
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -25,6 +26,7 @@
 #include "platform/child_frame.h"
 #include "platform/colour_button.h"
 #include "platform/font_dialog.h"
+#include "platform/image_button.h"
 #include "platform/image_picker.h"
 #include "platform/spin_edit.h"
 
@@ -49,7 +51,7 @@ CPicture EngineResult(const CPicture& before, const CEngineRun& run) {
 }
 
 // A small picture with no symmetry, written as PNG: row y from the bottom, column x.
-std::string WritePattern(const std::string& path, long width, long height, COLORREF (*colour)(long x, long y)) {
+std::string WritePattern(const std::string& path, uint32_t width, uint32_t height, COLORREF (*colour)(long x, long y)) {
     CPicture picture(width, height, 24);
     for (long y = 0; y < height; ++y)
         for (long x = 0; x < width; ++x) picture.SetPixelColor(x, y, colour(x, y));
@@ -78,7 +80,7 @@ class CSourceAndGeometryDialogTest : public CEditorFixture {
     void ApplyThroughDialog(int command, std::function<void(Dialog&)> setControls) {
         WhenShown<Dialog>([setControls](Dialog& dialog) {
             setControls(dialog);
-            dialog.ApplyButton()->click();
+            if (dialog.isVisible()) dialog.ApplyButton()->click();
             if (dialog.isVisible()) dialog.reject();
         });
         Trigger(command);
@@ -108,6 +110,73 @@ class CSourceAndGeometryDialogTest : public CEditorFixture {
     }
 
 private slots:
+    // A value out of its range is refused with the standard message: the dialog stays, the picture
+    // and the history are as they were.
+    void valuesOutOfRangeAreRefused_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("texture opacity 101") << QStringLiteral("opacity") << QStringLiteral("101")
+                                             << QStringLiteral("Please enter an integer between 0 and 100.");
+        QTest::newRow("split into 201") << QStringLiteral("vertical") << QStringLiteral("201")
+                                        << QStringLiteral("Please enter an integer between 1 and 200.");
+        QTest::newRow("split gap 0") << QStringLiteral("gap") << QStringLiteral("0")
+                                     << QStringLiteral("Please enter an integer between 1 and 100.");
+        QTest::newRow("split gap not a number")
+            << QStringLiteral("gap") << QStringLiteral("7a") << QStringLiteral("Please enter an integer.");
+    }
+    void valuesOutOfRangeAreRefused() {
+        QFETCH(QString, field);
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        OpenPicture();
+        QString shown;
+        bool stayedOpen = false;
+        const auto refuse = [&](CEffectDialog& dialog, CSpinEdit* spin) {
+            spin->Edit()->setText(typed);
+            WhenShown<QMessageBox>([&](QMessageBox& box) {
+                shown = box.text();
+                box.accept();
+            });
+            dialog.ApplyButton()->click();
+            stayedOpen = dialog.isVisible() && dialog.focusWidget() == spin;
+            dialog.reject();
+        };
+        if (field == "opacity") {
+            WhenShown<CTextureDialog>([&](CTextureDialog& d) { refuse(d, d.OpacityEdit()); });
+            Trigger(ID_BACKGROUND_TEXTURE);
+        } else {
+            WhenShown<CSplitDialog>(
+                [&](CSplitDialog& d) { refuse(d, field == "gap" ? d.GapEdit() : d.VerticalEdit()); });
+            Trigger(ID_SPLIT_IMAGE);
+        }
+        QCOMPARE(shown, message);
+        QVERIFY(stayedOpen);
+        QVERIFY(SamePixels(*m_doc->GetPicture(), m_before));
+        QCOMPARE(m_doc->History().Level(), 0);
+    }
+
+    // Three previews, then Cancel: the opening picture, no step left, the last preview on the redo
+    // side; the values typed are still remembered.
+    void cancelAfterPreviewsPutsThePictureBack() {
+        OpenPicture();
+        ApplyThroughDialog<CSplitDialog>(ID_SPLIT_IMAGE, [](CSplitDialog& dialog) {
+            for (const int gap : {3, 5, 9}) {
+                SetNumber(dialog.GapEdit(), gap);
+                dialog.PreviewButton()->click();
+            }
+            dialog.CancelButton()->click();
+        });
+        QVERIFY(SamePixels(*m_doc->GetPicture(), m_before));
+        QCOMPARE(m_doc->History().Level(), 0);
+        QCOMPARE(m_app->State().m_settings.m_split_gap, 9);
+        m_doc->OnRedo();
+        const CPicture lastPreview = EngineResult(m_before, [](CPicture& source, std::unique_ptr<CPicture>& output) {
+            return SplitImage(source, output, {2, 1, false, 0, 9});
+        });
+        QVERIFY(SamePixels(*m_doc->GetPicture(), lastPreview));
+    }
+
     void imageMaskPassesMaskBackgroundFlagAndColourInOrder() {
         OpenPicture();
         const std::string mask = WritePattern(
@@ -214,8 +283,8 @@ private slots:
             SetNumber(dialog.VerticalEdgeEdit(), 31);
             WhenShown<CFontDialog>([](CFontDialog& fonts) {
                 QFont chosen = fonts.currentFont();
-                chosen.setPixelSize(22);
-                chosen.setBold(true);
+                chosen.setPointSize(16);
+                chosen.setUnderline(true);
                 fonts.setCurrentFont(chosen);
                 fonts.SetColour(QColor(200, 30, 60));
                 fonts.accept();
@@ -225,7 +294,7 @@ private slots:
             colour = dialog.Colour();
         });
         QCOMPARE(colour, RGB(200, 30, 60));
-        QVERIFY(font.height != 0 && font.weight > 400);
+        QVERIFY(font.height < -10 && font.underline);
         ExpectEngineResult([&](CPicture& source, std::unique_ptr<CPicture>&) {
             STextFrame frame;
             frame.text = "Kx";
