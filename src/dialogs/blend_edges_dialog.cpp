@@ -57,6 +57,9 @@ CBlendEdgesDialog::CBlendEdgesDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(m_background, 80, 111, 60, 14);
     PlaceButtons(units, {7, 134, 54, 16}, {129, 134, 54, 16}, {68, 134, 54, 16});
 
+    SetTabOrder({m_size_edit, m_style_buttons[0], m_style_buttons[1], m_style_buttons[2], m_use_background_box,
+                 m_background, m_picker->SelectButton(), m_picker->ThumbnailButton()});
+
     CDataExchange& exchange = Exchange();
     exchange.Integer(m_size_edit->Edit(), m_size, CatalogueRange(ID_BLEND_EDGES, "size"));
     exchange.Radio({m_style_buttons.begin(), m_style_buttons.end()}, m_choice);

@@ -44,6 +44,8 @@ C3DBorderDialog::C3DBorderDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(m_border, 90, 43, 60, 14);
     PlaceButtons(units, {7, 72, 54, 16}, {125, 72, 54, 16}, {66, 72, 54, 16});
 
+    SetTabOrder({m_transparent_box, m_size_edit, m_border});
+
     Exchange().Check(m_transparent_box, m_transparent);
     Exchange().Integer(m_size_edit->Edit(), m_size, CatalogueRange(ID_3D_FRAMES, "thickness"));
 }

@@ -71,6 +71,8 @@ CBoxDialog::CBoxDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(m_opacity_edit, 90, 131, 40, 14);
     PlaceButtons(units, {7, 150, 54, 16}, {125, 150, 54, 16}, {66, 150, 54, 16});
 
+    SetTabOrder({m_top_edit, m_bottom_edit, m_left_edit, m_right_edit, m_size_edit, m_border, m_opacity_edit});
+
     // The distances and the size take any whole number; the effect gives them their meaning.
     CDataExchange& exchange = Exchange();
     exchange.Integer(m_top_edit->Edit(), m_top);

@@ -51,6 +51,13 @@ void CEffectDialog::PlaceButtons(const CDialogUnits& units, SButtonPlace apply, 
     units.Place(m_preview, preview.x, preview.y, preview.width, preview.height);
 }
 
+void CEffectDialog::SetTabOrder(const std::vector<QWidget*>& fields) {
+    std::vector<QWidget*> chain = fields;
+    chain.insert(chain.end(), {m_apply, m_cancel, m_preview});
+    for (size_t i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+    if (!fields.empty()) fields.front()->setFocus();
+}
+
 bool CEffectDialog::OnPreview() {
     if (!m_session || !m_exchange.Read() || !CanRun()) return false;
     const CWaitCursor wait;

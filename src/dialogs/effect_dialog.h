@@ -8,6 +8,7 @@
 // its effect in RunEffect. The opening command calls OpenEffectDialog<Dialog>(doc, parent).
 #include <QDialog>
 #include <memory>
+#include <vector>
 
 #include "catalogue/save_options.h"
 #include "document/effect_session.h"
@@ -58,6 +59,9 @@ protected:
         int x, y, width, height;
     };
     void PlaceButtons(const CDialogUnits& units, SButtonPlace apply, SButtonPlace cancel, SButtonPlace preview);
+    // The template's tab order: the fields as given, then Apply, Cancel and Preview. The first field
+    // has the focus when the dialog opens.
+    void SetTabOrder(const std::vector<QWidget*>& fields);
 
     // The effect with the members as arguments, on the document's current picture.
     virtual CEffectResult RunEffect(CPicture& source, std::unique_ptr<CPicture>& result) = 0;

@@ -90,6 +90,9 @@ CFrameDialog::CFrameDialog(CDemoDoc& doc, QWidget* parent, int mode)
     units.Place(m_draw_border_box, 7, 134, 100, 10);
     PlaceButtons(units, {7, 154, 54, 16}, {129, 154, 54, 16}, {68, 154, 54, 16});
 
+    SetTabOrder({m_use_background_box, m_thickness_edit, m_vertical_edit, m_horizontal_edit, m_draw_border_box,
+                 m_rounded_box, m_background, m_border, m_picker->SelectButton(), m_picker->ThumbnailButton()});
+
     const int command = shadow ? ID_DROP_SHADOW : ID_SOLID_FRAME;
     CDataExchange& exchange = Exchange();
     exchange.Check(m_use_background_box, m_use_background);

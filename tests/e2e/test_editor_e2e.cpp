@@ -98,3 +98,38 @@ TEST(EditorEndToEnd, ASelectionDrawnByHandCropsThePicture) {
             ASSERT_EQ(RGBQUADtoRGB(written.GetPixelColor(x, 100 - y, false)), colourAt(left + x, top + y))
                 << x << "," << y;
 }
+
+TEST(EditorEndToEnd, ADropShadowPreviewedAndAppliedSavesWhatTheBatchProgramMakes) {
+    if (!ToolPresent("xvfb-run") || !ToolPresent("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";
+    CTempFolder folder;
+    const std::string original = folder / "shadowed.bmp";
+    CPicture picture(120, 80, 24);
+    for (long y = 0; y < 80; ++y)
+        for (long x = 0; x < 120; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(y * 3), 90));
+    ASSERT_TRUE(picture.Save(original, FORMAT_BMP));
+    const std::string saved = folder / "editor.png";
+    ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_SHADOW_SCRIPT, original, saved), 0)
+        << "the editor run failed; see its log in " << folder.Path();
+
+    // The profile the editor wrote at exit remembers the thickness; the batch program reads the rest
+    // of the dialog's values from it.
+    CProfile profile;
+    ASSERT_EQ(profile.Load(folder / "kestrix.ini"), CProfile::LoadResult::Read);
+    EXPECT_EQ(profile.Get("Vellumcraft", "m_drop_shadow_thickness").value_or(""), "7");
+    const std::string batch = folder / "batch.png";
+    const std::string command = std::string(KESTRIX_BATCH) + " drop-shadow --thickness 7 " + Quoted(original) + " -o " +
+                                Quoted(batch) + " --profile " + Quoted(folder / "kestrix.ini") + " --quiet";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    CPicture fromEditor(saved), fromBatch(batch);
+    ASSERT_TRUE(fromEditor.IsValid()) << fromEditor.GetLastError();
+    ASSERT_TRUE(fromBatch.IsValid()) << fromBatch.GetLastError();
+    ASSERT_EQ(fromEditor.GetWidth(), fromBatch.GetWidth());
+    ASSERT_EQ(fromEditor.GetHeight(), fromBatch.GetHeight());
+    EXPECT_GT(fromEditor.GetWidth(), picture.GetWidth());
+    for (uint32_t y = 0; y < fromEditor.GetHeight(); ++y)
+        for (uint32_t x = 0; x < fromEditor.GetWidth(); ++x)
+            ASSERT_EQ(RGBQUADtoRGB(fromEditor.GetPixelColor(x, y, false)),
+                      RGBQUADtoRGB(fromBatch.GetPixelColor(x, y, false)))
+                << x << "," << y;
+}
