@@ -46,6 +46,7 @@ CChangeColourDialog::CChangeColourDialog(CDemoDoc& doc, QWidget* parent, COLORRE
     units.Place(m_tolerance_g_edit, 140, 65, 43, 14);
     units.Place(m_tolerance_b_edit, 140, 65, 43, 14);
     PlaceButtons(units, {7, 83, 54, 16}, {129, 83, 54, 16}, {68, 83, 54, 16});
+    SetTabOrder({m_colour_to_change, m_new_colour, m_tolerance_r_edit});
     m_tolerance_g_edit->hide();
     m_tolerance_b_edit->hide();
 

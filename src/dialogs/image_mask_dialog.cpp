@@ -45,6 +45,8 @@ CImageMaskDialog::CImageMaskDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(Label(kBackgroundColourText, this), 7, 118, 80, 8);
     units.Place(m_background, 96, 115, 60, 14);
     PlaceButtons(units, {7, 160, 54, 16}, {129, 160, 54, 16}, {68, 160, 54, 16});
+    SetTabOrder({m_mask_picker->SelectButton(), m_mask_picker->ThumbnailButton(), m_use_background_box,
+                 m_background_picker->SelectButton(), m_background_picker->ThumbnailButton(), m_background});
 
     Exchange().Check(m_use_background_box, m_use_background);
 }

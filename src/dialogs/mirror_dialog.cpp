@@ -26,6 +26,7 @@ CMirrorDialog::CMirrorDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(m_horizontal_box, 7, 14, 110, 10);
     units.Place(m_vertical_box, 7, 34, 110, 10);
     PlaceButtons(units, {7, 72, 54, 16}, {125, 72, 54, 16}, {66, 72, 54, 16});
+    SetTabOrder({m_horizontal_box, m_vertical_box});
 
     Exchange().Check(m_horizontal_box, m_horizontal);
     Exchange().Check(m_vertical_box, m_vertical);

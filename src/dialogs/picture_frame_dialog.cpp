@@ -27,6 +27,7 @@ CPictureFrameDialog::CPictureFrameDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(m_picker->SelectButton(), 70, 9, 50, 14);
     units.Place(m_picker->ThumbnailButton(), 146, 7, 37, 34);
     PlaceButtons(units, {7, 75, 54, 16}, {129, 75, 54, 16}, {68, 75, 54, 16});
+    SetTabOrder({m_picker->SelectButton(), m_picker->ThumbnailButton()});
 }
 
 void CPictureFrameDialog::LoadSettings(const CSettings& settings) { m_picker->SetPath(settings.m_picture_bimg); }

@@ -40,6 +40,7 @@ CRotateCopiesDialog::CRotateCopiesDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(backgroundLabel, 7, 46, 90, 8);
     units.Place(m_background, 100, 43, 60, 14);
     PlaceButtons(units, {7, 72, 54, 16}, {129, 72, 54, 16}, {68, 72, 54, 16});
+    SetTabOrder({m_copies_edit, m_angle_edit});
     backgroundLabel->hide();
     m_background->hide();
 

@@ -48,6 +48,7 @@ CSplitDialog::CSplitDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(Label(kBorderColourText, this, 1037), 7, 82, 90, 8);
     units.Place(m_border_colour, 100, 79, 60, 14);
     PlaceButtons(units, {7, 102, 54, 16}, {129, 102, 54, 16}, {68, 102, 54, 16});
+    SetTabOrder({m_horizontal_edit, m_vertical_edit, m_gap_edit, m_border_box, m_border_colour});
 
     CDataExchange& exchange = Exchange();
     exchange.Integer(m_horizontal_edit->Edit(), m_horizontal, CatalogueRange(ID_SPLIT_IMAGE, "horizontal"));

@@ -59,6 +59,10 @@ CTextFrameDialog::CTextFrameDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(m_edge_vert_edit, 130, 117, 50, 14);
     units.Place(m_font_button, 7, 142, 54, 16);
     PlaceButtons(units, {7, 170, 54, 16}, {133, 170, 54, 16}, {70, 170, 54, 16});
+    std::vector<QWidget*> tabOrder{m_text_edit};
+    tabOrder.insert(tabOrder.end(), m_position_buttons.begin(), m_position_buttons.end());
+    tabOrder.insert(tabOrder.end(), {m_edge_horz_edit, m_edge_vert_edit, m_font_button});
+    SetTabOrder(tabOrder);
 
     // The distances are not limited: text placed partly outside the picture is cut off.
     CDataExchange& exchange = Exchange();

@@ -39,6 +39,7 @@ CTextureDialog::CTextureDialog(CDemoDoc& doc, QWidget* parent)
     units.Place(Label(kAllImageText, this, 1041), 7, 72, 172, 8);
     units.Place(Label(kAllTextureText, this, 1042), 7, 84, 172, 8);
     PlaceButtons(units, {7, 111, 54, 16}, {125, 111, 54, 16}, {66, 111, 54, 16});
+    SetTabOrder({m_picker->SelectButton(), m_picker->ThumbnailButton(), m_opacity_edit});
 
     Exchange().Integer(m_opacity_edit->Edit(), m_opacity, CatalogueRange(ID_BACKGROUND_TEXTURE, "opacity"));
 }
