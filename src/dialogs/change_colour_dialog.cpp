@@ -41,7 +41,9 @@ CChangeColourDialog::CChangeColourDialog(CDemoDoc& doc, QWidget* parent, COLORRE
     units.Place(m_colour_to_change, 96, 7, 60, 14);
     units.Place(Label(kNewColourText, this), 7, 28, 80, 8);
     units.Place(m_new_colour, 96, 25, 60, 14);
-    units.Place(Label(kToleranceText, this, 1038), 7, 46, 130, 18);
+    QLabel* toleranceLabel = Label(kToleranceText, this, 1038);
+    toleranceLabel->setWordWrap(true);
+    units.Place(toleranceLabel, 7, 46, 130, 18);
     units.Place(m_tolerance_r_edit, 140, 47, 43, 14);
     units.Place(m_tolerance_g_edit, 140, 65, 43, 14);
     units.Place(m_tolerance_b_edit, 140, 65, 43, 14);
