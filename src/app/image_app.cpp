@@ -10,6 +10,7 @@
 #include "app/resource_pictures.h"
 #include "catalogue/profile.h"
 #include "catalogue/settings.h"
+#include "dialogs/change_colour_dialog.h"
 #include "document/file_prompt.h"
 #include "document/recovery_store.h"
 #include "kit/picture.h"
@@ -79,6 +80,11 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_doc_template = std::make_unique<CDocTemplate>(m_state, *m_host, [this](CDemoDoc* document, QWidget* parent) {
         auto* view = new CDemoView(document, parent);
         QObject::connect(view, &CDemoView::ContextMenuRequested, m_main_frame.get(), &CMainFrame::ShowContextMenu);
+        // Queued: the dialog runs after the click that picked its colour is over.
+        QObject::connect(
+            view, &CDemoView::ChangeColourPicked, view,
+            [this, document](COLORREF colour) { OpenChangeColourDialog(*document, colour, m_main_frame.get()); },
+            Qt::QueuedConnection);
         return view;
     });
     m_host->SetTemplate(m_doc_template.get());

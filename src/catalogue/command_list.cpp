@@ -83,7 +83,7 @@ const std::vector<CCommandInfo>& DocumentCommands() {
         {ID_TEXT_FRAME, "&Text...", R::Always},
         {ID_BACKGROUND_TEXTURE, "Background &Texture...", R::Always},
         {ID_MIRROR_IMAGE, "&Mirror Image...", R::Always},
-        {ID_SPLIT_IMAGE, "Spilt Image...", R::Always},
+        {ID_SPLIT_IMAGE, "Split Image...", R::Always},
         {ID_ROTATED_COPIES, "Rotate Image...", R::Always},
         {ID_CHANGE_COLOUR, "Change A Colour...(Click on the image)", R::Always},
         {ID_OVAL, "&Oval", R::Always},

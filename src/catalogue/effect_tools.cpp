@@ -50,6 +50,8 @@ constexpr long kMaxDistance = 100000;
 constexpr long kMaxPercent = 100;
 constexpr long kMaxBlendSize = 250;
 constexpr long kMaxSegments = 200;
+// Split segments always stand apart.
+constexpr long kMinGap = 1;
 constexpr long kMaxGap = 100;
 constexpr long kMaxAngle = 3600;
 constexpr long kMaxTextEdge = 100000;
@@ -255,7 +257,7 @@ std::vector<STool> EffectTools() {
         ID_SPLIT_IMAGE, "split-image", "cuts the picture into segments spread apart by gaps",
         {Integer("horizontal", 1, kMaxSegments, FromSetting(&CSettings::m_split_horz), "segments side by side"),
          Integer("vertical", 1, kMaxSegments, FromSetting(&CSettings::m_split_vert), "segments stacked"),
-         Integer("gap", 0, kMaxGap, FromSetting(&CSettings::m_split_gap), "gap between segments"),
+         Integer("gap", kMinGap, kMaxGap, FromSetting(&CSettings::m_split_gap), "gap between segments"),
          Flag("border", FromSetting(&CSettings::m_split_border), "lines at the segment edges"),
          Colour("border-colour", FromSetting(&CSettings::m_split_bcol), "line colour")},
         [](const SToolInput& in) {

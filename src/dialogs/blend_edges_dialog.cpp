@@ -21,7 +21,6 @@ constexpr int kStyleIds[] = {1047, 1048, 1049};
 constexpr const char* kUseBackgroundText = "Use Background Image";
 constexpr const char* kBackgroundColourText = "Background colour";
 constexpr const char* kBackgroundButtonText = "Background";
-constexpr const char* kPickerTitle = "Open background image";
 constexpr SRange kSizeSpin{1, 200};
 }  // namespace
 
@@ -30,7 +29,7 @@ CBlendEdgesDialog::CBlendEdgesDialog(CDemoDoc& doc, QWidget* parent)
       m_size_edit(new CSpinEdit(this)),
       m_use_background_box(LeftTextCheckBox(kUseBackgroundText, this)),
       m_background(new CColorButton(this)),
-      m_picker(new CImagePicker(kPickerTitle, this)) {
+      m_picker(new CImagePicker(kOpenBackgroundImageTitle, this)) {
     setWindowTitle(kCaption);
     m_background->setText(kBackgroundButtonText);
     NameControl(m_size_edit, 1026);

@@ -12,3 +12,7 @@ QCheckBox* LeftTextCheckBox(const QString& text, QWidget* parent);
 QLabel* Label(const QString& text, QWidget* parent, int id = 0);
 // Names a control after its template id, which the tests find it by.
 void NameControl(QWidget* control, int id);
+
+// The titles of the image pickers' open dialogs: the picture frame and the texture share the mask's.
+inline constexpr const char* kOpenBackgroundImageTitle = "Open background image";
+inline constexpr const char* kOpenMaskImageTitle = "Open mask image";

@@ -7,6 +7,13 @@
 #include "dialogs/border3d_dialog.h"
 #include "dialogs/box_dialog.h"
 #include "dialogs/frame_dialog.h"
+#include "dialogs/image_mask_dialog.h"
+#include "dialogs/mirror_dialog.h"
+#include "dialogs/picture_frame_dialog.h"
+#include "dialogs/rotate_copies_dialog.h"
+#include "dialogs/split_dialog.h"
+#include "dialogs/text_frame_dialog.h"
+#include "dialogs/texture_dialog.h"
 #include "document/commands.h"
 
 namespace {
@@ -16,9 +23,18 @@ using CDialogOpener = bool (*)(CDemoDoc& doc, QWidget* parent);
 // Each effect command with the dialog it opens, one line per command.
 const std::map<int, CDialogOpener>& DialogOpeners() {
     static const std::map<int, CDialogOpener> openers = {
-        {ID_3D_FRAMES, &OpenEffectDialog<C3DBorderDialog>},     {ID_BLEND_EDGES, &OpenEffectDialog<CBlendEdgesDialog>},
-        {ID_DROP_SHADOW, &OpenEffectDialog<CDropShadowDialog>}, {ID_INDENTED_BOX, &OpenEffectDialog<CBoxDialog>},
+        {ID_3D_FRAMES, &OpenEffectDialog<C3DBorderDialog>},
+        {ID_BLEND_EDGES, &OpenEffectDialog<CBlendEdgesDialog>},
+        {ID_DROP_SHADOW, &OpenEffectDialog<CDropShadowDialog>},
+        {ID_INDENTED_BOX, &OpenEffectDialog<CBoxDialog>},
         {ID_SOLID_FRAME, &OpenEffectDialog<CFrameDialog>},
+        {ID_IMAGE_MASK, &OpenEffectDialog<CImageMaskDialog>},
+        {ID_PICTURE_FRAME, &OpenEffectDialog<CPictureFrameDialog>},
+        {ID_TEXT_FRAME, &OpenEffectDialog<CTextFrameDialog>},
+        {ID_BACKGROUND_TEXTURE, &OpenEffectDialog<CTextureDialog>},
+        {ID_MIRROR_IMAGE, &OpenEffectDialog<CMirrorDialog>},
+        {ID_SPLIT_IMAGE, &OpenEffectDialog<CSplitDialog>},
+        {ID_ROTATED_COPIES, &OpenEffectDialog<CRotateCopiesDialog>},
     };
     return openers;
 }

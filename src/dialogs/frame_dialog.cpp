@@ -22,7 +22,6 @@ constexpr const char* kBackgroundButtonText = "Background";
 constexpr const char* kBorderButtonText = "Border";
 constexpr const char* kVerticalText = "Vertical Padding";
 constexpr const char* kHorizontalText = "Horizontal Padding";
-constexpr const char* kPickerTitle = "Open background image";
 
 struct SModeTexts {
     const char* caption;
@@ -43,7 +42,7 @@ CFrameDialog::CFrameDialog(CDemoDoc& doc, QWidget* parent, int mode)
       m_mode(mode),
       m_background(new CColorButton(this)),
       m_border(new CColorButton(this)),
-      m_picker(new CImagePicker(kPickerTitle, this)),
+      m_picker(new CImagePicker(kOpenBackgroundImageTitle, this)),
       m_use_background_box(LeftTextCheckBox(kUseBackgroundText, this)),
       m_thickness_edit(new CSpinEdit(this)),
       m_vertical_edit(new CSpinEdit(this)),

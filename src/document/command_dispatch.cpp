@@ -44,6 +44,10 @@ bool RunDocumentCommand(CDemoDoc& doc, int id) {
     case ID_TOOL_SELECT: doc.SetTool(CTool::Select); return true;
     case ID_TOOL_ZOOM: doc.SetTool(CTool::Zoom); return true;
     case ID_SET_TRANSPARENCY: doc.SetPendingPick(CPickKind::Transparency); return true;
+    case ID_CHANGE_COLOUR:
+        if (!CanRunEffect(doc)) return false;
+        doc.SetPendingPick(CPickKind::ChangeColour);
+        return true;
     case ID_CREATE_THUMBNAIL: doc.OnCreateThumbnail(); return true;
     case ID_SAVE_ICON: return doc.DoSaveIcon();
 

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
 
@@ -11,6 +12,10 @@ constexpr size_t kMinPolygonPoints = 3;
 
 // The picture, when a tool may change it.
 CPicture* ChangeablePicture(CDemoDoc& doc) { return doc.HasPicture() && !doc.IsBusy() ? doc.GetPicture() : nullptr; }
+
+bool Contains(const CPicture& picture, KPoint point) {
+    return point.x >= 0 && point.y >= 0 && point.x < long(picture.GetWidth()) && point.y < long(picture.GetHeight());
+}
 
 long RowFromBottom(const CPicture& picture, long rowFromTop) { return long(picture.GetHeight()) - 1 - rowFromTop; }
 
@@ -27,15 +32,21 @@ bool StampText(CDemoDoc& doc, KPoint point) {
 
 bool SetTransparencyFromPixel(CDemoDoc& doc, KPoint point) {
     CPicture* picture = ChangeablePicture(doc);
-    if (!picture || point.x < 0 || point.y < 0 || point.x >= long(picture->GetWidth()) ||
-        point.y >= long(picture->GetHeight()))
-        return false;
+    if (!picture || !Contains(*picture, point)) return false;
     doc.SaveSnapshot();
     const long row = RowFromBottom(*picture, point.y);
     picture->SetTransIndex(picture->GetPalette() ? picture->GetPixelIndex(point.x, row) : 0);
     picture->SetTransColor(picture->GetPixelColor(point.x, row, true));
     doc.UpdateAllViews(HINT_REPAINT);
     return true;
+}
+
+COLORREF PickColourToChange(CDemoDoc& doc, KPoint point) {
+    CPicture* picture = ChangeablePicture(doc);
+    if (!picture || !Contains(*picture, point)) return doc.App().m_settings.m_colour_bcol;
+    doc.SaveSnapshot();
+    const RGBQUAD pixel = picture->GetPixelColor(point.x, RowFromBottom(*picture, point.y), false);
+    return RGBQUADtoRGB(pixel);
 }
 
 bool CommitSelectionPolygon(CDemoDoc& doc) {

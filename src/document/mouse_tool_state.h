@@ -20,6 +20,7 @@ enum class CTool : int {
 enum class CPickKind : int {
     None = 0,
     Transparency = 1,
+    ChangeColour = 2,
 };
 
 // The text tool's stamp as the text dialog leaves it.

@@ -56,6 +56,8 @@ public:
 signals:
     // The context menu is wanted at that screen position (not with the zoom tool).
     void ContextMenuRequested(QPoint globalPosition);
+    // The change-colour pick took its click: the change-colour dialog is wanted with this colour to change.
+    void ChangeColourPicked(COLORREF colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -150,6 +150,7 @@ void CMouseTools::RunPick(CPickKind kind, QPoint point) {
     const KPoint pixel = ToKPoint(m_view.ScreenToImage(point));
     switch (kind) {
     case CPickKind::Transparency: SetTransparencyFromPixel(doc, pixel); break;
+    case CPickKind::ChangeColour: emit m_view.ChangeColourPicked(PickColourToChange(doc, pixel)); break;
     case CPickKind::None: break;
     }
 }

@@ -12,6 +12,9 @@
 #include "dialogs/border3d_dialog.h"
 #include "dialogs/box_dialog.h"
 #include "dialogs/frame_dialog.h"
+#include "dialogs/rotate_copies_dialog.h"
+#include "dialogs/split_dialog.h"
+#include "dialogs/text_frame_dialog.h"
 #include "editor_support.h"
 #include "effects/frames.h"
 #include "platform/colour_button.h"
@@ -56,6 +59,14 @@ const std::vector<SProtocolRow>& ProtocolRows() {
          "101", [](const CSettings& s) { return s.m_box_opacity; }},
         {"blend edges", ID_BLEND_EDGES, [](CEffectDialog& d) { return static_cast<CBlendEdgesDialog&>(d).SizeEdit(); },
          "0", [](const CSettings& s) { return s.m_blurEdge_bs; }},
+        {"split image", ID_SPLIT_IMAGE, [](CEffectDialog& d) { return static_cast<CSplitDialog&>(d).GapEdit(); }, "0",
+         [](const CSettings& s) { return s.m_split_gap; }},
+        {"rotated copies", ID_ROTATED_COPIES,
+         [](CEffectDialog& d) { return static_cast<CRotateCopiesDialog&>(d).CopiesEdit(); }, "",
+         [](const CSettings& s) { return s.m_spin_copies; }},
+        {"text frame", ID_TEXT_FRAME,
+         [](CEffectDialog& d) { return static_cast<CTextFrameDialog&>(d).VerticalEdgeEdit(); }, "",
+         [](const CSettings& s) { return s.m_frameText_vert; }},
     };
     return rows;
 }
