@@ -28,12 +28,12 @@ namespace {
 
 constexpr int kJpegQuality = 75;
 
-struct KSample {
+struct SSample {
     const char* name;
     int format;
     uint32_t codecOption;
 };
-const KSample kSamples[] = {
+const SSample kSamples[] = {
     {"photo.bmp", FORMAT_BMP, 0}, {"photo.jpg", FORMAT_JPG, 0},     {"photo.png", FORMAT_PNG, 0},
     {"photo.tif", FORMAT_TIF, 5}, {"photo-raw.tif", FORMAT_TIF, 1},
 };
@@ -41,7 +41,7 @@ const KSample kSamples[] = {
 bool WriteSamples(const std::filesystem::path& folder) {
     CPicture photo = MakePhoto();
     photo.SetJpegQuality(kJpegQuality);
-    for (const KSample& sample : kSamples) {
+    for (const SSample& sample : kSamples) {
         photo.SetCodecOption(sample.codecOption);
         if (!photo.Save((folder / sample.name).string(), sample.format)) {
             std::fprintf(stderr, "bench_codecs: %s: %s\n", sample.name, photo.GetLastError());
@@ -110,9 +110,9 @@ void KitEncode(benchmark::State& state, int format, uint32_t option) {
 
 // ---- the libraries called directly, with the glue any program needs for bottom-up BGR rows
 
-using KBuffer = std::unique_ptr<uint8_t[]>;
+using SBuffer = std::unique_ptr<uint8_t[]>;
 
-KBuffer NewPixels() { return KBuffer(new uint8_t[size_t{kPhotoWidth} * kPhotoHeight * 3]); }
+SBuffer NewPixels() { return SBuffer(new uint8_t[size_t{kPhotoWidth} * kPhotoHeight * 3]); }
 
 void LibraryJpegDecode(benchmark::State& state) {
     const std::string path = Samples() / "photo.jpg";
@@ -126,7 +126,7 @@ void LibraryJpegDecode(benchmark::State& state) {
         jpeg_read_header(&info, TRUE);
         info.out_color_space = JCS_EXT_BGR;
         jpeg_start_decompress(&info);
-        KBuffer pixels = NewPixels();
+        SBuffer pixels = NewPixels();
         const size_t stride = size_t{info.output_width} * 3;
         while (info.output_scanline < info.output_height) {
             JSAMPROW row = pixels.get() + stride * (info.output_height - 1 - info.output_scanline);
@@ -178,7 +178,7 @@ void LibraryPngDecode(benchmark::State& state) {
         png_read_info(png, info);
         png_set_bgr(png);
         png_read_update_info(png, info);
-        KBuffer pixels = NewPixels();
+        SBuffer pixels = NewPixels();
         const size_t stride = size_t{kPhotoWidth} * 3;
         for (uint32_t y = 0; y < kPhotoHeight; ++y)
             png_read_row(png, pixels.get() + stride * (kPhotoHeight - 1 - y), nullptr);
@@ -213,7 +213,7 @@ void LibraryTiffDecode(benchmark::State& state) {
     const std::string path = Samples() / "photo.tif";
     for (auto _ : state) {
         TIFF* tiff = TIFFOpen(path.c_str(), "rm");
-        KBuffer pixels = NewPixels();
+        SBuffer pixels = NewPixels();
         const size_t stride = size_t{kPhotoWidth} * 3;
         for (uint32_t y = 0; y < kPhotoHeight; ++y) {
             uint8_t* row = pixels.get() + stride * (kPhotoHeight - 1 - y);

@@ -28,7 +28,7 @@ const CPicture& Picture(bool alpha) {
 void Repaint(benchmark::State& state) {
     const CPicture& picture = Picture(state.range(1) != 0);
     std::vector<uint32_t> window(size_t{kWindowWidth} * kWindowHeight, 0xFF808080u);
-    KDisplayBuffer target{window.data(), kWindowWidth, kWindowHeight, kWindowWidth};
+    SDisplayBuffer target{window.data(), kWindowWidth, kWindowHeight, kWindowWidth};
     long x, y, cx, cy;
     if (state.range(0) == 0) {
         cy = kWindowHeight;

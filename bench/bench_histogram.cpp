@@ -25,7 +25,7 @@ const CPicture& PalettePhoto() {
 
 void Count(benchmark::State& state, const CPicture& picture) {
     for (auto _ : state) {
-        const CHistogram counts = CountHistogram(picture);
+        const SHistogram counts = CountHistogram(picture);
         benchmark::DoNotOptimize(counts.m_hist_max);
     }
     state.SetItemsProcessed(state.iterations() * int64_t{picture.GetWidth()} * picture.GetHeight());

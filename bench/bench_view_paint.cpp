@@ -29,8 +29,8 @@ public:
     void SetStatusPane(int, const std::string&) override {}
     void ShowMessage(const std::string&) override {}
     bool AskOkCancel(const std::string&) override { return false; }
-    bool RunFileDialog(CFileDialogState&) override { return false; }
-    bool RunIconDialog(CIconDialogState&) override { return false; }
+    bool RunFileDialog(SFileDialogState&) override { return false; }
+    bool RunIconDialog(SIconDialogState&) override { return false; }
     CDemoDoc* NewDocument() override { return nullptr; }
     void PostViewMessage(CDemoDoc&, int, int) override {}
 };

@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const size_t colours : {1u, 16u, 256u}) {
         const std::vector<RGBQUAD> before(colours, RGBQUAD{1, 2, 3, 4});
         std::vector<RGBQUAD> palette = before;
-        const CPaletteReadResult result = ReadPalette(bytes, palette);
+        const SPaletteReadResult result = ReadPalette(bytes, palette);
         if (!result.ok) {
             if (palette != before) std::abort();
             continue;

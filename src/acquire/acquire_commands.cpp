@@ -25,8 +25,8 @@ constexpr const char* kNoScannerText = "No scanner was found.";
 constexpr const char* kCaptureUnavailableText = "Screen capture is not available without an X11 display. ";
 }  // namespace
 
-const std::vector<CCommandText>& AcquireCommands() {
-    static const std::vector<CCommandText> commands = {
+const std::vector<SCommandText>& AcquireCommands() {
+    static const std::vector<SCommandText> commands = {
         {ID_EDIT_PASTE, "&Paste\tCtrl+V"}, {ID_DOWNLOAD, "Download from URL ..."},
         {ID_CAPTURE, "Capture..."},        {ID_SELECT_SOURCE, "Select Source..."},
         {ID_ACQUIRE, "Acquire..."},
@@ -49,7 +49,7 @@ CAcquireCommands::CAcquireCommands(CAppState& app, CDocumentHost& host, QWidget*
 
 CAcquireCommands::~CAcquireCommands() = default;
 
-bool CAcquireCommands::UpdateCommand(int id, CCommandUi& ui) {
+bool CAcquireCommands::UpdateCommand(int id, SCommandUi& ui) {
     switch (id) {
     case ID_EDIT_PASTE: ui.enabled = ClipboardHasPicture(QGuiApplication::clipboard()->mimeData()); return true;
     case ID_DOWNLOAD:
@@ -113,18 +113,18 @@ void CAcquireCommands::CaptureThroughPortal() {
     if (auto picture = ImageToPicture(image)) OpenAcquiredPicture(m_app, m_host, std::move(picture), kCaptureTitle);
 }
 
-std::vector<CSaneDeviceInfo> CAcquireCommands::FindScanners() {
+std::vector<SSaneDeviceInfo> CAcquireCommands::FindScanners() {
     if (!m_sane.Load()) {
         m_host.ShowMessage(kNoScannerLibraryText);
         return {};
     }
-    std::vector<CSaneDeviceInfo> devices = ListSaneDevices(m_sane);
+    std::vector<SSaneDeviceInfo> devices = ListSaneDevices(m_sane);
     if (devices.empty()) m_host.ShowMessage(kNoScannerText);
     return devices;
 }
 
 void CAcquireCommands::OnSelectSource() {
-    const std::vector<CSaneDeviceInfo> devices = FindScanners();
+    const std::vector<SSaneDeviceInfo> devices = FindScanners();
     if (devices.empty()) return;
     CSourceDialog dialog(devices, RememberedScanner(m_profile_path), m_parent);
     if (dialog.exec() == QDialog::Accepted && !dialog.Chosen().empty())
@@ -132,12 +132,12 @@ void CAcquireCommands::OnSelectSource() {
 }
 
 void CAcquireCommands::OnAcquire() {
-    const std::vector<CSaneDeviceInfo> devices = FindScanners();
+    const std::vector<SSaneDeviceInfo> devices = FindScanners();
     if (devices.empty()) return;
     // The remembered scanner when it is still there, else the first.
     std::string name = devices.front().name;
     const std::string remembered = RememberedScanner(m_profile_path);
-    for (const CSaneDeviceInfo& device : devices)
+    for (const SSaneDeviceInfo& device : devices)
         if (device.name == remembered) name = remembered;
     std::string error;
     const std::unique_ptr<CSaneDevice> device = CSaneDevice::Open(m_sane, name, error);

@@ -21,7 +21,7 @@ enum AcquireCommandId : int {
     ID_EDIT_PASTE = 57637,
 };
 
-const std::vector<CCommandText>& AcquireCommands();
+const std::vector<SCommandText>& AcquireCommands();
 // Keys beyond the one in the menu text (Paste also answers Shift+Insert); empty for the menu text's own.
 QList<QKeySequence> AcquireShortcuts(int id);
 
@@ -33,7 +33,7 @@ public:
                      std::string saneLibrary = CSaneLibrary::kLibraryName);
     ~CAcquireCommands() override;
 
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
 private:
@@ -44,7 +44,7 @@ private:
     void OnSelectSource();
     void OnAcquire();
     // The scanners found; empty (with the user told why) when there is no library or no scanner.
-    std::vector<CSaneDeviceInfo> FindScanners();
+    std::vector<SSaneDeviceInfo> FindScanners();
 
     CAppState& m_app;
     CDocumentHost& m_host;

@@ -13,23 +13,23 @@ constexpr int kListWidthUnits = 160;
 constexpr int kListHeightUnits = 100;
 }  // namespace
 
-CCaptureDialog::CCaptureDialog(const std::vector<CCaptureWindow>& windows, QWidget* parent)
+CCaptureDialog::CCaptureDialog(const std::vector<SCaptureWindow>& windows, QWidget* parent)
     : QDialog(parent), m_list(new QListWidget(this)) {
     setWindowTitle(kCaption);
     m_list->setObjectName(QStringLiteral("windows"));
     const QFontMetrics metrics(font());
     m_list->setMinimumSize(kListWidthUnits * metrics.averageCharWidth() / 4, kListHeightUnits * metrics.height() / 8);
-    auto addEntry = [this](const CCaptureWindow& window) {
+    auto addEntry = [this](const SCaptureWindow& window) {
         auto* item = new QListWidgetItem(window.title, m_list);
         item->setData(Qt::UserRole, window.id);
     };
     addEntry({0, kDesktopText});
-    for (const CCaptureWindow& window : windows) addEntry(window);
+    for (const SCaptureWindow& window : windows) addEntry(window);
     m_list->setCurrentRow(0);
     LayOutListWithButtons(*this, m_list, QStringLiteral("OK"));
 }
 
-CCaptureWindow CCaptureDialog::Chosen() const {
+SCaptureWindow CCaptureDialog::Chosen() const {
     const QListWidgetItem* item = m_list->currentItem();
     if (!item) return {};
     return {item->data(Qt::UserRole).toUInt(), item->text()};

@@ -10,10 +10,10 @@ class QListWidget;
 class CCaptureDialog : public QDialog {
     Q_OBJECT
 public:
-    CCaptureDialog(const std::vector<CCaptureWindow>& windows, QWidget* parent = nullptr);
+    CCaptureDialog(const std::vector<SCaptureWindow>& windows, QWidget* parent = nullptr);
 
     // The chosen entry; id 0 for the desktop.
-    CCaptureWindow Chosen() const;
+    SCaptureWindow Chosen() const;
 
 private:
     QListWidget* m_list;

@@ -62,9 +62,9 @@ std::unique_ptr<CPicture> PageToPicture(const SANE_Parameters& parameters, const
 
 }  // namespace
 
-std::vector<CSaneDeviceInfo> ListSaneDevices(CSaneLibrary& library) {
+std::vector<SSaneDeviceInfo> ListSaneDevices(CSaneLibrary& library) {
     const SANE_Device** devices = nullptr;
-    std::vector<CSaneDeviceInfo> list;
+    std::vector<SSaneDeviceInfo> list;
     if (library.get_devices(&devices, SANE_FALSE) != SANE_STATUS_GOOD || !devices) return list;
     for (const SANE_Device** device = devices; *device; ++device)
         list.push_back({(*device)->name ? (*device)->name : "", (*device)->vendor ? (*device)->vendor : "",
@@ -84,8 +84,8 @@ std::unique_ptr<CSaneDevice> CSaneDevice::Open(CSaneLibrary& library, const std:
 
 CSaneDevice::~CSaneDevice() { m_library.close(m_handle); }
 
-std::vector<CSaneOption> CSaneDevice::Options() const {
-    std::vector<CSaneOption> options;
+std::vector<SSaneOption> CSaneDevice::Options() const {
+    std::vector<SSaneOption> options;
     // Option 0 is the number of options.
     for (int index = 1;; ++index) {
         const SANE_Option_Descriptor* descriptor = m_library.get_option_descriptor(m_handle, index);
@@ -94,7 +94,7 @@ std::vector<CSaneOption> CSaneDevice::Options() const {
         if (!SANE_OPTION_IS_ACTIVE(descriptor->cap) || !SANE_OPTION_IS_SETTABLE(descriptor->cap) || !single ||
             descriptor->type > SANE_TYPE_STRING || !descriptor->name)
             continue;
-        CSaneOption option;
+        SSaneOption option;
         option.index = index;
         option.name = descriptor->name;
         option.title = descriptor->title ? descriptor->title : descriptor->name;
@@ -128,7 +128,7 @@ std::vector<CSaneOption> CSaneDevice::Options() const {
     return options;
 }
 
-bool CSaneDevice::SetNumber(const CSaneOption& option, double value, bool& reload) {
+bool CSaneDevice::SetNumber(const SSaneOption& option, double value, bool& reload) {
     SANE_Word word = ToWord(option.type, value);
     SANE_Int info = 0;
     const bool set =
@@ -137,7 +137,7 @@ bool CSaneDevice::SetNumber(const CSaneOption& option, double value, bool& reloa
     return set;
 }
 
-bool CSaneDevice::SetText(const CSaneOption& option, const std::string& value, bool& reload) {
+bool CSaneDevice::SetText(const SSaneOption& option, const std::string& value, bool& reload) {
     // The device may read the option's whole size from the buffer.
     const SANE_Option_Descriptor* descriptor = m_library.get_option_descriptor(m_handle, option.index);
     if (!descriptor) return false;
@@ -151,7 +151,7 @@ bool CSaneDevice::SetText(const CSaneOption& option, const std::string& value, b
 }
 
 bool CSaneDevice::FeedsDocuments() const {
-    for (const CSaneOption& option : Options()) {
+    for (const SSaneOption& option : Options()) {
         if (option.name != kSourceOption) continue;
         const std::string source = Lower(option.text);
         for (const char* word : kFeederWords)

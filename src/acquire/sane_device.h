@@ -10,17 +10,17 @@
 #include "acquire/sane_library.h"
 #include "kit/picture.h"
 
-struct CSaneDeviceInfo {
+struct SSaneDeviceInfo {
     std::string name;
     std::string vendor;
     std::string model;
 };
 
 // The devices the library finds; empty when there are none.
-std::vector<CSaneDeviceInfo> ListSaneDevices(CSaneLibrary& library);
+std::vector<SSaneDeviceInfo> ListSaneDevices(CSaneLibrary& library);
 
 // One single-valued option that can be set (a switch, a number or a text) with its choices.
-struct CSaneOption {
+struct SSaneOption {
     int index = 0;
     std::string name;
     std::string title;
@@ -43,11 +43,11 @@ public:
     CSaneDevice(const CSaneDevice&) = delete;
     CSaneDevice& operator=(const CSaneDevice&) = delete;
 
-    std::vector<CSaneOption> Options() const;
+    std::vector<SSaneOption> Options() const;
     // Sets a number (switches 0 or 1) or a text; false when the device refuses it. reload: the
     // value changed which options there are or what they allow.
-    bool SetNumber(const CSaneOption& option, double value, bool& reload);
-    bool SetText(const CSaneOption& option, const std::string& value, bool& reload);
+    bool SetNumber(const SSaneOption& option, double value, bool& reload);
+    bool SetText(const SSaneOption& option, const std::string& value, bool& reload);
     // True when the chosen source is a document feeder: scanning goes on until it is empty.
     bool FeedsDocuments() const;
 

@@ -96,7 +96,7 @@ void CScanDialog::BuildFields() {
                 delete item;
             }
         }
-    for (const CSaneOption& option : m_device.Options()) {
+    for (const SSaneOption& option : m_device.Options()) {
         QWidget* parentWidget = option.advanced ? static_cast<QWidget*>(m_advanced) : this;
         QWidget* field = MakeField(option, parentWidget);
         field->setObjectName(QString::fromStdString(option.name));
@@ -105,7 +105,7 @@ void CScanDialog::BuildFields() {
     m_show_advanced->setEnabled(m_advanced_form->rowCount() > 0);
 }
 
-QWidget* CScanDialog::MakeField(const CSaneOption& option, QWidget* parent) {
+QWidget* CScanDialog::MakeField(const SSaneOption& option, QWidget* parent) {
     if (option.type == SANE_TYPE_BOOL) {
         auto* box = new QCheckBox(parent);
         box->setChecked(option.number != 0);
@@ -142,13 +142,13 @@ QWidget* CScanDialog::MakeField(const CSaneOption& option, QWidget* parent) {
     return number;
 }
 
-void CScanDialog::SetNumber(const CSaneOption& option, double value) {
+void CScanDialog::SetNumber(const SSaneOption& option, double value) {
     bool reload = false;
     const bool set = m_device.SetNumber(option, value, reload);
     AfterSet(set, reload);
 }
 
-void CScanDialog::SetText(const CSaneOption& option, const std::string& value) {
+void CScanDialog::SetText(const SSaneOption& option, const std::string& value) {
     bool reload = false;
     const bool set = m_device.SetText(option, value, reload);
     AfterSet(set, reload);

@@ -35,10 +35,10 @@ public slots:
 private:
     // One field per option the device offers now; rebuilt when a choice changes what it offers.
     void BuildFields();
-    QWidget* MakeField(const CSaneOption& option, QWidget* parent);
+    QWidget* MakeField(const SSaneOption& option, QWidget* parent);
     // A value the user chose goes to the device at once.
-    void SetNumber(const CSaneOption& option, double value);
-    void SetText(const CSaneOption& option, const std::string& value);
+    void SetNumber(const SSaneOption& option, double value);
+    void SetText(const SSaneOption& option, const std::string& value);
     void AfterSet(bool set, bool reload);
     void OnScanEnded(const std::string& error);
 

@@ -11,11 +11,11 @@ constexpr const char* kSection = "Scanner";
 constexpr const char* kDeviceKey = "Device";
 }  // namespace
 
-CSourceDialog::CSourceDialog(const std::vector<CSaneDeviceInfo>& devices, const std::string& current, QWidget* parent)
+CSourceDialog::CSourceDialog(const std::vector<SSaneDeviceInfo>& devices, const std::string& current, QWidget* parent)
     : QDialog(parent), m_list(new QListWidget(this)) {
     setWindowTitle(kCaption);
     m_list->setObjectName(QStringLiteral("devices"));
-    for (const CSaneDeviceInfo& device : devices) {
+    for (const SSaneDeviceInfo& device : devices) {
         auto* item =
             new QListWidgetItem(QStringLiteral("%1 (%2 %3)")
                                     .arg(QString::fromStdString(device.name), QString::fromStdString(device.vendor),

@@ -11,7 +11,7 @@ class QListWidget;
 class CSourceDialog : public QDialog {
     Q_OBJECT
 public:
-    CSourceDialog(const std::vector<CSaneDeviceInfo>& devices, const std::string& current, QWidget* parent = nullptr);
+    CSourceDialog(const std::vector<SSaneDeviceInfo>& devices, const std::string& current, QWidget* parent = nullptr);
     // The chosen device's name.
     std::string Chosen() const;
 

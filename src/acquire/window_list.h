@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-struct CCaptureWindow {
+struct SCaptureWindow {
     uint32_t id = 0;  // 0 stands for the whole desktop
     QString title;
 };
@@ -21,7 +21,7 @@ inline constexpr int kMinCaptureSide = 4;
 bool CanListWindows();
 // The visible, not minimised, titled top-level windows, topmost first; desktop backgrounds and panels
 // are left out.
-std::vector<CCaptureWindow> ListCaptureWindows();
+std::vector<SCaptureWindow> ListCaptureWindows();
 // The window's inside in screen coordinates; an empty rectangle when it is gone, unmapped or minimised.
 QRect CaptureWindowRect(uint32_t id);
 // Puts the window above its siblings without moving or sizing it.

@@ -114,12 +114,12 @@ std::vector<uint32_t> StackingOrder(xcb_connection_t* connection, const CAtoms& 
 
 bool CanListWindows() { return Connection() != nullptr; }
 
-std::vector<CCaptureWindow> ListCaptureWindows() {
+std::vector<SCaptureWindow> ListCaptureWindows() {
     xcb_connection_t* connection = Connection();
     if (!connection) return {};
     const CAtoms atoms(connection);
     const std::vector<uint32_t> order = StackingOrder(connection, atoms);
-    std::vector<CCaptureWindow> windows;
+    std::vector<SCaptureWindow> windows;
     for (auto window = order.rbegin(); window != order.rend() && int(windows.size()) < kMaxCaptureWindows; ++window) {
         const QRect rect = ViewableRect(connection, atoms, *window);
         if (rect.width() <= kMinCaptureSide || rect.height() <= kMinCaptureSide) continue;

@@ -20,4 +20,4 @@ enum AppCommandId : int {
     ID_APP_EXIT = 57665,
 };
 
-const std::vector<CCommandText>& AppCommands();
+const std::vector<SCommandText>& AppCommands();

@@ -15,10 +15,10 @@ constexpr int kButtonIconSize = 16;
 // The resource lives in a static library: it must be pulled in by name.
 static void LoadOwnIcons() { Q_INIT_RESOURCE(icons); }
 
-const std::vector<CCommandIcon>& CommandIcons() {
-    static const std::vector<CCommandIcon> icons = [] {
+const std::vector<SCommandIcon>& CommandIcons() {
+    static const std::vector<SCommandIcon> icons = [] {
         LoadOwnIcons();
-        return std::vector<CCommandIcon>{
+        return std::vector<SCommandIcon>{
             // toolbar 128
             {ID_FILE_NEW, "document-new", "new"},
             {ID_FILE_OPEN, "document-open", "open"},
@@ -69,7 +69,7 @@ const std::vector<CCommandIcon>& CommandIcons() {
 }
 
 QIcon CommandIcon(int id) {
-    for (const CCommandIcon& icon : CommandIcons()) {
+    for (const SCommandIcon& icon : CommandIcons()) {
         if (icon.id != id) continue;
         // A theme image scaled down to the buttons' size blurs: the theme serves where it has that size.
         if (icon.themeName) {
@@ -82,6 +82,6 @@ QIcon CommandIcon(int id) {
 }
 
 void ApplyCommandIcons(CCommandTable& commands) {
-    for (const CCommandIcon& icon : CommandIcons())
+    for (const SCommandIcon& icon : CommandIcons())
         if (QAction* action = commands.Action(icon.id)) action->setIcon(CommandIcon(icon.id));
 }

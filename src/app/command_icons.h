@@ -7,13 +7,13 @@
 
 class CCommandTable;
 
-struct CCommandIcon {
+struct SCommandIcon {
     int id;
     const char* themeName;  // nullptr where no theme name fits the command
     const char* ownIcon;    // the program's own drawing under :/command-icons/
 };
 
-const std::vector<CCommandIcon>& CommandIcons();
+const std::vector<SCommandIcon>& CommandIcons();
 // The command's icon; null when the command has none.
 QIcon CommandIcon(int id);
 // Gives every registered command of the table its icon, for the toolbar and the menus alike.

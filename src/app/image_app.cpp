@@ -20,10 +20,10 @@
 #include "view/demo_view.h"
 #include "view/view_printer.h"
 
-const std::vector<CCommandText>& AppCommands() {
-    static const std::vector<CCommandText> commands = [] {
+const std::vector<SCommandText>& AppCommands() {
+    static const std::vector<SCommandText> commands = [] {
         // The resource commands keep their texts beside their pictures.
-        std::vector<CCommandText> list = {
+        std::vector<SCommandText> list = {
             {ID_FILE_NEW, "&New\tCtrl+N"},
             {ID_FILE_OPEN, "&Open...\tCtrl+O"},
             {ID_FILE_PRINT_SETUP, "P&rint Setup..."},
@@ -108,7 +108,7 @@ void CImageApp::ExitInstance() {
     if (!error.empty()) ShowMessageBox(nullptr, QString::fromStdString(error));
 }
 
-bool CImageApp::UpdateCommand(int id, CCommandUi& ui) {
+bool CImageApp::UpdateCommand(int id, SCommandUi& ui) {
     switch (id) {
     case ID_FILE_NEW:
     case ID_FILE_OPEN:

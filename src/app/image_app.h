@@ -41,7 +41,7 @@ public:
     // The workspace background choice; the options dialog changes it, then refreshes the workspace.
     CWorkspaceBackgroundState& Background() { return m_background; }
 
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
 private:

@@ -46,8 +46,8 @@ constexpr int kLockPollMs = 250;
 constexpr int kHistogramLeftOfRight = 300, kHistogramBelowTop = 80;
 constexpr const char* kHistogramSection = "Histogram Bar";
 
-const std::vector<CCommandText>& FrameCommands() {
-    static const std::vector<CCommandText> commands = {
+const std::vector<SCommandText>& FrameCommands() {
+    static const std::vector<SCommandText> commands = {
         {ID_CLOSE_ALL, "Close All"},      {ID_MENU_STYLE_DEFAULT, "Default"}, {ID_MENU_STYLE_XP, "XP"},
         {ID_FULL_SCREEN, "Full Screen"},  {ID_WINDOW_CASCADE, "&Cascade"},    {ID_WINDOW_TILE, "&Tile"},
         {ID_VIEW_HISTOGRAM, "Histogram"},
@@ -56,15 +56,15 @@ const std::vector<CCommandText>& FrameCommands() {
 }
 
 // One pop-up of the menu bar: its commands in order (0 a separator), then its own pop-ups.
-struct CMenuLayout {
+struct SMenuLayout {
     const char* title;
     std::vector<int> ids;
-    std::vector<CMenuLayout> popups;
+    std::vector<SMenuLayout> popups;
 };
 
-const std::vector<CMenuLayout>& MenuLayout() {
+const std::vector<SMenuLayout>& MenuLayout() {
     constexpr int kMru = CRecentFileList::kFirstId;
-    static const std::vector<CMenuLayout> menus = {
+    static const std::vector<SMenuLayout> menus = {
         {"&File",
          {ID_FILE_NEW,
           ID_FILE_OPEN,
@@ -154,8 +154,8 @@ const std::vector<CMenuLayout>& MenuLayout() {
 }
 
 // The view's context menu (menu 142's first pop-up).
-const CMenuLayout& ContextMenuLayout() {
-    static const CMenuLayout menu = {"",
+const SMenuLayout& ContextMenuLayout() {
+    static const SMenuLayout menu = {"",
                                      {ID_EDIT_UNDO, ID_EDIT_REDO, 0, ID_EDIT_COPY, 0, ID_TOOL_MOVE, ID_TOOL_SELECT,
                                       ID_TOOL_ZOOM, ID_TOOL_TEXT, 0, ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_NORMAL,
                                       ID_VIEW_ZOOM_OUT, 0, ID_CROP, ID_SET_TRANSPARENCY, ID_REMOVE_TRANSPARENCY},
@@ -206,12 +206,12 @@ QList<QKeySequence> ViewShortcuts(int id) {
     }
 }
 
-void FillMenu(QMenu* menu, const CMenuLayout& layout, CCommandTable& commands) {
+void FillMenu(QMenu* menu, const SMenuLayout& layout, CCommandTable& commands) {
     for (const int id : layout.ids) {
         if (id == 0) menu->addSeparator();
         else if (QAction* action = commands.Action(id)) menu->addAction(action);
     }
-    for (const CMenuLayout& popup : layout.popups) FillMenu(menu->addMenu(popup.title), popup, commands);
+    for (const SMenuLayout& popup : layout.popups) FillMenu(menu->addMenu(popup.title), popup, commands);
     commands.Watch(menu);
 }
 
@@ -276,8 +276,8 @@ void CMainFrame::UpdateFrameTitle() {
 }
 
 void CMainFrame::AddCommands() {
-    for (const CCommandText& command : AppCommands()) m_commands.Add(command.id, command.text);
-    for (const CCommandInfo& command : DocumentCommands()) {
+    for (const SCommandText& command : AppCommands()) m_commands.Add(command.id, command.text);
+    for (const SCommandInfo& command : DocumentCommands()) {
         // Undo and Copy also answer their old keys.
         QList<QKeySequence> shortcuts;
         if (command.id == ID_EDIT_UNDO)
@@ -286,10 +286,10 @@ void CMainFrame::AddCommands() {
             shortcuts = {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)};
         m_commands.Add(command.id, command.text, shortcuts);
     }
-    for (const CCommandText& command : ViewCommands())
+    for (const SCommandText& command : ViewCommands())
         m_commands.Add(command.id, command.text, ViewShortcuts(command.id));
-    for (const CCommandText& command : FrameCommands()) m_commands.Add(command.id, command.text);
-    for (const CCommandText& command : AcquireCommands())
+    for (const SCommandText& command : FrameCommands()) m_commands.Add(command.id, command.text);
+    for (const SCommandText& command : AcquireCommands())
         m_commands.Add(command.id, command.text, AcquireShortcuts(command.id));
     m_parts.addApplicationCommands(m_commands);
     // Every key works while the menu bar is hidden in full screen.
@@ -305,7 +305,7 @@ void CMainFrame::AddCommands() {
 void CMainFrame::BuildMenus() {
     // One menu bar serves with and without a document, so the menus always show every command icon.
     ApplyCommandIcons(m_commands);
-    for (const CMenuLayout& layout : MenuLayout()) FillMenu(menuBar()->addMenu(layout.title), layout, m_commands);
+    for (const SMenuLayout& layout : MenuLayout()) FillMenu(menuBar()->addMenu(layout.title), layout, m_commands);
     m_menu_style = new CIconMenuStyle(this);
     m_menu_style->Attach(menuBar());
 }
@@ -411,7 +411,7 @@ void CMainFrame::RefreshHistogram() {
 }
 
 void CMainFrame::UpdateLockPanes() {
-    const CKeyboardLocks locks = ReadKeyboardLocks();
+    const SKeyboardLocks locks = ReadKeyboardLocks();
     const auto show = [this](int pane, bool on) { SetPaneText(pane, on ? kPaneWidthTexts[pane] : ""); };
     show(kCapsPane, locks.caps);
     show(kNumPane, locks.num);
@@ -446,7 +446,7 @@ void CMainFrame::SetPaneText(int pane, const QString& text) {
     m_panes[pane]->setText(text);
 }
 
-bool CMainFrame::UpdateCommand(int id, CCommandUi& ui) {
+bool CMainFrame::UpdateCommand(int id, SCommandUi& ui) {
     switch (id) {
     case ID_CLOSE_ALL:
     case ID_WINDOW_CASCADE:

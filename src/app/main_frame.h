@@ -67,7 +67,7 @@ public:
     QString PaneText(int pane) const;
 
     void SetPaneText(int pane, const QString& text) override;
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
     // The view's context menu at that screen position; its commands go the usual route.
     void ShowContextMenu(QPoint globalPosition);

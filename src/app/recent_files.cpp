@@ -68,7 +68,7 @@ void CRecentFileList::ShowEntries() {
             action->setVisible(index < int(m_files.size()) || index == 0);
 }
 
-bool CRecentFileList::UpdateCommand(int id, CCommandUi& ui) {
+bool CRecentFileList::UpdateCommand(int id, SCommandUi& ui) {
     const int index = id - kFirstId;
     if (index < 0 || index >= kSize) return false;
     ui.enabled = index < int(m_files.size());

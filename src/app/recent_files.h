@@ -30,7 +30,7 @@ public:
     // The entries' commands; entries beyond the list are hidden, and an empty list shows a
     // disabled "Recent File".
     void AddCommands(CCommandTable& commands);
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
 private:

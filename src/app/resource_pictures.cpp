@@ -14,7 +14,7 @@
 
 namespace {
 
-struct CResourcePicture {
+struct SResourcePicture {
     int id;
     const char* text;
     const char* resource;
@@ -22,7 +22,7 @@ struct CResourcePicture {
     const char* title;
 };
 
-constexpr CResourcePicture kResourcePictures[] = {
+constexpr SResourcePicture kResourcePictures[] = {
     {ID_LOAD_BITMAP_RESOURCE, "Load Bitmap Resource", "BITMAP/131", FORMAT_BMP, "BITMAP Resource Image %d"},
     {ID_LOAD_JPEG_RESOURCE, "Load Jpeg Resource", "JPG/IDR_JPG2", FORMAT_JPG, "JPEG Resource Image %d"},
     {ID_LOAD_ICON_RESOURCE, "Load Icon Resource", "ICO/135", FORMAT_ICO, "Icon Resource Image %d"},
@@ -31,8 +31,8 @@ constexpr CResourcePicture kResourcePictures[] = {
     {ID_LOAD_TIF_RESOURCE, "Load Tif Resource", "TIF/141", FORMAT_TIF, "TIF Resource Image %d"},
 };
 
-const CResourcePicture* FindResourcePicture(int id) {
-    for (const CResourcePicture& picture : kResourcePictures)
+const SResourcePicture* FindResourcePicture(int id) {
+    for (const SResourcePicture& picture : kResourcePictures)
         if (picture.id == id) return &picture;
     return nullptr;
 }
@@ -52,12 +52,12 @@ constexpr int kAnimationLoops = 3;
 constexpr uint8_t kRestoreBackground = 2;
 
 // The animation's three brightened copies: brightness step and frame delay.
-struct CAnimationStep {
+struct SAnimationStep {
     long brightness;
     uint32_t delay;
 };
 constexpr uint32_t kPlainDelay = 22;
-constexpr CAnimationStep kAnimationSteps[] = {{22, 22}, {44, 22}, {66, 44}};
+constexpr SAnimationStep kAnimationSteps[] = {{22, 22}, {44, 22}, {66, 44}};
 constexpr long kFullContrast = 100;
 
 // The file has one colour table, so every frame takes the same palette: the frames' own colours when
@@ -113,10 +113,10 @@ bool LoadResource(CPicture& picture, const char* resource, int format) {
     return picture.Decode(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), format);
 }
 
-const std::vector<CCommandText>& ResourceCommands() {
-    static const std::vector<CCommandText> commands = [] {
-        std::vector<CCommandText> list;
-        for (const CResourcePicture& picture : kResourcePictures) list.push_back({picture.id, picture.text});
+const std::vector<SCommandText>& ResourceCommands() {
+    static const std::vector<SCommandText> commands = [] {
+        std::vector<SCommandText> list;
+        for (const SResourcePicture& picture : kResourcePictures) list.push_back({picture.id, picture.text});
         list.push_back({ID_SAVE_MULTIPAGE_TIFF, kMultiPageText});
         list.push_back({ID_SAVE_ANIMATED_GIF, kAnimatedText});
         return list;
@@ -124,7 +124,7 @@ const std::vector<CCommandText>& ResourceCommands() {
     return commands;
 }
 
-bool CResourceCommands::UpdateCommand(int id, CCommandUi& ui) {
+bool CResourceCommands::UpdateCommand(int id, SCommandUi& ui) {
     if (!FindResourcePicture(id) && id != ID_SAVE_MULTIPAGE_TIFF && id != ID_SAVE_ANIMATED_GIF) return false;
     ui.enabled = true;
     return true;
@@ -143,7 +143,7 @@ bool CResourceCommands::LoadOrTell(CPicture& picture, const char* resource, int 
 }
 
 void CResourceCommands::OpenResourcePicture(int id) {
-    const CResourcePicture& resource = *FindResourcePicture(id);
+    const SResourcePicture& resource = *FindResourcePicture(id);
     auto picture = std::make_unique<CPicture>();
     if (!LoadOrTell(*picture, resource.resource, resource.format)) return;
     CDemoDoc* doc = m_host.NewDocument();

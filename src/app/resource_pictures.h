@@ -19,13 +19,13 @@ bool LoadResource(CPicture& picture, const char* resource, int format);
 QIcon ProgramIcon();
 
 // The commands' menu texts, registered with the application's own.
-const std::vector<CCommandText>& ResourceCommands();
+const std::vector<SCommandText>& ResourceCommands();
 
 class CResourceCommands : public CCommandTarget {
 public:
     CResourceCommands(CAppState& app, CDocumentHost& host) : m_app(app), m_host(host) {}
 
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
 private:

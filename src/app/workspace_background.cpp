@@ -79,7 +79,7 @@ QImage CWorkspaceBackground::Compose(QSize size) const {
     QImage image(size, QImage::Format_ARGB32_Premultiplied);
     image.fill(palette().color(QPalette::Window));
     if (m_picture && !image.isNull()) {
-        KDisplayBuffer target;
+        SDisplayBuffer target;
         target.pixels = reinterpret_cast<uint32_t*>(image.bits());
         target.width = image.width();
         target.height = image.height();

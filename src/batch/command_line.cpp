@@ -29,7 +29,7 @@ long WholeNumber(const std::string& option, const std::string& text, long min, l
 
 std::string WritableExtensions() {
     std::string list;
-    for (const CFormatRow& row : FormatTable())
+    for (const SFormatRow& row : FormatTable())
         if (IsSavableFormat(row.id)) list += (list.empty() ? "" : ", ") + FirstExtension(row.id);
     return list;
 }

@@ -1,8 +1,8 @@
 #include "catalogue/command_list.h"
 
-const std::vector<CCommandInfo>& DocumentCommands() {
+const std::vector<SCommandInfo>& DocumentCommands() {
     using R = CommandRule;
-    static const std::vector<CCommandInfo> commands = {
+    static const std::vector<SCommandInfo> commands = {
         {ID_FILE_SAVE, "&Save\tCtrl+S", R::Save},
         {ID_FILE_SAVE_AS, "Save &As...", R::PictureIdle},
         {ID_EDIT_UNDO, "&Undo\tCtrl+Z", R::Undo},
@@ -98,8 +98,8 @@ const std::vector<CCommandInfo>& DocumentCommands() {
     return commands;
 }
 
-const CCommandInfo* FindCommand(int id) {
-    for (const CCommandInfo& command : DocumentCommands())
+const SCommandInfo* FindCommand(int id) {
+    for (const SCommandInfo& command : DocumentCommands())
         if (command.id == id) return &command;
     return nullptr;
 }

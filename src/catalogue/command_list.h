@@ -113,12 +113,12 @@ enum class CommandRule {
     PaletteColours,     // idle, and the picture has at least one palette colour
 };
 
-struct CCommandInfo {
+struct SCommandInfo {
     int id;
     const char* text;
     CommandRule rule;
 };
 
 // Every document command, in menu order.
-const std::vector<CCommandInfo>& DocumentCommands();
-const CCommandInfo* FindCommand(int id);
+const std::vector<SCommandInfo>& DocumentCommands();
+const SCommandInfo* FindCommand(int id);

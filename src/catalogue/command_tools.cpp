@@ -14,7 +14,7 @@ namespace {
 
 // The command's menu text without its accelerator, mnemonic and trailing dots.
 std::string MenuText(int id) {
-    const CCommandInfo* command = FindCommand(id);
+    const SCommandInfo* command = FindCommand(id);
     std::string text = command ? command->text : "";
     text = text.substr(0, text.find('\t'));
     std::erase(text, '&');
@@ -153,7 +153,7 @@ constexpr long kDefaultPaletteMode = static_cast<long>(PaletteLoadMode::Maintain
 // match the file is a warning, not a failure.
 bool LoadAndApplyPalette(CPicture& picture, const std::string& path, PaletteLoadMode mode, std::string& error) {
     std::vector<RGBQUAD> palette(picture.GetPalette(), picture.GetPalette() + picture.GetNumColors());
-    const CPaletteReadResult read = LoadPaletteFile(path, palette);
+    const SPaletteReadResult read = LoadPaletteFile(path, palette);
     if (!read.ok) {
         error = path + ": " + read.error;
         return false;

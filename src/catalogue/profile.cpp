@@ -54,7 +54,7 @@ bool CProfile::Parse(const std::string& text) {
     if (text.find('\0') != std::string::npos) return false;
     std::istringstream lines(text);
     std::string line;
-    CSection* current = nullptr;
+    SSection* current = nullptr;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string trimmed = Trim(line);
@@ -66,7 +66,7 @@ bool CProfile::Parse(const std::string& text) {
             }
             const std::string name = trimmed.substr(1, trimmed.size() - 2);
             current = FindSection(name);
-            if (!current) current = &m_sections.emplace_back(CSection{name, {}});
+            if (!current) current = &m_sections.emplace_back(SSection{name, {}});
             continue;
         }
         const auto equals = line.find('=');
@@ -83,7 +83,7 @@ bool CProfile::Parse(const std::string& text) {
 
 std::string CProfile::Format() const {
     std::string text;
-    for (const CSection& section : m_sections) {
+    for (const SSection& section : m_sections) {
         if (!text.empty()) text += '\n';
         text += '[' + section.name + "]\n";
         for (const auto& [key, value] : section.entries) text += key + '=' + value + '\n';
@@ -106,15 +106,15 @@ std::string CProfile::Save(const std::string& path) const {
 }
 
 std::optional<std::string> CProfile::Get(const std::string& section, const std::string& key) const {
-    if (const CSection* found = FindSection(section))
+    if (const SSection* found = FindSection(section))
         for (const auto& [name, value] : found->entries)
             if (name == key) return value;
     return std::nullopt;
 }
 
 void CProfile::Set(const std::string& section, const std::string& key, const std::string& value) {
-    CSection* found = FindSection(section);
-    if (!found) found = &m_sections.emplace_back(CSection{section, {}});
+    SSection* found = FindSection(section);
+    if (!found) found = &m_sections.emplace_back(SSection{section, {}});
     for (auto& [name, stored] : found->entries)
         if (name == key) {
             stored = OneLine(value);
@@ -139,21 +139,21 @@ void CProfile::SetInt(const std::string& section, const std::string& key, int va
     Set(section, key, std::to_string(value));
 }
 
-CProfile::CSection* CProfile::FindSection(const std::string& name) {
-    for (CSection& section : m_sections)
+CProfile::SSection* CProfile::FindSection(const std::string& name) {
+    for (SSection& section : m_sections)
         if (section.name == name) return &section;
     return nullptr;
 }
 
-const CProfile::CSection* CProfile::FindSection(const std::string& name) const {
-    for (const CSection& section : m_sections)
+const CProfile::SSection* CProfile::FindSection(const std::string& name) const {
+    for (const SSection& section : m_sections)
         if (section.name == name) return &section;
     return nullptr;
 }
 
 std::vector<std::string> CProfile::Keys(const std::string& section) const {
     std::vector<std::string> keys;
-    if (const CSection* found = FindSection(section))
+    if (const SSection* found = FindSection(section))
         for (const auto& entry : found->entries) keys.push_back(entry.first);
     return keys;
 }

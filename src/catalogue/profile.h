@@ -27,12 +27,12 @@ public:
     void SetInt(const std::string& section, const std::string& key, int value);
 
 private:
-    struct CSection {
+    struct SSection {
         std::string name;
         std::vector<std::pair<std::string, std::string>> entries;
     };
-    CSection* FindSection(const std::string& name);
-    const CSection* FindSection(const std::string& name) const;
+    SSection* FindSection(const std::string& name);
+    const SSection* FindSection(const std::string& name) const;
 
-    std::vector<CSection> m_sections;
+    std::vector<SSection> m_sections;
 };

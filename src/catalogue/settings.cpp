@@ -21,7 +21,7 @@ struct PathMember {
     TextMember member;
 };
 
-struct CSettingKey {
+struct SSettingKey {
     const char* name;
     std::variant<IntMember, ColourMember, BoolMember, TextMember, PathMember, FactorMember> member;
     int number;        // default of integers, colours, flags; the stored thousandths of a factor
@@ -29,7 +29,7 @@ struct CSettingKey {
 };
 
 // Every key of the record with its default, in the order they are written to the profile.
-const CSettingKey kKeys[] = {
+const SSettingKey kKeys[] = {
     {"m_drop_shadow_thickness", &CSettings::m_drop_shadow_thickness, 2, nullptr},
     {"m_drop_shadow_x", &CSettings::m_drop_shadow_x, 25, nullptr},
     {"m_drop_shadow_y", &CSettings::m_drop_shadow_y, 25, nullptr},
@@ -122,7 +122,7 @@ int FactorToStored(float factor) {
 
 void CSettings::Read(const CProfile& profile, const std::string& programFolder) {
     m_program_folder = programFolder;
-    for (const CSettingKey& key : kKeys) {
+    for (const SSettingKey& key : kKeys) {
         const char* section = kSettingsSection;
         std::visit(
             [&](auto member) {
@@ -147,7 +147,7 @@ void CSettings::Read(const CProfile& profile, const std::string& programFolder) 
 }
 
 void CSettings::Write(CProfile& profile) const {
-    for (const CSettingKey& key : kKeys) {
+    for (const SSettingKey& key : kKeys) {
         const char* section = kSettingsSection;
         std::visit(
             [&](auto member) {

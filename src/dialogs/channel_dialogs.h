@@ -19,7 +19,7 @@ class CCombineDialog : public CParameterDialog {
     Q_OBJECT
 public:
     CCombineDialog(std::vector<SDocumentEntry> documents, QWidget* parent = nullptr);
-    const CCombineChoice& Choice() const { return m_choice; }
+    const SCombineChoice& Choice() const { return m_choice; }
 
 private:
     bool Accepted() override;
@@ -29,14 +29,14 @@ private:
     std::array<QComboBox*, 4> m_sources{};
     std::array<QComboBox*, 4> m_channels{};
     QComboBox* m_space;
-    CCombineChoice m_choice;
+    SCombineChoice m_choice;
 };
 
 class CFftDialog : public CParameterDialog {
     Q_OBJECT
 public:
     CFftDialog(std::vector<SDocumentEntry> documents, QWidget* parent = nullptr);
-    const CFftChoice& Choice() const { return m_choice; }
+    const SFftChoice& Choice() const { return m_choice; }
 
 private:
     // Without a real or an imaginary source there is nothing to transform: the dialog stays open.
@@ -48,5 +48,5 @@ private:
     int m_inverse = 0;
     int m_force = 1;
     int m_magnitude = 0;
-    CFftChoice m_choice;
+    SFftChoice m_choice;
 };

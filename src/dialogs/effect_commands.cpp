@@ -41,7 +41,7 @@ const std::map<int, CDialogOpener>& DialogOpeners() {
 
 }  // namespace
 
-bool CEffectCommands::UpdateCommand(int id, CCommandUi& ui) {
+bool CEffectCommands::UpdateCommand(int id, SCommandUi& ui) {
     CDemoDoc* document = m_active_document();
     if (!DialogOpeners().count(id) || !document) return false;
     ui.enabled = EvaluateCommand(*document, id).enabled;

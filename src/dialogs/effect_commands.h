@@ -14,7 +14,7 @@ public:
     using ActiveDocument = std::function<CDemoDoc*()>;
     CEffectCommands(ActiveDocument activeDocument, QWidget* dialogParent)
         : m_active_document(std::move(activeDocument)), m_dialog_parent(dialogParent) {}
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
 private:

@@ -5,9 +5,9 @@
 #include "catalogue/command_list.h"
 #include "dialogs/options_dialog.h"
 #include "dialogs/picture_dialogs.h"
+#include "document/app_state.h"
 #include "document/command_dispatch.h"
 #include "document/commands.h"
-#include "document/app_state.h"
 #include "document/document.h"
 #include "document/picture_commands.h"
 #include "document/workspace_background.h"
@@ -22,10 +22,10 @@ bool Handles(int id) { return std::find(std::begin(kCommands), std::end(kCommand
 
 }  // namespace
 
-bool CParameterCommands::UpdateCommand(int id, CCommandUi& ui) {
+bool CParameterCommands::UpdateCommand(int id, SCommandUi& ui) {
     CDemoDoc* doc = m_context.activeDocument();
     if (!doc || !Handles(id)) return false;
-    const CCommandState state = EvaluateCommand(*doc, id);
+    const SCommandState state = EvaluateCommand(*doc, id);
     ui.enabled = state.enabled;
     ui.text = QString::fromStdString(state.text);
     return true;

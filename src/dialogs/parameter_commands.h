@@ -25,7 +25,7 @@ public:
     };
 
     explicit CParameterCommands(SContext context) : m_context(std::move(context)) {}
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
 private:

@@ -114,13 +114,13 @@ void SplitChannels(CDemoDoc& doc, int command) {
         OpenInNewDocument(doc.Host(), planes[i], FormatText(split->titles[i], number, doc.GetTitle().c_str()));
 }
 
-bool CombineChannels(CDemoDoc& current, const CCombineChoice& choice) {
+bool CombineChannels(CDemoDoc& current, const SCombineChoice& choice) {
     if (!current.HasPicture() || current.IsBusy()) return false;
     CDocumentHost& host = current.Host();
-    std::vector<const CCombineSource*> sources = {&choice.colour[0], &choice.colour[1], &choice.colour[2]};
+    std::vector<const SCombineSource*> sources = {&choice.colour[0], &choice.colour[1], &choice.colour[2]};
     if (choice.alpha.doc) sources.push_back(&choice.alpha);
     std::vector<const CPicture*> pictures;
-    for (const CCombineSource* source : sources) {
+    for (const SCombineSource* source : sources) {
         if (!source->doc) return false;
         const CPicture* picture = SourcePicture(host, *source->doc);
         if (!picture) return false;
@@ -152,7 +152,7 @@ bool CombineChannels(CDemoDoc& current, const CCombineChoice& choice) {
     return true;
 }
 
-bool FourierTransform(CDemoDoc& current, const CFftChoice& choice) {
+bool FourierTransform(CDemoDoc& current, const SFftChoice& choice) {
     if (!current.HasPicture() || current.IsBusy() || (!choice.real && !choice.imaginary)) return false;
     CDocumentHost& host = current.Host();
     const CPicture* real = choice.real ? SourcePicture(host, *choice.real) : nullptr;

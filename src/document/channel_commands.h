@@ -11,24 +11,24 @@ void SplitChannels(CDemoDoc& doc, int command);
 
 enum CombineChannel : int { CHANNEL_GRAY = 0, CHANNEL_RED = 1, CHANNEL_GREEN = 2, CHANNEL_BLUE = 3 };
 
-struct CCombineSource {
+struct SCombineSource {
     CDemoDoc* doc = nullptr;
     int channel = CHANNEL_GRAY;
 };
 
-struct CCombineChoice {
-    std::array<CCombineSource, 3> colour;
+struct SCombineChoice {
+    std::array<SCombineSource, 3> colour;
     // doc null: no alpha channel.
-    CCombineSource alpha;
+    SCombineSource alpha;
     long colour_space = 0;  // KitColourSpace
 };
 
 // Builds a picture from channels of up to four documents into a new document "NewImage<n>".
 // current is the document the command came from. False, with a message, when a source has no picture or is busy, or the
 // channels do not fit.
-bool CombineChannels(CDemoDoc& current, const CCombineChoice& choice);
+bool CombineChannels(CDemoDoc& current, const SCombineChoice& choice);
 
-struct CFftChoice {
+struct SFftChoice {
     CDemoDoc* real = nullptr;
     CDemoDoc* imaginary = nullptr;
     long direction = 1;  // -1 inverse
@@ -38,4 +38,4 @@ struct CFftChoice {
 
 // Fourier transform of the chosen pictures into two new documents. False when neither source is
 // chosen (the dialog stays open) or the transform cannot be made (with a message).
-bool FourierTransform(CDemoDoc& current, const CFftChoice& choice);
+bool FourierTransform(CDemoDoc& current, const SFftChoice& choice);

@@ -29,9 +29,9 @@ bool RuleHolds(const CDemoDoc& doc, CommandRule rule) {
 
 }  // namespace
 
-CCommandState EvaluateCommand(CDemoDoc& doc, int id) {
-    CCommandState state;
-    const CCommandInfo* command = FindCommand(id);
+SCommandState EvaluateCommand(CDemoDoc& doc, int id) {
+    SCommandState state;
+    const SCommandInfo* command = FindCommand(id);
     if (!command) return state;
     state.enabled = RuleHolds(doc, command->rule);
     state.text = command->text;

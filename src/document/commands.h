@@ -5,7 +5,7 @@
 
 class CDemoDoc;
 
-struct CCommandState {
+struct SCommandState {
     bool enabled = false;
     bool checked = false;
     // The menu text; Undo shows its step count.
@@ -14,4 +14,4 @@ struct CCommandState {
 
 // Evaluates a command's rule for the document. Evaluating Save also sets the document's modified
 // flag to the result, so that closing asks to save exactly when Save is offered.
-CCommandState EvaluateCommand(CDemoDoc& doc, int id);
+SCommandState EvaluateCommand(CDemoDoc& doc, int id);

@@ -94,8 +94,8 @@ public:
     float GetZoom() const { return m_zoom; }
     void SetZoom(float zoom) { m_zoom = zoom; }
     // The polygon the select tool draws, in unzoomed picture coordinates with rows from the top.
-    std::vector<KPoint>& SelectionPoints() { return m_sel_points; }
-    const std::vector<KPoint>& SelectionPoints() const { return m_sel_points; }
+    std::vector<SPoint>& SelectionPoints() { return m_sel_points; }
+    const std::vector<SPoint>& SelectionPoints() const { return m_sel_points; }
 
     // ---- mouse tools
     CTool GetTool() const { return m_tool; }
@@ -152,7 +152,7 @@ private:
 
     bool m_stretch = false;
     float m_zoom = 1.0f;
-    std::vector<KPoint> m_sel_points;
+    std::vector<SPoint> m_sel_points;
     CTool m_tool = CTool::Move;
     CPickKind m_wait_click = CPickKind::None;
     CTextStamp m_text_stamp;

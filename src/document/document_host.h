@@ -4,8 +4,8 @@
 #include <string>
 
 class CDemoDoc;
-struct CFileDialogState;
-struct CIconDialogState;
+struct SFileDialogState;
+struct SIconDialogState;
 
 // Update hints: a plain repaint, or the picture was replaced or resized and views refit.
 inline constexpr int HINT_REPAINT = 0;
@@ -32,8 +32,8 @@ public:
     virtual bool AskOkCancel(const std::string& text) = 0;
     // Modal file dialogs: the state comes filled in and goes back with what the user chose,
     // its values changed as the user typed them even when the dialog is cancelled. True for OK.
-    virtual bool RunFileDialog(CFileDialogState& state) = 0;
-    virtual bool RunIconDialog(CIconDialogState& state) = 0;
+    virtual bool RunFileDialog(SFileDialogState& state) = 0;
+    virtual bool RunIconDialog(SIconDialogState& state) = 0;
     // A new, untitled, visible picture document, owned by the interface; nullptr when none can be made.
     virtual CDemoDoc* NewDocument() = 0;
     // Called on an operation's progress thread. It must only queue the message for the document's

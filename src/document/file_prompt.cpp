@@ -4,14 +4,14 @@
 #include "document/document_host.h"
 #include "document/format_table.h"
 
-std::vector<CFileFilter> FileFilters(bool open) {
-    std::vector<CFileFilter> filters;
-    for (const CFormatRow& row : FormatTable())
+std::vector<SFileFilter> FileFilters(bool open) {
+    std::vector<SFileFilter> filters;
+    for (const SFormatRow& row : FormatTable())
         if (open ? row.open : row.save) filters.push_back({row.filter_name, row.patterns, row.id});
     return filters;
 }
 
-int FilterPosition(const std::vector<CFileFilter>& filters, int format) {
+int FilterPosition(const std::vector<SFileFilter>& filters, int format) {
     for (size_t i = 0; i < filters.size(); ++i)
         if (filters[i].format == format) return static_cast<int>(i) + 1;
     return 1;
@@ -19,7 +19,7 @@ int FilterPosition(const std::vector<CFileFilter>& filters, int format) {
 
 namespace {
 
-int FormatAtPosition(const std::vector<CFileFilter>& filters, int position) {
+int FormatAtPosition(const std::vector<SFileFilter>& filters, int position) {
     return position >= 1 && position <= static_cast<int>(filters.size()) ? filters[position - 1].format
                                                                          : filters.front().format;
 }
@@ -29,7 +29,7 @@ int FormatAtPosition(const std::vector<CFileFilter>& filters, int position) {
 bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName, bool open, int* format, int* quality,
                      bool thumbnail) {
     CSettings& settings = app.m_settings;
-    CFileDialogState dialog;
+    SFileDialogState dialog;
     dialog.m_open = open;
     dialog.m_thumbnail = thumbnail;
     dialog.m_title = open ? "Open image file" : "Save image file";
@@ -65,7 +65,7 @@ bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName,
 }
 
 bool PromptIconFile(CAppState& app, CDocumentHost& host, std::string& fileName, int& iconIndex) {
-    CIconDialogState dialog;
+    SIconDialogState dialog;
     dialog.m_title = "Save Icon file";
     dialog.m_filters = FileFilters(false);
     dialog.m_filter_index = FilterPosition(dialog.m_filters, FORMAT_ICO);

@@ -9,17 +9,17 @@ class CAppState;
 class CDocumentHost;
 
 // One entry of a file dialog's type list.
-struct CFileFilter {
+struct SFileFilter {
     std::string name;
     std::string patterns;
     int format;
 };
 
-struct CFileDialogState {
+struct SFileDialogState {
     std::string m_title;
     bool m_open = false;
     bool m_thumbnail = false;
-    std::vector<CFileFilter> m_filters;
+    std::vector<SFileFilter> m_filters;
     // Position of the chosen filter, counted from 1.
     int m_filter_index = 1;
     std::string m_default_extension;
@@ -32,9 +32,9 @@ struct CFileDialogState {
     int m_max_on = 0;
 };
 
-struct CIconDialogState {
+struct SIconDialogState {
     std::string m_title;
-    std::vector<CFileFilter> m_filters;
+    std::vector<SFileFilter> m_filters;
     int m_filter_index = 1;
     std::string m_default_extension;
     std::string m_file_name;
@@ -44,8 +44,8 @@ struct CIconDialogState {
 
 // The rows of the format table that a dialog offers, and the position of a format among them
 // (1 when it is not offered).
-std::vector<CFileFilter> FileFilters(bool open);
-int FilterPosition(const std::vector<CFileFilter>& filters, int format);
+std::vector<SFileFilter> FileFilters(bool open);
+int FilterPosition(const std::vector<SFileFilter>& filters, int format);
 
 // Runs the picture file dialog. format and quality are in and out (either may be null); the settings'
 // size limit (and thumbnail size) are offered and written back whether the user confirms or not.

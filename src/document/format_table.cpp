@@ -38,9 +38,9 @@ int FormatOfExtension(const std::string& extension) {
 
 }  // namespace
 
-const std::vector<CFormatRow>& FormatTable() {
-    static const std::vector<CFormatRow> rows = [] {
-        std::vector<CFormatRow> table;
+const std::vector<SFormatRow>& FormatTable() {
+    static const std::vector<SFormatRow> rows = [] {
+        std::vector<SFormatRow> table;
         std::string everything;
         for (const CCodec* codec : CodecsInDialogOrder()) {
             table.push_back({codec->Format(), true, codec->CanEncode(), codec->FilterName(), codec->Patterns()});
@@ -55,11 +55,11 @@ const std::vector<CFormatRow>& FormatTable() {
 bool IsSavableFormat(int id) {
     const auto& rows = FormatTable();
     return id != kAllFormatsRow &&
-           std::any_of(rows.begin(), rows.end(), [id](const CFormatRow& row) { return row.id == id && row.save; });
+           std::any_of(rows.begin(), rows.end(), [id](const SFormatRow& row) { return row.id == id && row.save; });
 }
 
 std::string FirstExtension(int id) {
-    for (const CFormatRow& row : FormatTable()) {
+    for (const SFormatRow& row : FormatTable()) {
         if (row.id != id) continue;
         const std::vector<std::string> extensions = ExtensionsOf(row.patterns);
         return extensions.empty() ? std::string() : extensions.front();

@@ -9,7 +9,7 @@
 inline constexpr int kAllFormatsRow = -1;
 
 // A row of the file dialogs' type lists, made from the codecs' own facts.
-struct CFormatRow {
+struct SFormatRow {
     int id;
     bool open;
     bool save;
@@ -18,7 +18,7 @@ struct CFormatRow {
 };
 
 // Every row, in the order the dialogs list them.
-const std::vector<CFormatRow>& FormatTable();
+const std::vector<SFormatRow>& FormatTable();
 
 // Ids 1 to 9: the formats that can be written.
 bool IsSavableFormat(int id);

@@ -4,8 +4,8 @@
 
 #include "kit/picture.h"
 
-CHistogram CountHistogram(const CPicture& picture) {
-    CHistogram counts;
+SHistogram CountHistogram(const CPicture& picture) {
+    SHistogram counts;
     counts.m_hist_max = picture.Histogram(counts.m_hist_red.data(), counts.m_hist_green.data(),
                                           counts.m_hist_blue.data(), counts.m_hist_grey.data(), 0);
     return counts;
@@ -19,7 +19,7 @@ uint64_t CHistogramState::NextGeneration() {
 
 void CHistogramState::PictureChanged() { m_picture_generation = NextGeneration(); }
 
-bool CHistogramState::Store(const CHistogram& counts, uint64_t generation) {
+bool CHistogramState::Store(const SHistogram& counts, uint64_t generation) {
     if (generation != m_picture_generation) return false;
     m_counts = counts;
     m_counted_generation = generation;

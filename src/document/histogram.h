@@ -7,7 +7,7 @@
 
 class CPicture;
 
-struct CHistogram {
+struct SHistogram {
     std::array<long, 256> m_hist_red{};
     std::array<long, 256> m_hist_green{};
     std::array<long, 256> m_hist_blue{};
@@ -17,20 +17,20 @@ struct CHistogram {
 };
 
 // One pass over the picture, spread over the cores, in the RGB colour space.
-CHistogram CountHistogram(const CPicture& picture);
+SHistogram CountHistogram(const CPicture& picture);
 
 // The document's histogram and the state of its picture it was counted from. Every change of the
 // picture takes a new picture generation, unique across documents, so a count that finishes after
 // a change (or after its document is gone and another took its place) is recognised as stale.
 class CHistogramState {
 public:
-    const CHistogram& Counts() const { return m_counts; }
+    const SHistogram& Counts() const { return m_counts; }
     bool IsCurrent() const { return m_counted_generation == m_picture_generation; }
     uint64_t PictureGeneration() const { return m_picture_generation; }
     // The picture changed: the counts no longer describe it.
     void PictureChanged();
     // Keeps counts made from the picture of that generation; older ones are dropped.
-    bool Store(const CHistogram& counts, uint64_t generation);
+    bool Store(const SHistogram& counts, uint64_t generation);
 
     // A count on a worker thread reads the document's picture itself, which is far cheaper than
     // copying it first: the document waits for the count before its picture changes or goes.
@@ -39,7 +39,7 @@ public:
     void WaitForCount();
 
 private:
-    CHistogram m_counts;
+    SHistogram m_counts;
     uint64_t m_picture_generation = NextGeneration();
     uint64_t m_counted_generation = 0;
     std::mutex m_count_guard;

@@ -51,7 +51,7 @@ bool SearchJpegQuality(int64_t limit, const std::function<std::optional<int64_t>
 }
 
 bool SaveJpegWithinLimit(CPicture& picture, const std::string& path, int32_t limitBytes,
-                         std::vector<CJpegAttempt>* attempts) {
+                         std::vector<SJpegAttempt>* attempts) {
     // Each quality is tried in memory; only the last one tried is written.
     std::vector<uint8_t> encoded;
     const bool found = SearchJpegQuality(limitBytes, [&](int quality) -> std::optional<int64_t> {

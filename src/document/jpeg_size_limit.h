@@ -9,7 +9,7 @@
 
 class CPicture;
 
-struct CJpegAttempt {
+struct SJpegAttempt {
     int quality;
     int64_t size;
 };
@@ -28,4 +28,4 @@ inline int32_t JpegLimitBytes(int kilobytes) { return static_cast<int32_t>(stati
 // beside path, which replaces path only at the end: a failed search leaves the old file as it was.
 // The picture keeps the quality of the last attempt; attempts, when given, lists them in order.
 bool SaveJpegWithinLimit(CPicture& picture, const std::string& path, int32_t limitBytes,
-                         std::vector<CJpegAttempt>* attempts = nullptr);
+                         std::vector<SJpegAttempt>* attempts = nullptr);

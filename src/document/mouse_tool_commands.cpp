@@ -13,7 +13,7 @@ constexpr size_t kMinPolygonPoints = 3;
 // The picture, when a tool may change it.
 CPicture* ChangeablePicture(CDemoDoc& doc) { return doc.HasPicture() && !doc.IsBusy() ? doc.GetPicture() : nullptr; }
 
-bool Contains(const CPicture& picture, KPoint point) {
+bool Contains(const CPicture& picture, SPoint point) {
     return point.x >= 0 && point.y >= 0 && point.x < long(picture.GetWidth()) && point.y < long(picture.GetHeight());
 }
 
@@ -21,7 +21,7 @@ long RowFromBottom(const CPicture& picture, long rowFromTop) { return long(pictu
 
 }  // namespace
 
-bool StampText(CDemoDoc& doc, KPoint point) {
+bool StampText(CDemoDoc& doc, SPoint point) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture) return false;
     doc.SaveSnapshot();
@@ -30,7 +30,7 @@ bool StampText(CDemoDoc& doc, KPoint point) {
                               stamp.font.weight, stamp.font.italic, stamp.font.underline);
 }
 
-bool SetTransparencyFromPixel(CDemoDoc& doc, KPoint point) {
+bool SetTransparencyFromPixel(CDemoDoc& doc, SPoint point) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture || !Contains(*picture, point)) return false;
     doc.SaveSnapshot();
@@ -41,7 +41,7 @@ bool SetTransparencyFromPixel(CDemoDoc& doc, KPoint point) {
     return true;
 }
 
-COLORREF PickColourToChange(CDemoDoc& doc, KPoint point) {
+COLORREF PickColourToChange(CDemoDoc& doc, SPoint point) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture || !Contains(*picture, point)) return doc.App().m_settings.m_colour_bcol;
     doc.SaveSnapshot();
@@ -52,14 +52,14 @@ COLORREF PickColourToChange(CDemoDoc& doc, KPoint point) {
 bool CommitSelectionPolygon(CDemoDoc& doc) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture) return false;
-    std::vector<KPoint>& points = doc.SelectionPoints();
+    std::vector<SPoint>& points = doc.SelectionPoints();
     if (points.size() < kMinPolygonPoints) {
         picture->SelectionDelete();
         return false;
     }
     points.push_back(points.front());
-    std::vector<KPoint> rows(points);
-    for (KPoint& p : rows) p.y = RowFromBottom(*picture, p.y);
+    std::vector<SPoint> rows(points);
+    for (SPoint& p : rows) p.y = RowFromBottom(*picture, p.y);
     picture->SelectionClear();
     return picture->SelectionAddPolygon(rows.data(), long(rows.size()));
 }

@@ -8,13 +8,13 @@ class CDemoDoc;
 
 // The text tool's stamp: the document's text in its font and colour, the box's bottom-left corner
 // at the point. Other views are not told; the caller repaints its own.
-bool StampText(CDemoDoc& doc, KPoint point);
+bool StampText(CDemoDoc& doc, SPoint point);
 // The transparency pick: the pixel's palette index (0 without a palette) and colour become the
 // picture's transparent index and colour. False, with nothing recorded, outside the picture.
-bool SetTransparencyFromPixel(CDemoDoc& doc, KPoint point);
+bool SetTransparencyFromPixel(CDemoDoc& doc, SPoint point);
 // The change-colour pick: the colour of the pixel as the colour to change, after one undo step of the
 // unchanged picture; the remembered colour to change when the point misses the picture.
-COLORREF PickColourToChange(CDemoDoc& doc, KPoint point);
+COLORREF PickColourToChange(CDemoDoc& doc, SPoint point);
 // Closes the polygon the select tool drew and makes it the picture's selection; a polygon of one or
 // two points removes the selection instead. True when a selection was made.
 bool CommitSelectionPolygon(CDemoDoc& doc);

@@ -68,7 +68,7 @@ void AlphaFromLightness(CDemoDoc& doc) {
 void CropToSelection(CDemoDoc& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         // The box counts rows from the bottom, Crop from the top.
-        const KRect box = picture->SelectionGetBox();
+        const SRect box = picture->SelectionGetBox();
         const long top = static_cast<long>(picture->GetHeight()) - 1;
         picture->Crop(box.left, top - box.top, box.right, top - box.bottom);
         doc.UpdateAllViews(HINT_REFIT);

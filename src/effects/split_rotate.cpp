@@ -166,7 +166,7 @@ CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& o
     std::vector<SCopy> copies;
     float angle = static_cast<float>(settings.angle);
     for (int k = 0; k < std::min(settings.copies, kMaxRotatedCopies); ++k) {
-        const KTurn turn = MakeTurn(angle, width, height);
+        const STurn turn = MakeTurn(angle, width, height);
         if (turn.width == 0 || turn.height == 0) return CEffectResult::Failed("Invalid picture size");
         const uint32_t columns = std::min(turn.width, to.Width());
         copies.push_back({CTurnSampler(turn, columns), columns, std::min(turn.height, to.Height())});

@@ -7,9 +7,9 @@ constexpr size_t kMaxFaceLength = 31;
 
 }  // namespace
 
-KPoint TextFramePosition(const STextFrame& frame, const KTextExtent& extent, uint32_t pictureWidth,
+SPoint TextFramePosition(const STextFrame& frame, const STextExtent& extent, uint32_t pictureWidth,
                          uint32_t pictureHeight) {
-    if (frame.position < 0 || frame.position > 8) return KPoint{};
+    if (frame.position < 0 || frame.position > 8) return SPoint{};
     // The measured width, not an estimate from the font height: a positive (cell) height would
     // otherwise push centred and right-aligned text to the right, partly off the picture.
     const int64_t w = pictureWidth, h = pictureHeight, width = extent.width, height = extent.height;
@@ -20,14 +20,14 @@ KPoint TextFramePosition(const STextFrame& frame, const KTextExtent& extent, uin
     // as dh columns do left or right of it.
     const int64_t row = frame.position / 3;
     const int64_t y = row == 0 ? dv + height - 1 : row == 1 ? (h + height) / 2 - 1 : h - 1 - dv;
-    return KPoint{static_cast<long>(x), static_cast<long>(y)};
+    return SPoint{static_cast<long>(x), static_cast<long>(y)};
 }
 
 CEffectResult DrawTextFrame(CPicture& picture, const STextFrame& frame) {
     if (CEffectResult check = CheckSource(picture); !check.Ok()) return check;
     if (frame.text.empty()) return CEffectResult::Done();
     std::string face = frame.face.substr(0, kMaxFaceLength);
-    KTextExtent extent;
+    STextExtent extent;
     std::string error;
     if (!MeasureTextExtent(frame.text, face, frame.height, frame.weight, frame.italic, extent, &error)) {
         face.clear();  // the default font
@@ -43,7 +43,7 @@ CEffectResult DrawTextFrame(CPicture& picture, const STextFrame& frame) {
                        frame.italic, frame.underline))
         return CEffectResult::Failed(box.GetLastError());
 
-    const KPoint place = TextFramePosition(frame, extent, picture.GetWidth(), picture.GetHeight());
+    const SPoint place = TextFramePosition(frame, extent, picture.GetWidth(), picture.GetHeight());
     const RGBQUAD colour = RGBtoRGBQUAD(frame.colour);
     CPixelWriter to(picture);
     const int64_t pictureHeight = picture.GetHeight();

@@ -22,7 +22,7 @@ struct STextFrame {
 // Where the bottom-left corner of the text's box goes, with rows counted from the top, for the text's
 // measured extent: left and right keep the vertical edge's distance, top and bottom the horizontal
 // edge's, centre and middle centre the text. A position outside 0..8 gives (0, 0).
-KPoint TextFramePosition(const STextFrame& frame, const KTextExtent& extent, uint32_t pictureWidth,
+SPoint TextFramePosition(const STextFrame& frame, const STextExtent& extent, uint32_t pictureWidth,
                          uint32_t pictureHeight);
 
 // Draws the text in its colour at its place: every pixel the glyphs touch, anti-aliased edges

@@ -85,14 +85,14 @@ bool ApplyTables(CPicture& picture, const KTable& blue, const KTable& green, con
 bool ApplyTable(CPicture& picture, const KTable& table) { return ApplyTables(picture, table, table, table); }
 
 // Counts of each level per channel and of the grey levels.
-struct KLevelCounts {
+struct SLevelCounts {
     std::array<uint64_t, 256> blue{}, green{}, red{}, grey{};
     uint64_t pixels = 0;
 };
 
 // Counts every pixel's levels, on all cores. Palette pictures count their indices first.
-KLevelCounts CountLevels(const CPicture& picture, bool withGrey) {
-    KLevelCounts counts;
+SLevelCounts CountLevels(const CPicture& picture, bool withGrey) {
+    SLevelCounts counts;
     const uint32_t width = picture.GetWidth(), height = picture.GetHeight();
     counts.pixels = uint64_t{width} * height;
     std::mutex merging;
@@ -383,7 +383,7 @@ bool CPicture::Noise(long level) {
 
 bool CPicture::HistogramStretch() {
     if (!IsValid()) return NoPicture(*this);
-    const KLevelCounts counts = CountLevels(*this, false);
+    const SLevelCounts counts = CountLevels(*this, false);
     int low = 255, high = 0;
     for (const auto* channel : {&counts.blue, &counts.green, &counts.red}) {
         const auto [channelLow, channelHigh] = LevelRange(*channel, counts.pixels, 0);
@@ -397,7 +397,7 @@ bool CPicture::HistogramNormalize() {
     if (!IsValid()) return NoPicture(*this);
     // Each channel on its own, ignoring the darkest and the lightest half per cent of pixels.
     constexpr double kIgnored = 0.005;
-    const KLevelCounts counts = CountLevels(*this, false);
+    const SLevelCounts counts = CountLevels(*this, false);
     auto table = [&](const std::array<uint64_t, 256>& channel) {
         const auto [low, high] = LevelRange(channel, counts.pixels, kIgnored);
         return StretchTable(low, high);
@@ -407,7 +407,7 @@ bool CPicture::HistogramNormalize() {
 
 bool CPicture::HistogramEqualize() {
     if (!IsValid()) return NoPicture(*this);
-    const KLevelCounts counts = CountLevels(*this, false);
+    const SLevelCounts counts = CountLevels(*this, false);
     return ApplyTables(*this, EqualizeTable(counts.blue, counts.pixels), EqualizeTable(counts.green, counts.pixels),
                        EqualizeTable(counts.red, counts.pixels));
 }
@@ -425,7 +425,7 @@ long CPicture::Histogram(long* red, long* green, long* blue, long* grey, long co
     for (long* table : {red, green, blue, grey})
         if (table) std::fill(table, table + 256, 0L);
     if (!IsValid() || colourSpace != 0) return 0;
-    const KLevelCounts counts = CountLevels(*this, grey != nullptr);
+    const SLevelCounts counts = CountLevels(*this, grey != nullptr);
     long peak = 0;
     auto fill = [&peak](long* table, const std::array<uint64_t, 256>& source) {
         for (size_t v = 0; v < 256; ++v) {
@@ -443,7 +443,7 @@ long CPicture::Histogram(long* red, long* green, long* blue, long* grey, long co
 
 float CPicture::Mean() const {
     if (!IsValid()) return 0;
-    const KLevelCounts counts = CountLevels(*this, true);
+    const SLevelCounts counts = CountLevels(*this, true);
     double sum = 0;
     for (size_t v = 0; v < 256; ++v) sum += double(v) * double(counts.grey[v]);
     return static_cast<float>(sum / double(counts.pixels));

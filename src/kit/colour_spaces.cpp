@@ -7,7 +7,7 @@
 
 namespace {
 
-struct KLinearSpace {
+struct SLinearSpace {
     double forward[3][3];
     double offset[3];
 };
@@ -22,19 +22,19 @@ constexpr double kQScale = 127.0 / (255.0 * 0.523);
 // Linear-light XYZ of the standard RGB primaries, each row divided by its sum so white is 255.
 constexpr double kXSum = 0.4124 + 0.3576 + 0.1805, kZSum = 0.0193 + 0.1192 + 0.9505;
 
-constexpr KLinearSpace kYuv = {{{kLumR, kLumG, kLumB},
+constexpr SLinearSpace kYuv = {{{kLumR, kLumG, kLumB},
                                 {-kLumR * kUScale, -kLumG* kUScale, (1.0 - kLumB) * kUScale},
                                 {(1.0 - kLumR) * kVScale, -kLumG* kVScale, -kLumB* kVScale}},
                                {0, 128, 128}};
-constexpr KLinearSpace kYiq = {{{kLumR, kLumG, kLumB},
+constexpr SLinearSpace kYiq = {{{kLumR, kLumG, kLumB},
                                 {0.596 * kIScale, -0.274 * kIScale, -0.322 * kIScale},
                                 {0.211 * kQScale, -0.523 * kQScale, 0.312 * kQScale}},
                                {0, 128, 128}};
-constexpr KLinearSpace kXyz = {{{0.4124 / kXSum, 0.3576 / kXSum, 0.1805 / kXSum},
+constexpr SLinearSpace kXyz = {{{0.4124 / kXSum, 0.3576 / kXSum, 0.1805 / kXSum},
                                 {0.2126, 0.7152, 0.0722},
                                 {0.0193 / kZSum, 0.1192 / kZSum, 0.9505 / kZSum}},
                                {0, 0, 0}};
-constexpr KLinearSpace kRgb = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
+constexpr SLinearSpace kRgb = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}}, {0, 0, 0}};
 
 void Invert(const double m[3][3], double out[3][3]) {
     const double det = m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) -
@@ -53,7 +53,7 @@ uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v)
 }  // namespace
 
 CChannelSpace::CChannelSpace(long space) : m_space(space) {
-    const KLinearSpace* linear = nullptr;
+    const SLinearSpace* linear = nullptr;
     switch (space) {
     case SPACE_RGB: linear = &kRgb; break;
     case SPACE_YUV: linear = &kYuv; break;

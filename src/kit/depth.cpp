@@ -90,7 +90,7 @@ private:
 };
 
 // Where pixels of the transparent colour go; other pixels never map to that entry.
-struct KTransparentMapping {
+struct STransparentMapping {
     RGBQUAD colour;
     uint8_t index = 0;
 };
@@ -100,7 +100,7 @@ struct KTransparentMapping {
 // (Floyd-Steinberg, rows from the top); otherwise rows are mapped on all cores. The source
 // carries the progress and the cancel flag.
 bool MapRows(CPicture& source, bool grey, CPicture& result, bool diffuse,
-             const std::optional<KTransparentMapping>& trans) {
+             const std::optional<STransparentMapping>& trans) {
     const uint32_t width = result.GetWidth(), height = result.GetHeight();
     const RGBQUAD* palette = result.GetPalette();
     const CNearestColour nearest(palette, result.GetNumColors(), trans ? long{trans->index} : -1);
@@ -245,11 +245,11 @@ bool CPicture::DecreaseBpp(uint32_t bits, bool errorDiffusion, const RGBQUAD* pa
     }
 
     // A transparent colour keeps an entry of its own unless the palette has no room to spare.
-    std::optional<KTransparentMapping> trans;
+    std::optional<STransparentMapping> trans;
     if (IsTransparent() && (exact || entries > 2)) {
         RGBQUAD colour = GetTransColor();
         colour.rgbReserved = 0;
-        trans = KTransparentMapping{colour, result.GetNearestIndex(colour)};
+        trans = STransparentMapping{colour, result.GetNearestIndex(colour)};
     }
     if (!MapRows(*this, false, result, errorDiffusion && !exact, trans)) return Cancelled(*this);
     m_trans_index = trans ? trans->index : -1;

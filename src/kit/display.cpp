@@ -34,7 +34,7 @@ inline void Compose(uint32_t& dst, uint32_t opaque, uint32_t alpha) {
 }
 
 // What the pixel loops need to know about the picture, fixed for one call.
-struct KDisplaySource {
+struct SDisplaySource {
     const CPicture* picture;
     std::array<uint32_t, 256> colourOfIndex{};  // palette pictures
     std::array<uint8_t, 256> alphaOfIndex{};    // palette alpha in use, transparency, opacity
@@ -50,7 +50,7 @@ inline uint32_t IndexAt(const uint8_t* row, uint32_t x) {
 }
 
 template <uint32_t Bpp, bool Plane, bool TransparentColour>
-void ComposeRow(const KDisplaySource& source, uint32_t storageRow, const uint32_t* columns, size_t count,
+void ComposeRow(const SDisplaySource& source, uint32_t storageRow, const uint32_t* columns, size_t count,
                 uint32_t* dst) {
     const uint8_t* row = source.picture->GetBits(storageRow);
     const uint8_t* alphaRow = Plane ? source.picture->AlphaGetPointer(0, storageRow) : nullptr;
@@ -72,7 +72,7 @@ void ComposeRow(const KDisplaySource& source, uint32_t storageRow, const uint32_
     }
 }
 
-using RowComposer = void (*)(const KDisplaySource&, uint32_t, const uint32_t*, size_t, uint32_t*);
+using RowComposer = void (*)(const SDisplaySource&, uint32_t, const uint32_t*, size_t, uint32_t*);
 
 template <uint32_t Bpp>
 RowComposer ChooseFor(bool plane, bool transparentColour) {
@@ -89,16 +89,16 @@ RowComposer ChooseComposer(uint32_t bpp, bool plane, bool transparentColour) {
     }
 }
 
-bool IsUsable(const KDisplayBuffer& target) {
+bool IsUsable(const SDisplayBuffer& target) {
     return target.pixels && target.width > 0 && target.height > 0 && target.stride >= target.width;
 }
 
 // Composes buffer rows [rowFrom, rowTo) and columns [columnFrom, columnFrom + columns.size()),
 // buffer row r showing the picture's row rowOf(r) counted from the top.
 template <typename RowOf>
-void ComposeArea(const CPicture& picture, KDisplayBuffer& target, long rowFrom, long rowTo, long columnFrom,
+void ComposeArea(const CPicture& picture, SDisplayBuffer& target, long rowFrom, long rowTo, long columnFrom,
                  const std::vector<uint32_t>& columns, RowOf rowOf) {
-    KDisplaySource source{&picture};
+    SDisplaySource source{&picture};
     const uint32_t bpp = picture.GetBpp();
     const bool transparent = picture.IsTransparent();
     const uint32_t opacity = picture.AlphaGetMax();
@@ -132,12 +132,12 @@ uint32_t Wrap(int64_t v, int64_t n) { return uint32_t(((v % n) + n) % n); }
 
 }  // namespace
 
-bool CPicture::Draw(KDisplayBuffer& target, long x, long y, long cx, long cy, const KRect* source) const {
+bool CPicture::Draw(SDisplayBuffer& target, long x, long y, long cx, long cy, const SRect* source) const {
     if (!IsValid() || !IsUsable(target)) {
         SetLastError(IsValid() ? "No buffer to draw into" : "There is no picture");
         return false;
     }
-    KRect area = source ? *source : KRect{0, 0, long(m_width), long(m_height)};
+    SRect area = source ? *source : SRect{0, 0, long(m_width), long(m_height)};
     area.left = std::max(area.left, 0L);
     area.top = std::max(area.top, 0L);
     area.right = std::min(area.right, long(m_width));
@@ -160,7 +160,7 @@ bool CPicture::Draw(KDisplayBuffer& target, long x, long y, long cx, long cy, co
     return true;
 }
 
-bool CPicture::Tile(KDisplayBuffer& target, long originX, long originY) const {
+bool CPicture::Tile(SDisplayBuffer& target, long originX, long originY) const {
     if (!IsValid() || !IsUsable(target)) {
         SetLastError(IsValid() ? "No buffer to draw into" : "There is no picture");
         return false;

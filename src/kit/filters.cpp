@@ -66,7 +66,7 @@ private:
 };
 
 // Scratch buffers of one band of rows.
-struct KRowScratch {
+struct SRowScratch {
     std::vector<const uint8_t*> window;
     std::vector<uint8_t> bytes;
     std::vector<uint8_t> moreBytes;
@@ -91,7 +91,7 @@ bool FilterRows(CPicture& picture, uint32_t channels, long size, RowFunction&& r
     const bool done = ParallelRows(height,
                                    [&](uint32_t begin, uint32_t end) {
                                        CPaddedRows rows(picture, channels, pad, static_cast<uint32_t>(size));
-                                       KRowScratch scratch;
+                                       SRowScratch scratch;
                                        for (uint32_t y = begin; y < end; ++y)
                                            rowFunction(long(y), rows, &result[stride * y], scratch);
                                    },
@@ -113,17 +113,17 @@ bool FilterRows(CPicture& picture, uint32_t channels, long size, RowFunction&& r
 
 // ---- convolution
 
-struct KKernelTap {
+struct SKernelTap {
     long weight;
     long column;  // offset of the source row pointer, in values
     long row;     // kernel row
 };
 
 template <class Sum>
-void Convolve(const std::vector<KKernelTap>& taps, const std::vector<const uint8_t*>& rows, size_t count,
+void Convolve(const std::vector<SKernelTap>& taps, const std::vector<const uint8_t*>& rows, size_t count,
               Sum* __restrict sum) {
     std::fill(sum, sum + count, Sum{0});
-    for (const KKernelTap& tap : taps) {
+    for (const SKernelTap& tap : taps) {
         const Sum weight = static_cast<Sum>(tap.weight);
         const uint8_t* __restrict in = rows[size_t(tap.row)] + tap.column;
         size_t n = 0;
@@ -250,7 +250,7 @@ void WindowRows(CPaddedRows& rows, long y, long size, std::vector<const uint8_t*
 template <class Pick>
 auto ExtremeOfWindow(size_t count, uint32_t channels, long size, Pick pick) {
     const size_t paddedCount = count + size_t(size / 2) * 2 * channels;
-    return [=](long y, CPaddedRows& rows, uint8_t* out, KRowScratch& scratch) {
+    return [=](long y, CPaddedRows& rows, uint8_t* out, SRowScratch& scratch) {
         scratch.bytes.resize(paddedCount);
         WindowRows(rows, y, size, scratch.window);
         WindowExtreme(scratch.window, paddedCount, count, channels, size, scratch.bytes.data(), out, pick);
@@ -303,7 +303,7 @@ bool CPicture::Filter(const long* kernel, long size, long divisor, long offset) 
     if (!ValidWindow(*this, size)) return false;
     const uint32_t channels = PrepareSamples(*this);
     if (channels == 0) return false;
-    std::vector<KKernelTap> taps;
+    std::vector<SKernelTap> taps;
     long lowest = 0, highest = 0;
     for (long j = 0; j < size; ++j)
         for (long i = 0; i < size; ++i) {
@@ -321,7 +321,7 @@ bool CPicture::Filter(const long* kernel, long size, long divisor, long offset) 
     if (narrow)
         for (long sum = lowest; sum <= highest; ++sum) table.push_back(finish(sum));
     const size_t count = size_t{m_width} * channels;
-    return FilterRows(*this, channels, size, [&](long y, CPaddedRows& rows, uint8_t* out, KRowScratch& scratch) {
+    return FilterRows(*this, channels, size, [&](long y, CPaddedRows& rows, uint8_t* out, SRowScratch& scratch) {
         WindowRows(rows, y, size, scratch.window);
         if (narrow) {
             scratch.narrowSums.resize(count);
@@ -341,7 +341,7 @@ bool CPicture::Median(long size) {
     const uint32_t channels = PrepareSamples(*this);
     if (channels == 0) return false;
     const size_t count = size_t{m_width} * channels;
-    return FilterRows(*this, channels, size, [&](long y, CPaddedRows& rows, uint8_t* out, KRowScratch& scratch) {
+    return FilterRows(*this, channels, size, [&](long y, CPaddedRows& rows, uint8_t* out, SRowScratch& scratch) {
         WindowRows(rows, y, size, scratch.window);
         if (size == 3) {
             const uint8_t* in[9];
@@ -366,7 +366,7 @@ bool CPicture::Contour() {
     const size_t count = size_t{m_width} * channels;
     const auto lowest = ExtremeOfWindow(count, channels, kSize, Smaller);
     const auto highest = ExtremeOfWindow(count, channels, kSize, Larger);
-    return FilterRows(*this, channels, kSize, [&](long y, CPaddedRows& rows, uint8_t* out, KRowScratch& scratch) {
+    return FilterRows(*this, channels, kSize, [&](long y, CPaddedRows& rows, uint8_t* out, SRowScratch& scratch) {
         scratch.moreBytes.resize(count);
         lowest(y, rows, scratch.moreBytes.data(), scratch);
         highest(y, rows, out, scratch);
@@ -411,7 +411,7 @@ bool CPicture::Repair(float radius, long iterations, long colourSpace) {
     const long steps = iterations * long(channels);
     for (long step = 0; step < steps; ++step) {
         std::vector<float>& plane = planes[size_t(step % long(channels))];
-        const KProgressSpan span{step * 100 / steps, (step + 1) * 100 / steps};
+        const SProgressSpan span{step * 100 / steps, (step + 1) * 100 / steps};
         const bool done = ParallelRows(
             m_height,
             [&](uint32_t begin, uint32_t end) { DiffuseRows(plane, next, m_width, m_height, rate, begin, end); }, this,

@@ -19,30 +19,30 @@ namespace {
 
 // Rows bottom-up, `bytes` bytes per pixel (1 or 3).
 template <class Byte>
-struct KPlaneOf {
+struct SPlaneOf {
     Byte* data = nullptr;
     size_t stride = 0;
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t bytes = 1;
     Byte* Row(uint32_t y) const { return data + y * stride; }
-    operator KPlaneOf<const Byte>() const requires(!std::is_const_v<Byte>) {
+    operator SPlaneOf<const Byte>() const requires(!std::is_const_v<Byte>) {
         return {data, stride, width, height, bytes};
     }
 };
-using KPlane = KPlaneOf<uint8_t>;
-using KConstPlane = KPlaneOf<const uint8_t>;
+using SPlane = SPlaneOf<uint8_t>;
+using SConstPlane = SPlaneOf<const uint8_t>;
 
-KPlane MaskPlane(std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
+SPlane MaskPlane(std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
     return {mask.data(), width, width, height, 1};
 }
 
-KConstPlane MaskPlane(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
+SConstPlane MaskPlane(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
     return {mask.data(), width, width, height, 1};
 }
 
 // A picture's pixels as a plane; 1- and 4-bit indices are unpacked into buffer.
-KConstPlane PixelPlane(const CPicture& picture, std::vector<uint8_t>& buffer) {
+SConstPlane PixelPlane(const CPicture& picture, std::vector<uint8_t>& buffer) {
     const uint32_t width = picture.GetWidth(), height = picture.GetHeight(), bpp = picture.GetBpp();
     if (bpp >= 8) return {picture.GetBits(0), picture.GetEffWidth(), width, height, bpp / 8};
     buffer.resize(size_t{width} * height);
@@ -63,7 +63,7 @@ public:
             m_plane = {m_buffer.data(), width, width, height, 1};
         }
     }
-    const KPlane& Plane() const { return m_plane; }
+    const SPlane& Plane() const { return m_plane; }
     void Finish() {
         if (m_buffer.empty()) return;
         for (uint32_t y = 0; y < m_plane.height; ++y)
@@ -73,7 +73,7 @@ public:
 private:
     CPicture& m_picture;
     std::vector<uint8_t> m_buffer;
-    KPlane m_plane;
+    SPlane m_plane;
 };
 
 template <uint32_t N>
@@ -94,7 +94,7 @@ void WithPixelSize(uint32_t bytes, Body&& body) {
     else body.template operator()<1>();
 }
 
-bool MirrorPlane(const KPlane& plane, CPicture* progress) {
+bool MirrorPlane(const SPlane& plane, CPicture* progress) {
     return ParallelRows(
         plane.height,
         [&](uint32_t begin, uint32_t end) {
@@ -110,7 +110,7 @@ bool MirrorPlane(const KPlane& plane, CPicture* progress) {
         progress);
 }
 
-bool FlipPlane(const KPlane& plane, CPicture* progress) {
+bool FlipPlane(const SPlane& plane, CPicture* progress) {
     const size_t rowBytes = size_t{plane.width} * plane.bytes;
     return ParallelRows(
         plane.height / 2,
@@ -124,7 +124,7 @@ bool FlipPlane(const KPlane& plane, CPicture* progress) {
 // Quarter turn as seen on screen (rows bottom-up): clockwise moves (x, y) to (y, W - 1 - x),
 // anticlockwise to (H - 1 - y, x). Destination rows are done in column blocks so that the source
 // rows read for one block stay in the cache.
-bool QuarterTurnPlane(const KConstPlane& src, const KPlane& dst, bool clockwise, CPicture* progress) {
+bool QuarterTurnPlane(const SConstPlane& src, const SPlane& dst, bool clockwise, CPicture* progress) {
     constexpr uint32_t kBlock = 64;
     return ParallelRows(
         dst.height,
@@ -147,7 +147,7 @@ bool QuarterTurnPlane(const KConstPlane& src, const KPlane& dst, bool clockwise,
 }
 
 // dst(x, y) = src(x + left, y + bottom): one copy per row.
-bool CopyRowsPlane(const KConstPlane& src, const KPlane& dst, uint32_t left, uint32_t bottom, CPicture* progress) {
+bool CopyRowsPlane(const SConstPlane& src, const SPlane& dst, uint32_t left, uint32_t bottom, CPicture* progress) {
     const size_t rowBytes = size_t{dst.width} * dst.bytes;
     return ParallelRows(
         dst.height,
@@ -171,7 +171,7 @@ void CropPlaneInPlace(uint8_t* data, size_t stride, size_t newStride, uint32_t b
 }
 
 // dst(x, y) = src(columns[x], rows[y]).
-bool RemapPlane(const KConstPlane& src, const KPlane& dst, const std::vector<uint32_t>& columns,
+bool RemapPlane(const SConstPlane& src, const SPlane& dst, const std::vector<uint32_t>& columns,
                 const std::vector<uint32_t>& rows, CPicture* progress) {
     return ParallelRows(
         dst.height,
@@ -188,7 +188,7 @@ bool RemapPlane(const KConstPlane& src, const KPlane& dst, const std::vector<uin
         progress);
 }
 
-bool TurnPlane(const KConstPlane& src, const KPlane& dst, const KTurn& turn, const uint8_t* outside,
+bool TurnPlane(const SConstPlane& src, const SPlane& dst, const STurn& turn, const uint8_t* outside,
                CPicture* progress) {
     const CTurnSampler sampler(turn, dst.width);
     return ParallelRows(
@@ -231,7 +231,7 @@ constexpr int kRowFractionBits = 7;
 
 // Fixed-point weights for one axis: output i reads `taps` source samples from first[i].
 // Reductions widen the kernel by the reduction factor, so every source sample contributes.
-struct KAxisWeights {
+struct SAxisWeights {
     uint32_t taps = 0;
     std::vector<uint32_t> first;
     std::vector<int16_t> weights;  // taps per output
@@ -239,7 +239,7 @@ struct KAxisWeights {
 
 // Drops taps that are zero for every output (the window bound is generous), moving each
 // output's window onto its first non-zero weight.
-void TrimZeroTaps(KAxisWeights& axis, uint32_t srcSize) {
+void TrimZeroTaps(SAxisWeights& axis, uint32_t srcSize) {
     const size_t outputs = axis.first.size();
     std::vector<uint32_t> lead(outputs, 0);
     uint32_t taps = 1;
@@ -264,11 +264,11 @@ void TrimZeroTaps(KAxisWeights& axis, uint32_t srcSize) {
     axis.weights = std::move(weights);
 }
 
-KAxisWeights MakeAxisWeights(uint32_t srcSize, uint32_t dstSize, KKernel kernel) {
+SAxisWeights MakeAxisWeights(uint32_t srcSize, uint32_t dstSize, KKernel kernel) {
     const double scale = double(srcSize) / dstSize;
     const double widen = std::max(1.0, scale);
     const double support = KernelSupport(kernel) * widen;
-    KAxisWeights axis;
+    SAxisWeights axis;
     axis.taps = std::min<uint32_t>(srcSize, static_cast<uint32_t>(std::ceil(support * 2)) + 1);
     axis.first.resize(dstSize);
     axis.weights.assign(size_t{dstSize} * axis.taps, 0);
@@ -322,7 +322,7 @@ void ShiftDown(int32_t* __restrict values, size_t count, int shift) {
 // The column pass: out = the weighted sum of the combined row values, back to 0-255. Taps is the
 // window's width when it is known at compile time (the common small windows unroll), else 0.
 template <uint32_t N, uint32_t Taps>
-void CombineColumns(const int32_t* row, const KAxisWeights& columns, uint8_t* out) {
+void CombineColumns(const int32_t* row, const SAxisWeights& columns, uint8_t* out) {
     constexpr int kShift = kWeightBits + kRowFractionBits;
     const uint32_t taps = Taps ? Taps : columns.taps;
     for (size_t x = 0; x < columns.first.size(); ++x) {
@@ -337,7 +337,7 @@ void CombineColumns(const int32_t* row, const KAxisWeights& columns, uint8_t* ou
 }
 
 template <uint32_t N>
-void CombineColumns(const int32_t* row, const KAxisWeights& columns, uint8_t* out) {
+void CombineColumns(const int32_t* row, const SAxisWeights& columns, uint8_t* out) {
     switch (columns.taps) {
     case 2: CombineColumns<N, 2>(row, columns, out); break;
     case 3: CombineColumns<N, 3>(row, columns, out); break;
@@ -351,9 +351,9 @@ void CombineColumns(const int32_t* row, const KAxisWeights& columns, uint8_t* ou
 
 // Separable resampling of a plane of 1 or 3 channels: for each output row, the source rows are
 // combined first (a contiguous, vectorisable pass), then the columns.
-bool ResamplePlane(const KConstPlane& src, const KPlane& dst, KKernel kernel, CPicture* progress) {
-    const KAxisWeights columns = MakeAxisWeights(src.width, dst.width, kernel);
-    const KAxisWeights rows = MakeAxisWeights(src.height, dst.height, kernel);
+bool ResamplePlane(const SConstPlane& src, const SPlane& dst, KKernel kernel, CPicture* progress) {
+    const SAxisWeights columns = MakeAxisWeights(src.width, dst.width, kernel);
+    const SAxisWeights rows = MakeAxisWeights(src.height, dst.height, kernel);
     const uint32_t channels = src.bytes;
     const size_t rowValues = size_t{src.width} * channels;
     constexpr int kRowShift = kWeightBits - kRowFractionBits;
@@ -389,8 +389,8 @@ std::vector<uint32_t> CountingFrom(uint32_t first, uint32_t count) {
 }
 
 // The box of the non-zero mask values, rows from the bottom: left, top (highest row), right, bottom.
-KRect MaskBox(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
-    KRect box{long(width), -1, -1, long(height)};
+SRect MaskBox(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height) {
+    SRect box{long(width), -1, -1, long(height)};
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* row = mask.data() + size_t{y} * width;
         for (uint32_t x = 0; x < width; ++x) {
@@ -401,7 +401,7 @@ KRect MaskBox(const std::vector<uint8_t>& mask, uint32_t width, uint32_t height)
             box.top = std::max<long>(box.top, y);
         }
     }
-    return box.right < 0 ? KRect{} : box;
+    return box.right < 0 ? SRect{} : box;
 }
 
 bool NoPicture(CPicture& picture) {
@@ -429,7 +429,7 @@ void CPicture::StoreResult(CPicture& storage, std::vector<uint8_t> alpha, std::v
     m_palette.swap(storage.m_palette);
     m_alpha = std::move(alpha);
     m_selection = std::move(selection);
-    m_selection_box = m_selection.empty() ? KRect{} : MaskBox(m_selection, m_width, m_height);
+    m_selection_box = m_selection.empty() ? SRect{} : MaskBox(m_selection, m_width, m_height);
 }
 
 bool CPicture::Mirror() {
@@ -441,7 +441,7 @@ bool CPicture::Mirror() {
         const std::vector<uint32_t> rows = CountingFrom(0, m_height);
         return MoveAll(
             m_width, m_height,
-            [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+            [&](const SConstPlane& src, const SPlane& dst, const uint8_t*, CPicture* progress) {
                 return RemapPlane(src, dst, columns, rows, progress);
             },
             nullptr);
@@ -507,7 +507,7 @@ bool CPicture::MoveAll(uint32_t width, uint32_t height, Move&& move, CPicture* d
 bool CPicture::RotateLeft(CPicture* dest) {
     return MoveAll(
         m_height, m_width,
-        [](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+        [](const SConstPlane& src, const SPlane& dst, const uint8_t*, CPicture* progress) {
             return QuarterTurnPlane(src, dst, false, progress);
         },
         dest);
@@ -516,7 +516,7 @@ bool CPicture::RotateLeft(CPicture* dest) {
 bool CPicture::RotateRight(CPicture* dest) {
     return MoveAll(
         m_height, m_width,
-        [](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+        [](const SConstPlane& src, const SPlane& dst, const uint8_t*, CPicture* progress) {
             return QuarterTurnPlane(src, dst, true, progress);
         },
         dest);
@@ -527,10 +527,10 @@ bool CPicture::Rotate(float angle, CPicture* dest) {
         SetLastError("Invalid angle");
         return false;
     }
-    const KTurn turn = MakeTurn(angle, m_width, m_height);
+    const STurn turn = MakeTurn(angle, m_width, m_height);
     return MoveAll(
         turn.width, turn.height,
-        [&turn](const KConstPlane& src, const KPlane& dst, const uint8_t* outside, CPicture* progress) {
+        [&turn](const SConstPlane& src, const SPlane& dst, const uint8_t* outside, CPicture* progress) {
             return TurnPlane(src, dst, turn, outside, progress);
         },
         dest);
@@ -552,7 +552,7 @@ bool CPicture::Crop(long left, long top, long right, long bottom, CPicture* dest
     if ((dest && dest != this) || m_bpp < 8) {
         return MoveAll(
             width, height,
-            [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+            [&](const SConstPlane& src, const SPlane& dst, const uint8_t*, CPicture* progress) {
                 return CopyRowsPlane(src, dst, column, row, progress);
             },
             dest);
@@ -583,7 +583,7 @@ bool CPicture::Resample(long newWidth, long newHeight, int mode, CPicture* dest)
     const auto width = static_cast<uint32_t>(newWidth), height = static_cast<uint32_t>(newHeight);
     const std::vector<uint32_t> columns = NearestIndices(m_width, width);
     const std::vector<uint32_t> rows = NearestIndices(m_height, height);
-    auto nearest = [&](const KConstPlane& src, const KPlane& dst, const uint8_t*, CPicture* progress) {
+    auto nearest = [&](const SConstPlane& src, const SPlane& dst, const uint8_t*, CPicture* progress) {
         return RemapPlane(src, dst, columns, rows, progress);
     };
     if (mode == 1) return MoveAll(width, height, nearest, dest);
@@ -606,8 +606,8 @@ bool CPicture::Resample(long newWidth, long newHeight, int mode, CPicture* dest)
         return false;
     }
     storage.SetPalette(source->GetPalette(), source->GetNumColors());
-    const KPlane out{storage.GetBits(0), storage.GetEffWidth(), width, height, storage.GetBpp() / 8};
-    const KConstPlane in{source->GetBits(0), source->GetEffWidth(), m_width, m_height, source->GetBpp() / 8};
+    const SPlane out{storage.GetBits(0), storage.GetEffWidth(), width, height, storage.GetBpp() / 8};
+    const SConstPlane in{source->GetBits(0), source->GetEffWidth(), m_width, m_height, source->GetBpp() / 8};
     if (!ResamplePlane(in, out, kernel, this)) return Cancelled(*this);
     if (AlphaIsValid()) {
         alpha.resize(size_t{width} * height);

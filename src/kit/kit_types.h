@@ -25,19 +25,19 @@ constexpr uint8_t GetBValue(COLORREF c) { return static_cast<uint8_t>((c >> 16) 
 constexpr RGBQUAD RGBtoRGBQUAD(COLORREF c) { return RGBQUAD{GetBValue(c), GetGValue(c), GetRValue(c), 0}; }
 constexpr COLORREF RGBQUADtoRGB(RGBQUAD q) { return RGB(q.rgbRed, q.rgbGreen, q.rgbBlue); }
 
-struct KPoint {
+struct SPoint {
     long x = 0;
     long y = 0;
-    friend bool operator==(const KPoint&, const KPoint&) = default;
+    friend bool operator==(const SPoint&, const SPoint&) = default;
 };
 
 // A box; which way rows count is said where it is used.
-struct KRect {
+struct SRect {
     long left = 0;
     long top = 0;
     long right = 0;
     long bottom = 0;
-    friend bool operator==(const KRect&, const KRect&) = default;
+    friend bool operator==(const SRect&, const SRect&) = default;
 };
 
 // Kit format ids.
@@ -67,7 +67,7 @@ enum KitColourSpace : long {
 
 // A caller's 32-bit drawing surface: rows top-down, each pixel premultiplied ARGB held as
 // 0xAARRGGBB in a native uint32_t; stride counts pixels from one row to the next.
-struct KDisplayBuffer {
+struct SDisplayBuffer {
     uint32_t* pixels = nullptr;
     long width = 0;
     long height = 0;

@@ -27,7 +27,7 @@ constexpr const char* kBadValueText = "The palette file is damaged: a colour val
 constexpr const char* kTooLargeText = "The file is too large to be a palette.";
 constexpr const char* kCannotReadText = "The palette file cannot be read.";
 
-CPaletteReadResult Refused(const char* why) { return CPaletteReadResult{false, false, why}; }
+SPaletteReadResult Refused(const char* why) { return SPaletteReadResult{false, false, why}; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -66,19 +66,19 @@ std::string_view NextToken(std::string_view& text) {
 }
 
 // The colour count rule both formats share: too many is refused, a different count reads the smaller.
-struct CCountCheck {
+struct SCountCheck {
     const char* error = nullptr;
     size_t to_read = 0;
     bool mismatch = false;
 };
 
-CCountCheck CheckCount(long count, size_t paletteSize) {
+SCountCheck CheckCount(long count, size_t paletteSize) {
     if (count > kMaxPaletteColours) return {kTooManyColoursText};
     const auto n = static_cast<size_t>(count);
     return {nullptr, std::min(n, paletteSize), n != paletteSize};
 }
 
-CPaletteReadResult ReadJasc(std::string_view text, std::vector<RGBQUAD>& palette) {
+SPaletteReadResult ReadJasc(std::string_view text, std::vector<RGBQUAD>& palette) {
     // The rest of the signature line and the version line are not examined.
     if (!SkipLine(text) || !SkipLine(text)) return Refused(kEndsBeforeCountText);
     const size_t countEnd = text.find('\n');
@@ -86,7 +86,7 @@ CPaletteReadResult ReadJasc(std::string_view text, std::vector<RGBQUAD>& palette
     if (countLine.empty()) return Refused(kEndsBeforeCountText);
     const std::optional<long> count = ParseDecimal(countLine, kMaxPaletteColours);
     if (!count) return Refused(kCountNotNumberText);
-    const CCountCheck check = CheckCount(*count, palette.size());
+    const SCountCheck check = CheckCount(*count, palette.size());
     if (check.error) return Refused(check.error);
     text.remove_prefix(countEnd == std::string_view::npos ? text.size() : countEnd + 1);
 
@@ -108,22 +108,22 @@ CPaletteReadResult ReadJasc(std::string_view text, std::vector<RGBQUAD>& palette
         palette[i].rgbGreen = read[i].rgbGreen;
         palette[i].rgbBlue = read[i].rgbBlue;
     }
-    return CPaletteReadResult{true, check.mismatch, {}};
+    return SPaletteReadResult{true, check.mismatch, {}};
 }
 
-CPaletteReadResult ReadRiff(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette) {
+SPaletteReadResult ReadRiff(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette) {
     if (bytes.size() < kRiffEntriesOffset) return Refused(kEndsBeforeCountText);
     // A RIFF file of another form (a sound, a video) is not a palette.
     if (std::memcmp(bytes.data() + kRiffFormTypeOffset, "PAL ", 4) != 0) return Refused(kUnknownContentsText);
     const long count = bytes[kRiffCountOffset] | (bytes[kRiffCountOffset + 1] << 8);
-    const CCountCheck check = CheckCount(count, palette.size());
+    const SCountCheck check = CheckCount(count, palette.size());
     if (check.error) return Refused(check.error);
     if (bytes.size() < kRiffEntriesOffset + 4 * static_cast<size_t>(count)) return Refused(kTooFewColoursText);
     for (size_t i = 0; i < check.to_read; ++i) {
         const uint8_t* entry = bytes.data() + kRiffEntriesOffset + 4 * i;
         palette[i] = RGBQUAD{entry[2], entry[1], entry[0], entry[3]};
     }
-    return CPaletteReadResult{true, check.mismatch, {}};
+    return SPaletteReadResult{true, check.mismatch, {}};
 }
 
 void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -132,7 +132,7 @@ void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 
 }  // namespace
 
-CPaletteReadResult ReadPalette(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette) {
+SPaletteReadResult ReadPalette(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette) {
     if (bytes.size() < kSignatureBytes) return Refused(kUnknownContentsText);
     if (std::memcmp(bytes.data(), "JASC", kSignatureBytes) == 0) {
         const auto* text = reinterpret_cast<const char*>(bytes.data()) + kSignatureBytes;
@@ -142,7 +142,7 @@ CPaletteReadResult ReadPalette(std::span<const uint8_t> bytes, std::vector<RGBQU
     return Refused(kUnknownContentsText);
 }
 
-CPaletteReadResult LoadPaletteFile(const std::string& path, std::vector<RGBQUAD>& palette) {
+SPaletteReadResult LoadPaletteFile(const std::string& path, std::vector<RGBQUAD>& palette) {
     std::ifstream file(path, std::ios::binary);
     if (!file) return Refused(kCannotReadText);
     std::vector<uint8_t> bytes(kMaxPaletteFileBytes + 1);

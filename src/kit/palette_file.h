@@ -16,7 +16,7 @@ inline constexpr const char* kUnknownContentsText = "Unknown contents!";
 inline constexpr const char* kTooManyColoursText = "Too much colors!";
 inline constexpr const char* kCountMismatchText = "Warning: numcolors doesn't match";
 
-struct CPaletteReadResult {
+struct SPaletteReadResult {
     bool ok = false;
     // The file's colour count differs from the palette's; the smaller number of entries was read.
     bool count_mismatch = false;
@@ -27,9 +27,9 @@ struct CPaletteReadResult {
 // Reads a palette file's bytes over the first entries of palette, whose size is the number of colours
 // being edited (1 to 256). JASC entries keep their alpha; RIFF entries take the file's flags byte as
 // alpha. A refused file leaves palette exactly as it was.
-CPaletteReadResult ReadPalette(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette);
+SPaletteReadResult ReadPalette(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette);
 // The same from a file; a file that cannot be read, or is far too large for a palette, is refused.
-CPaletteReadResult LoadPaletteFile(const std::string& path, std::vector<RGBQUAD>& palette);
+SPaletteReadResult LoadPaletteFile(const std::string& path, std::vector<RGBQUAD>& palette);
 
 // The RIFF palette file of these entries: 28 + 4n bytes.
 std::vector<uint8_t> EncodeRiffPalette(std::span<const RGBQUAD> palette);

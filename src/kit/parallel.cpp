@@ -31,7 +31,7 @@ bool Cancelled(CPicture& picture) {
     return false;
 }
 
-bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress, KProgressSpan span) {
+bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress, SProgressSpan span) {
     if (rows == 0) return !(progress && IsCancelled(*progress));
     const unsigned workers = WorkerCount(rows);
     const uint32_t band = std::clamp<uint32_t>(rows / (workers * kBandsPerThread), 1, kMaxBandRows);

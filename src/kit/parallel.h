@@ -6,7 +6,7 @@
 class CPicture;
 
 // Part of a picture's progress (0-100) that one pass of an operation fills.
-struct KProgressSpan {
+struct SProgressSpan {
     long from = 0;
     long to = 100;
 };
@@ -17,7 +17,7 @@ using RowBandFunction = std::function<void(uint32_t rowBegin, uint32_t rowEnd)>;
 // cores for large jobs. With a picture, its progress climbs through span as bands finish and no
 // band starts once its cancel flag is set. Returns false when cancelled (some rows left undone).
 // body must not throw.
-bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress = nullptr, KProgressSpan span = {});
+bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress = nullptr, SProgressSpan span = {});
 
 // True when the picture's cancel flag is set; also used between passes of an operation.
 bool IsCancelled(const CPicture& picture);

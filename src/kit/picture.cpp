@@ -92,7 +92,7 @@ void CPicture::Destroy() {
     m_alpha.shrink_to_fit();
     m_selection.clear();
     m_selection.shrink_to_fit();
-    m_selection_box = KRect{};
+    m_selection_box = SRect{};
     m_exact_values.reset();
     m_trans_index = -1;
     m_trans_colour = RGBQUAD{};
@@ -127,7 +127,7 @@ void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection
         m_selection_box = src.m_selection_box;
     } else {
         m_selection.clear();
-        m_selection_box = KRect{};
+        m_selection_box = SRect{};
     }
     m_exact_values = copyPixels ? src.m_exact_values : nullptr;
     m_trans_index = src.m_trans_index;

@@ -139,12 +139,12 @@ public:
     bool SelectionClear();  // empties the selection, making it when there is none
     // Adds a closed polygon (at least 3 points, rows from the bottom): its outline and every pixel
     // it encloses by the non-zero winding rule. Parts outside the picture are dropped.
-    bool SelectionAddPolygon(const KPoint* points, long count);
+    bool SelectionAddPolygon(const SPoint* points, long count);
     // Without a selection every pixel of the picture counts as selected.
     bool SelectionIsInside(long x, long y) const;
     // Box of the selection with rows counted from the bottom: left, top (highest row), right, bottom,
     // all inclusive; all 0 when the selection holds nothing.
-    KRect SelectionGetBox() const { return m_selection_box; }
+    SRect SelectionGetBox() const { return m_selection_box; }
 
     // ---- file facts and encoder settings
     int GetType() const { return m_type; }
@@ -314,9 +314,9 @@ public:
     // null = the whole picture) scaled to cx x cy at x, y of the buffer (negative cx or cy: the
     // source size). Only buffer pixels inside that rectangle are touched; each takes the source
     // pixel under its centre.
-    bool Draw(KDisplayBuffer& target, long x, long y, long cx = -1, long cy = -1, const KRect* source = nullptr) const;
+    bool Draw(SDisplayBuffer& target, long x, long y, long cx = -1, long cy = -1, const SRect* source = nullptr) const;
     // Covers the whole buffer with copies of the picture at natural size, one starting at origin.
-    bool Tile(KDisplayBuffer& target, long originX = 0, long originY = 0) const;
+    bool Tile(SDisplayBuffer& target, long originX = 0, long originY = 0) const;
 
 private:
     void AllocatePlanes();
@@ -339,7 +339,7 @@ private:
     std::vector<RGBQUAD> m_palette;
     std::vector<uint8_t> m_alpha;
     std::vector<uint8_t> m_selection;
-    KRect m_selection_box;
+    SRect m_selection_box;
     // Exact values behind an 8-bit Fourier result, one per pixel; trusted only where the pixel
     // still shows the value (fft.cpp).
     std::shared_ptr<const std::vector<float>> m_exact_values;

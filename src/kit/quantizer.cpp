@@ -34,11 +34,11 @@ void COctreeQuantizer::AddImage(const CPicture& picture) {
 }
 
 void COctreeQuantizer::AddColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha) {
-    std::unique_ptr<CNode>* slot = &m_root;
+    std::unique_ptr<SNode>* slot = &m_root;
     for (uint32_t level = 0;; ++level) {
         if (!*slot) {
-            *slot = std::make_unique<CNode>();
-            CNode& made = **slot;
+            *slot = std::make_unique<SNode>();
+            SNode& made = **slot;
             if (level == m_colour_bits) {
                 made.leaf = true;
                 ++m_leaf_count;
@@ -47,7 +47,7 @@ void COctreeQuantizer::AddColour(uint8_t red, uint8_t green, uint8_t blue, uint8
                 m_reducible[level] = &made;
             }
         }
-        CNode& node = **slot;
+        SNode& node = **slot;
         if (node.leaf) {
             ++node.pixels;
             node.red += red;
@@ -66,7 +66,7 @@ void COctreeQuantizer::AddColour(uint8_t red, uint8_t green, uint8_t blue, uint8
 bool COctreeQuantizer::ReduceTree() {
     uint32_t level = m_colour_bits > 0 ? m_colour_bits - 1 : 0;
     while (level > 0 && !m_reducible[level]) --level;
-    CNode* node = m_reducible[level];
+    SNode* node = m_reducible[level];
     if (!node) return false;
     m_reducible[level] = node->next_reducible;
     node->next_reducible = nullptr;
@@ -91,7 +91,7 @@ void COctreeQuantizer::BuildPalette(RGBQUAD* palette, uint32_t count) const {
     if (m_root && palette) WriteLeaves(*m_root, palette, count, written);
 }
 
-void COctreeQuantizer::WriteLeaves(const CNode& node, RGBQUAD* palette, uint32_t count, uint32_t& written) {
+void COctreeQuantizer::WriteLeaves(const SNode& node, RGBQUAD* palette, uint32_t count, uint32_t& written) {
     if (node.leaf) {
         if (written < count && node.pixels > 0)
             palette[written++] =

@@ -21,24 +21,24 @@ public:
     uint32_t LeafCount() const { return m_leaf_count; }
 
 private:
-    struct CNode {
+    struct SNode {
         bool leaf = false;
         uint32_t pixels = 0;
         // 64-bit sums: one leaf may hold every pixel of a very large picture.
         uint64_t red = 0, green = 0, blue = 0, alpha = 0;
-        std::array<std::unique_ptr<CNode>, 8> children;
-        CNode* next_reducible = nullptr;
+        std::array<std::unique_ptr<SNode>, 8> children;
+        SNode* next_reducible = nullptr;
     };
     static constexpr uint32_t kMaxColourBits = 8;
 
     void AddColour(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha);
     // Merges the children of the deepest reducible node into it. False when nothing can be merged.
     bool ReduceTree();
-    static void WriteLeaves(const CNode& node, RGBQUAD* palette, uint32_t count, uint32_t& written);
+    static void WriteLeaves(const SNode& node, RGBQUAD* palette, uint32_t count, uint32_t& written);
 
-    std::unique_ptr<CNode> m_root;
+    std::unique_ptr<SNode> m_root;
     uint32_t m_leaf_count = 0;
     uint32_t m_max_colours;
     uint32_t m_colour_bits;
-    std::array<CNode*, kMaxColourBits + 1> m_reducible{};
+    std::array<SNode*, kMaxColourBits + 1> m_reducible{};
 };

@@ -14,9 +14,9 @@ constexpr uint8_t kSelected = 255;
 constexpr long kFar = 1L << 40;
 
 // Boxes with rows from the bottom: top is the highest row.
-KRect Union(const std::optional<KRect>& box, const KRect& more) {
+SRect Union(const std::optional<SRect>& box, const SRect& more) {
     if (!box) return more;
-    return KRect{std::min(box->left, more.left), std::max(box->top, more.top), std::max(box->right, more.right),
+    return SRect{std::min(box->left, more.left), std::max(box->top, more.top), std::max(box->right, more.right),
                  std::min(box->bottom, more.bottom)};
 }
 
@@ -26,7 +26,7 @@ public:
     CPolygonMask(std::vector<uint8_t>& mask, long width, long height)
         : m_mask(mask), m_width(width), m_height(height) {}
 
-    const std::optional<KRect>& Box() const { return m_box; }
+    const std::optional<SRect>& Box() const { return m_box; }
 
     void Set(long x, long y) {
         if (x < 0 || y < 0 || x >= m_width || y >= m_height) return;
@@ -44,7 +44,7 @@ public:
 
     // Pixels whose centres lie inside by the non-zero winding rule; vertices sit on pixel centres,
     // and a centre on the boundary counts on the left and bottom edges only.
-    void Fill(const KPoint* points, long count) {
+    void Fill(const SPoint* points, long count) {
         double low = static_cast<double>(points[0].y), high = low;
         for (long i = 1; i < count; ++i) {
             low = std::min(low, double(points[i].y));
@@ -52,23 +52,23 @@ public:
         }
         const long first = long(std::max(0.0, std::ceil(low)));
         const long last = long(std::min(double(m_height - 1), std::ceil(high) - 1));
-        struct KCrossing {
+        struct SCrossing {
             double x;
             int winding;
         };
-        std::vector<KCrossing> crossings;
+        std::vector<SCrossing> crossings;
         for (long y = first; y <= last; ++y) {
             crossings.clear();
             for (long i = 0; i < count; ++i) {
-                const KPoint& a = points[i];
-                const KPoint& b = points[(i + 1) % count];
+                const SPoint& a = points[i];
+                const SPoint& b = points[(i + 1) % count];
                 if (a.y == b.y || y < std::min(a.y, b.y) || y >= std::max(a.y, b.y)) continue;
                 const double x =
                     double(a.x) + (double(y) - double(a.y)) * (double(b.x) - double(a.x)) / (double(b.y) - double(a.y));
                 crossings.push_back({x, b.y > a.y ? 1 : -1});
             }
             std::sort(crossings.begin(), crossings.end(),
-                      [](const KCrossing& p, const KCrossing& q) { return p.x < q.x; });
+                      [](const SCrossing& p, const SCrossing& q) { return p.x < q.x; });
             int winding = 0;
             for (size_t i = 0; i + 1 < crossings.size(); ++i) {
                 winding += crossings[i].winding;
@@ -81,7 +81,7 @@ public:
     }
 
     // The pixels of a segment, stepped along its longer axis after clipping it to the picture.
-    void Line(KPoint a, KPoint b) {
+    void Line(SPoint a, SPoint b) {
         double t0 = 0, t1 = 1;
         const double dx = double(b.x) - double(a.x), dy = double(b.y) - double(a.y);
         auto clip = [&t0, &t1](double p, double q) {  // keeps the part where p * t <= q
@@ -104,12 +104,12 @@ public:
     }
 
 private:
-    void Grow(long left, long right, long y) { m_box = Union(m_box, KRect{left, y, right, y}); }
+    void Grow(long left, long right, long y) { m_box = Union(m_box, SRect{left, y, right, y}); }
 
     std::vector<uint8_t>& m_mask;
     long m_width;
     long m_height;
-    std::optional<KRect> m_box;
+    std::optional<SRect> m_box;
 };
 
 }  // namespace
@@ -120,34 +120,34 @@ bool CPicture::SelectionCreate() {
         return false;
     }
     m_selection.assign(size_t{m_width} * m_height, 0);
-    m_selection_box = KRect{};
+    m_selection_box = SRect{};
     return true;
 }
 
 bool CPicture::SelectionDelete() {
     m_selection.clear();
     m_selection.shrink_to_fit();
-    m_selection_box = KRect{};
+    m_selection_box = SRect{};
     return true;
 }
 
 bool CPicture::SelectionClear() {
     if (!SelectionIsValid()) return SelectionCreate();
     std::fill(m_selection.begin(), m_selection.end(), uint8_t{0});
-    m_selection_box = KRect{};
+    m_selection_box = SRect{};
     return true;
 }
 
-bool CPicture::SelectionAddPolygon(const KPoint* points, long count) {
+bool CPicture::SelectionAddPolygon(const SPoint* points, long count) {
     if (!points || count < 3) {
         SetLastError("A selection polygon needs at least three points");
         return false;
     }
     if (!SelectionIsValid() && !SelectionCreate()) return false;
     // An empty selection has the box {0, 0, 0, 0}, as does one holding only pixel (0, 0).
-    const bool hadPixels = m_selection_box != KRect{} || m_selection[0] != 0;
-    std::vector<KPoint> polygon(points, points + count);
-    for (KPoint& p : polygon) p = KPoint{std::clamp(p.x, -kFar, kFar), std::clamp(p.y, -kFar, kFar)};
+    const bool hadPixels = m_selection_box != SRect{} || m_selection[0] != 0;
+    std::vector<SPoint> polygon(points, points + count);
+    for (SPoint& p : polygon) p = SPoint{std::clamp(p.x, -kFar, kFar), std::clamp(p.y, -kFar, kFar)};
     CPolygonMask mask(m_selection, long(m_width), long(m_height));
     mask.Fill(polygon.data(), count);
     for (long i = 0; i < count; ++i) mask.Line(polygon[i], polygon[(i + 1) % count]);

@@ -28,16 +28,16 @@ constexpr const char* kFallbackFamily = "sans-serif";
 constexpr FT_Fixed kObliqueShear = 0x3666;
 constexpr size_t kMaxRememberedRequests = 256;
 
-struct KFontRequest {
+struct SFontRequest {
     std::string face;
     long weight;
     bool italic;
-    friend bool operator<(const KFontRequest& a, const KFontRequest& b) {
+    friend bool operator<(const SFontRequest& a, const SFontRequest& b) {
         return std::tie(a.face, a.weight, a.italic) < std::tie(b.face, b.weight, b.italic);
     }
 };
 
-struct KFontChoice {
+struct SFontChoice {
     std::string path;
     int index = 0;
     bool embolden = false;
@@ -45,7 +45,7 @@ struct KFontChoice {
 };
 
 // A face set to one size, with what fontconfig says must be synthesised.
-struct KSizedFace {
+struct SSizedFace {
     FT_Face face = nullptr;
     bool embolden = false;
     bool oblique = false;
@@ -92,10 +92,10 @@ public:
     std::mutex& Lock() { return m_lock; }
 
     // The face for a request at a logical-font height; call with the lock held.
-    bool Sized(const KFontRequest& request, long height, KSizedFace& sized, std::string& error) {
+    bool Sized(const SFontRequest& request, long height, SSizedFace& sized, std::string& error) {
         FT_Face face = nullptr;
-        KFontChoice choice;
-        if (!Load(request, face, choice) && !Load(KFontRequest{"", request.weight, request.italic}, face, choice)) {
+        SFontChoice choice;
+        if (!Load(request, face, choice) && !Load(SFontRequest{"", request.weight, request.italic}, face, choice)) {
             error = "No font could be loaded";
             return false;
         }
@@ -107,7 +107,7 @@ public:
             error = "The font cannot be drawn at this size";
             return false;
         }
-        sized = KSizedFace{face, choice.embolden, choice.oblique};
+        sized = SSizedFace{face, choice.embolden, choice.oblique};
         return true;
     }
 
@@ -122,7 +122,7 @@ private:
         if (m_config) FcConfigDestroy(m_config);
     }
 
-    bool Load(const KFontRequest& request, FT_Face& face, KFontChoice& choice) {
+    bool Load(const SFontRequest& request, FT_Face& face, SFontChoice& choice) {
         if (!m_ready || !m_config || !Choose(request, choice)) return false;
         const auto key = std::make_pair(choice.path, choice.index);
         if (auto found = m_faces.find(key); found != m_faces.end()) {
@@ -139,7 +139,7 @@ private:
     }
 
     // The file fontconfig matches to a request; the default sans family stands behind every face.
-    bool Choose(const KFontRequest& request, KFontChoice& choice) {
+    bool Choose(const SFontRequest& request, SFontChoice& choice) {
         if (auto found = m_choices.find(request); found != m_choices.end()) {
             choice = found->second;
             return true;
@@ -184,7 +184,7 @@ private:
     bool m_ready = false;
     FT_Library m_library = nullptr;
     FcConfig* m_config = nullptr;
-    std::map<KFontRequest, KFontChoice> m_choices;
+    std::map<SFontRequest, SFontChoice> m_choices;
     std::map<std::pair<std::string, int>, FT_Face> m_faces;
 };
 
@@ -192,15 +192,15 @@ long CeilPixels(FT_Pos v) { return long((v + 63) >> 6); }
 
 // One line laid out in a face: its extent and, when rendered, the ink of its box (width +
 // height by height, rows from the top, 0 where there is none).
-struct KTextInk {
-    KTextExtent extent;
+struct STextInk {
+    STextExtent extent;
     long boxWidth = 0;
     std::vector<uint8_t> coverage;
 };
 
 class CTextSetter {
 public:
-    explicit CTextSetter(const KSizedFace& sized) : m_sized(sized) {
+    explicit CTextSetter(const SSizedFace& sized) : m_sized(sized) {
         FT_Matrix shear{0x10000, m_sized.oblique ? kObliqueShear : 0, 0, 0x10000};
         FT_Set_Transform(m_sized.face, &shear, nullptr);
     }
@@ -208,11 +208,11 @@ public:
     CTextSetter(const CTextSetter&) = delete;
     CTextSetter& operator=(const CTextSetter&) = delete;
 
-    KTextInk Set(const std::u32string& text, bool render, bool underline) {
+    STextInk Set(const std::u32string& text, bool render, bool underline) {
         FT_Face face = m_sized.face;
         const FT_Size_Metrics& metrics = face->size->metrics;
         const long ascent = CeilPixels(metrics.ascender);
-        KTextInk ink;
+        STextInk ink;
         ink.extent.height = ascent + CeilPixels(-metrics.descender);
         // First pass: pen positions (26.6) and the width; second: the ink.
         std::vector<FT_Pos> pens;
@@ -262,7 +262,7 @@ private:
         return true;
     }
 
-    static void Blit(KTextInk& ink, const FT_Bitmap& bitmap, long left, long top) {
+    static void Blit(STextInk& ink, const FT_Bitmap& bitmap, long left, long top) {
         for (long r = 0; r < long(bitmap.rows); ++r) {
             const long row = top + r;
             if (row < 0 || row >= ink.extent.height) continue;
@@ -278,15 +278,15 @@ private:
         }
     }
 
-    const KSizedFace& m_sized;
+    const SSizedFace& m_sized;
 };
 
 bool SetText(const std::string& text, const std::string& face, long height, long weight, bool italic, bool render,
-             bool underline, KTextInk& ink, std::string& error) {
+             bool underline, STextInk& ink, std::string& error) {
     CFontLibrary& library = CFontLibrary::Instance();
     std::lock_guard lock(library.Lock());
-    KSizedFace sized;
-    if (!library.Sized(KFontRequest{ShortenFace(face), weight, italic}, height, sized, error)) return false;
+    SSizedFace sized;
+    if (!library.Sized(SFontRequest{ShortenFace(face), weight, italic}, height, sized, error)) return false;
     CTextSetter setter(sized);
     const std::u32string characters = DecodeUtf8(text);
     ink = setter.Set(characters, false, underline);
@@ -311,8 +311,8 @@ uint8_t Mix(uint8_t from, uint8_t to, uint32_t amount) {
 }  // namespace
 
 bool MeasureTextExtent(const std::string& text, const std::string& face, long height, long weight, bool italic,
-                       KTextExtent& extent, std::string* error) {
-    KTextInk ink;
+                       STextExtent& extent, std::string* error) {
+    STextInk ink;
     std::string reason;
     if (!SetText(text, face, height, weight, italic, false, false, ink, reason)) {
         if (error) *error = reason;
@@ -336,7 +336,7 @@ bool CPicture::DrawTextA(void* deviceContext, long x, long y, const std::string&
     // Nothing that far out can reach the picture, and the box arithmetic below stays exact.
     constexpr long kFar = 1L << 40;
     if (text.empty() || x < -kFar || x > kFar || y < -kFar || y > kFar) return true;
-    KTextInk ink;
+    STextInk ink;
     std::string error;
     if (!SetText(text, face, height, weight, italic, true, underline, ink, error)) {
         SetLastError(error);

@@ -2,7 +2,7 @@
 // Measuring text in the fonts the kit draws with (CPicture::DrawTextA).
 #include <string>
 
-struct KTextExtent {
+struct STextExtent {
     long width = 0;   // the advance of the whole line, in pixels
     long height = 0;  // the font's cell: ascent plus descent
 };
@@ -11,4 +11,4 @@ struct KTextExtent {
 // (negative the character height, positive the cell height, 0 a default), weight and italic.
 // The box DrawTextA fills is width + height wide and height high. False when no font loads.
 bool MeasureTextExtent(const std::string& text, const std::string& face, long height, long weight, bool italic,
-                       KTextExtent& extent, std::string* error = nullptr);
+                       STextExtent& extent, std::string* error = nullptr);

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <numbers>
 
-KTurn MakeTurn(float angle, uint32_t width, uint32_t height) {
+STurn MakeTurn(float angle, uint32_t width, uint32_t height) {
     const float theta = -angle * std::numbers::pi_v<float> / 180.0f;
-    KTurn turn;
+    STurn turn;
     turn.cosine = std::cos(theta);
     turn.sine = std::sin(theta);
     const float w = static_cast<float>(width), h = static_cast<float>(height);
@@ -20,7 +20,7 @@ KTurn MakeTurn(float angle, uint32_t width, uint32_t height) {
     return turn;
 }
 
-CTurnSampler::CTurnSampler(const KTurn& turn, uint32_t columns)
+CTurnSampler::CTurnSampler(const STurn& turn, uint32_t columns)
     : m_sine(turn.sine), m_cosine(turn.cosine), m_minY(turn.minY), m_columnCos(columns), m_columnSin(columns) {
     for (uint32_t x = 0; x < columns; ++x) {
         const float X = static_cast<float>(static_cast<long>(x) + turn.minX);

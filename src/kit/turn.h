@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-struct KTurn {
+struct STurn {
     float cosine = 1;
     float sine = 0;
     long minX = 0;
@@ -15,7 +15,7 @@ struct KTurn {
 };
 
 // Positive angles in degrees turn clockwise; the size spans the truncated turned corners.
-KTurn MakeTurn(float angle, uint32_t width, uint32_t height);
+STurn MakeTurn(float angle, uint32_t width, uint32_t height);
 
 // Finds the source pixels of a turn's rows. The column terms are the same for every row, so they
 // are computed once; every caller thus rounds exactly alike.
@@ -26,7 +26,7 @@ public:
         float cosine = 0;
     };
     // Covers turned columns 0 .. columns - 1.
-    CTurnSampler(const KTurn& turn, uint32_t columns);
+    CTurnSampler(const STurn& turn, uint32_t columns);
     SRow Row(uint32_t y) const {
         const float Y = static_cast<float>(static_cast<long>(y) + m_minY);
         return {Y * m_sine, Y * m_cosine};

@@ -42,18 +42,18 @@ void CCommandTable::Watch(QMenu* menu) {
     });
 }
 
-CCommandTarget* CCommandTable::Handler(int id, CCommandUi& ui) const {
+CCommandTarget* CCommandTable::Handler(int id, SCommandUi& ui) const {
     if (!m_route) return nullptr;
     for (CCommandTarget* target : m_route()) {
-        ui = CCommandUi{};
+        ui = SCommandUi{};
         if (target && target->UpdateCommand(id, ui)) return target;
     }
-    ui = CCommandUi{};
+    ui = SCommandUi{};
     return nullptr;
 }
 
-CCommandUi CCommandTable::Evaluate(int id) const {
-    CCommandUi ui;
+SCommandUi CCommandTable::Evaluate(int id) const {
+    SCommandUi ui;
     Handler(id, ui);
     return ui;
 }
@@ -61,7 +61,7 @@ CCommandUi CCommandTable::Evaluate(int id) const {
 void CCommandTable::UpdateAction(int id) {
     QAction* action = Action(id);
     if (!action) return;
-    const CCommandUi ui = Evaluate(id);
+    const SCommandUi ui = Evaluate(id);
     action->setEnabled(ui.enabled);
     action->setCheckable(ui.checked || action->isCheckable());
     action->setChecked(ui.checked);
@@ -76,7 +76,7 @@ void CCommandTable::UpdateAll() {
 }
 
 bool CCommandTable::Run(int id) {
-    CCommandUi ui;
+    SCommandUi ui;
     CCommandTarget* target = Handler(id, ui);
     if (!target || !ui.enabled) return false;
     target->RunCommand(id);

@@ -31,7 +31,7 @@ public:
     void Watch(QMenu* menu);
 
     // Evaluates one command along the route; not handled means disabled.
-    CCommandUi Evaluate(int id) const;
+    SCommandUi Evaluate(int id) const;
     void UpdateAction(int id);
     void UpdateAll();
     // Runs the command when its rule allows; false when it did not run.
@@ -40,7 +40,7 @@ public:
     bool RunShortcut(QKeyCombination key);
 
 private:
-    CCommandTarget* Handler(int id, CCommandUi& ui) const;
+    CCommandTarget* Handler(int id, SCommandUi& ui) const;
 
     Route m_route;
     std::map<int, QAction*> m_actions;

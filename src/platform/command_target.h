@@ -4,12 +4,12 @@
 #include <QString>
 
 // A command id with its menu text, as the layers that own commands list them.
-struct CCommandText {
+struct SCommandText {
     int id;
     const char* text;
 };
 
-struct CCommandUi {
+struct SCommandUi {
     bool enabled = false;
     bool checked = false;
     // Empty keeps the action's table text.
@@ -20,7 +20,7 @@ class CCommandTarget {
 public:
     virtual ~CCommandTarget() = default;
     // False when the command is not this target's; the route asks the next one.
-    virtual bool UpdateCommand(int id, CCommandUi& ui) = 0;
+    virtual bool UpdateCommand(int id, SCommandUi& ui) = 0;
     // Called only for a command this target handles and has just reported enabled.
     virtual void RunCommand(int id) = 0;
 };

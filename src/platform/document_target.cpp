@@ -3,9 +3,9 @@
 #include "document/command_dispatch.h"
 #include "document/commands.h"
 
-bool CDocumentTarget::UpdateCommand(int id, CCommandUi& ui) {
+bool CDocumentTarget::UpdateCommand(int id, SCommandUi& ui) {
     if (!FindCommand(id)) return false;
-    const CCommandState state = EvaluateCommand(m_document, id);
+    const SCommandState state = EvaluateCommand(m_document, id);
     ui.enabled = state.enabled;
     ui.checked = state.checked;
     ui.text = QString::fromStdString(state.text);

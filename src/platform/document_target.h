@@ -11,7 +11,7 @@ public:
     // afterRun: what shows the document's name and state once a command has run (a save renames it).
     CDocumentTarget(CDemoDoc& document, std::function<void()> afterRun)
         : m_document(document), m_after_run(std::move(afterRun)) {}
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
 private:

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QStyleOption>
 
-CMenuDrawModes g_menu_draw_modes;
+SMenuDrawModes g_menu_draw_modes;
 
 namespace {
 
@@ -19,7 +19,7 @@ constexpr int kArrowSize = 4;
 constexpr const char* kLookProperty = "kestrixMenuLook";
 constexpr const char* kAttachedProperty = "kestrixMenuStyled";
 
-struct CLookGeometry {
+struct SLookGeometry {
     int gutter;       // the icon column's width
     int textGap;      // between the column and the text
     int rightMargin;  // room for the submenu arrow
@@ -27,10 +27,10 @@ struct CLookGeometry {
     int itemPadding;  // added to the text's height
     int separatorHeight;
 };
-constexpr CLookGeometry kDefaultGeometry{22, 4, 20, 20, 6, 9};
-constexpr CLookGeometry kXpGeometry{26, 8, 24, 23, 8, 5};
+constexpr SLookGeometry kDefaultGeometry{22, 4, 20, 20, 6, 9};
+constexpr SLookGeometry kXpGeometry{26, 8, 24, 23, 8, 5};
 
-const CLookGeometry& GeometryOf(CMenuLook look) { return look == CMenuLook::Xp ? kXpGeometry : kDefaultGeometry; }
+const SLookGeometry& GeometryOf(CMenuLook look) { return look == CMenuLook::Xp ? kXpGeometry : kDefaultGeometry; }
 
 // The XP look's own colours; the highlight follows the desktop's.
 const QColor kXpBack(0xFC, 0xFC, 0xF9);
@@ -212,7 +212,7 @@ int CIconMenuStyle::MnemonicFlag(const QStyleOption* option, const QWidget* widg
 
 void CIconMenuStyle::DrawMenuItem(const QStyleOptionMenuItem& item, QPainter* painter, const QWidget* widget) const {
     const CMenuLook look = LookOf(widget);
-    const CLookGeometry& geometry = GeometryOf(look);
+    const SLookGeometry& geometry = GeometryOf(look);
     const QPalette& palette = item.palette;
     const QRect& rect = item.rect;
     const bool xp = look == CMenuLook::Xp;
@@ -335,7 +335,7 @@ QSize CIconMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* op
     const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
     if (type != CT_MenuItem || !item || !qobject_cast<const QMenu*>(widget))
         return QProxyStyle::sizeFromContents(type, option, size, widget);
-    const CLookGeometry& geometry = GeometryOf(LookOf(widget));
+    const SLookGeometry& geometry = GeometryOf(LookOf(widget));
     if (item->menuItemType == QStyleOptionMenuItem::Separator) return {size.width(), geometry.separatorHeight};
     int width = geometry.gutter + geometry.textGap + size.width() + geometry.rightMargin;
     if (item->text.contains(QLatin1Char('\t'))) width += item->reservedShortcutWidth + kShortcutGap;

@@ -12,11 +12,11 @@ enum class CMenuLook { Default = 0, Xp = 1 };
 
 // The drawing modes: one for when the desktop shows its classic look, one for its XP look.
 // Each is 1 (XP) or 0 (default); both are 1 when the program starts.
-struct CMenuDrawModes {
+struct SMenuDrawModes {
     int classic = 1;
     int xp = 1;
 };
-extern CMenuDrawModes g_menu_draw_modes;
+extern SMenuDrawModes g_menu_draw_modes;
 
 class CIconMenuStyle : public QProxyStyle {
     Q_OBJECT

@@ -62,7 +62,7 @@ private:
     SRange m_range;
 };
 
-QString QtFilter(const CFileFilter& filter) {
+QString QtFilter(const SFileFilter& filter) {
     return QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.name),
                                          QString::fromStdString(filter.patterns).replace(';', ' '));
 }
@@ -75,11 +75,11 @@ CPictureFileDialog::CPictureFileDialog(QWidget* parent, bool open) : QFileDialog
     setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
 }
 
-void CPictureFileDialog::ShowChoices(const std::string& title, const std::vector<CFileFilter>& filters, int filterIndex,
+void CPictureFileDialog::ShowChoices(const std::string& title, const std::vector<SFileFilter>& filters, int filterIndex,
                                      const std::string& defaultExtension, const std::string& fileName) {
     setWindowTitle(QString::fromStdString(title));
     QStringList qtFilters;
-    for (const CFileFilter& filter : filters) qtFilters << QtFilter(filter);
+    for (const SFileFilter& filter : filters) qtFilters << QtFilter(filter);
     setNameFilters(qtFilters);
     if (filterIndex >= 1 && filterIndex <= qtFilters.size()) selectNameFilter(qtFilters[filterIndex - 1]);
     setDefaultSuffix(QString::fromStdString(defaultExtension));
@@ -137,7 +137,7 @@ void CPictureFileDialog::SetNameBoxText(const QString& text) {
     if (auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box->setText(text);
 }
 
-CMyFileDialog::CMyFileDialog(const CFileDialogState& state, QWidget* parent)
+CMyFileDialog::CMyFileDialog(const SFileDialogState& state, QWidget* parent)
     : CPictureFileDialog(parent, state.m_open), m_state(state) {
     ShowChoices(m_state);
 
@@ -243,7 +243,7 @@ void CMyFileDialog::OnTypeChange(int typeIndex) {
     SetNameBoxText(QString::fromStdString(FileNameForType(NameBoxText().toStdString(), typeText.toStdString())));
 }
 
-CIconFileDialog::CIconFileDialog(const CIconDialogState& state, QWidget* parent)
+CIconFileDialog::CIconFileDialog(const SIconDialogState& state, QWidget* parent)
     : CPictureFileDialog(parent, false), m_state(state) {
     ShowChoices(m_state);
     auto* controls = new QWidget;

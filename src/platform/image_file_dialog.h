@@ -31,7 +31,7 @@ protected:
 private:
     // The size the user gave the last picture file dialog, or one that shows everything at once.
     void ApplyRememberedSize();
-    void ShowChoices(const std::string& title, const std::vector<CFileFilter>& filters, int filterIndex,
+    void ShowChoices(const std::string& title, const std::vector<SFileFilter>& filters, int filterIndex,
                      const std::string& defaultExtension, const std::string& fileName);
 };
 
@@ -40,9 +40,9 @@ private:
 class CMyFileDialog : public CPictureFileDialog {
     Q_OBJECT
 public:
-    CMyFileDialog(const CFileDialogState& state, QWidget* parent);
+    CMyFileDialog(const SFileDialogState& state, QWidget* parent);
     bool Run();
-    const CFileDialogState& State() const { return m_state; }
+    const SFileDialogState& State() const { return m_state; }
 
 private:
     QWidget* MakePreview();
@@ -54,7 +54,7 @@ private:
     void ShowPreview(const QString& name);
     void OnTypeChange(int typeIndex);
 
-    CFileDialogState m_state;
+    SFileDialogState m_state;
     QLabel* m_preview = nullptr;
 };
 
@@ -62,10 +62,10 @@ private:
 class CIconFileDialog : public CPictureFileDialog {
     Q_OBJECT
 public:
-    CIconFileDialog(const CIconDialogState& state, QWidget* parent);
+    CIconFileDialog(const SIconDialogState& state, QWidget* parent);
     bool Run();
-    const CIconDialogState& State() const { return m_state; }
+    const SIconDialogState& State() const { return m_state; }
 
 private:
-    CIconDialogState m_state;
+    SIconDialogState m_state;
 };

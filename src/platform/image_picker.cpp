@@ -20,7 +20,7 @@ QPixmap PictureThumbnail(const std::string& path, const QColor& background) {
         return {};
     QImage image(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
     image.fill(background);
-    KDisplayBuffer target;
+    SDisplayBuffer target;
     target.pixels = reinterpret_cast<uint32_t*>(image.bits());
     target.width = image.width();
     target.height = image.height();
@@ -52,7 +52,7 @@ void CImagePicker::SetPath(std::string path) {
 }
 
 bool CImagePicker::Select() {
-    CFileDialogState state;
+    SFileDialogState state;
     state.m_open = true;
     state.m_title = m_title.toStdString();
     state.m_filters = FileFilters(true);

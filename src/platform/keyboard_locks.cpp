@@ -7,7 +7,7 @@
 // After Qt: the X11 headers define macros that clash with Qt's names.
 #include <X11/XKBlib.h>
 
-CKeyboardLocks ReadKeyboardLocks() {
+SKeyboardLocks ReadKeyboardLocks() {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     Display* display = x11 ? x11->display() : nullptr;
     if (!display) return {};
@@ -20,5 +20,5 @@ CKeyboardLocks ReadKeyboardLocks() {
     return {lit("Caps Lock"), lit("Num Lock"), lit("Scroll Lock")};
 }
 #else
-CKeyboardLocks ReadKeyboardLocks() { return {}; }
+SKeyboardLocks ReadKeyboardLocks() { return {}; }
 #endif

@@ -38,14 +38,14 @@ bool CQtDocumentHost::AskOkCancel(const std::string& text) {
     return AskOkCancelBox(m_dialog_parent, QString::fromStdString(text));
 }
 
-bool CQtDocumentHost::RunFileDialog(CFileDialogState& state) {
+bool CQtDocumentHost::RunFileDialog(SFileDialogState& state) {
     CMyFileDialog dialog(state, m_dialog_parent);
     const bool confirmed = dialog.Run();
     state = dialog.State();
     return confirmed;
 }
 
-bool CQtDocumentHost::RunIconDialog(CIconDialogState& state) {
+bool CQtDocumentHost::RunIconDialog(SIconDialogState& state) {
     CIconFileDialog dialog(state, m_dialog_parent);
     const bool confirmed = dialog.Run();
     state = dialog.State();

@@ -23,8 +23,8 @@ public:
     void SetStatusPane(int pane, const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
-    bool RunFileDialog(CFileDialogState& state) override;
-    bool RunIconDialog(CIconDialogState& state) override;
+    bool RunFileDialog(SFileDialogState& state) override;
+    bool RunIconDialog(SIconDialogState& state) override;
     CDemoDoc* NewDocument() override;
     void PostViewMessage(CDemoDoc& doc, int message, int value) override;
     void SetWaitCursor(bool waiting) override;

@@ -17,12 +17,12 @@ constexpr int kTemplateWidth = 186, kTemplateHeight = 115;
 constexpr int kLogX = 148, kLogY = 7, kLogWidth = 30, kLogHeight = 15;
 constexpr int kLogGap = 8;
 
-struct CCurveButton {
+struct SCurveButton {
     const char* text;
     QRect rect;
     ButtonIcon icon;
 };
-const std::array<CCurveButton, CHistogramBar::kCurves> kCurveButtons = {{
+const std::array<SCurveButton, CHistogramBar::kCurves> kCurveButtons = {{
     {"R", QRect(QPoint(10, 8), QPoint(59, 35)), ButtonIcon::Cancel},
     {"G", QRect(QPoint(60, 8), QPoint(109, 35)), ButtonIcon::Ok},
     {"B", QRect(QPoint(110, 8), QPoint(159, 35)), ButtonIcon::Font},
@@ -87,7 +87,7 @@ CHistogramBar::CHistogramBar(ActiveDocument activeDocument, QWidget* parent)
     m_log_box->setChecked(true);
     setMinimumSize(sizeHint().width(), kGridTop);
     connect(m_log_box, &QCheckBox::toggled, this, &CHistogramBar::OnChoiceChanged);
-    connect(&m_watcher, &QFutureWatcher<CHistogram>::finished, this, &CHistogramBar::OnCounted);
+    connect(&m_watcher, &QFutureWatcher<SHistogram>::finished, this, &CHistogramBar::OnCounted);
 }
 
 QSize CHistogramBar::sizeHint() const {
@@ -121,7 +121,7 @@ void CHistogramBar::EnsureCounts(CDemoDoc& doc) {
     CHistogramState* counting = &state;
     counting->BeginCount();
     m_watcher.setFuture(QtConcurrent::run([picture, counting] {
-        const CHistogram counts = CountHistogram(*picture);
+        const SHistogram counts = CountHistogram(*picture);
         counting->EndCount();
         return counts;
     }));
@@ -162,7 +162,7 @@ void CHistogramBar::paintEvent(QPaintEvent*) {
     if (!doc || !doc->GetPicture()) return;
     EnsureCounts(*doc);
     const CHistogramState& state = doc->Histogram();
-    const CHistogram& counts = state.Counts();
+    const SHistogram& counts = state.Counts();
     if (!state.IsCurrent() || counts.m_hist_max == 0) return;
     const std::array<std::pair<int, const std::array<long, 256>*>, kCurves> curves = {{
         {m_show_red, &counts.m_hist_red},

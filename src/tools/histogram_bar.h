@@ -59,7 +59,7 @@ private:
     int m_show_grey = 1;
     int m_log = 1;
 
-    QFutureWatcher<CHistogram> m_watcher;
+    QFutureWatcher<SHistogram> m_watcher;
     // The document and picture generation being counted; the pointer is only compared, never followed,
     // as the document may be gone when the count ends.
     const CDemoDoc* m_counting_doc = nullptr;

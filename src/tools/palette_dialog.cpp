@@ -177,7 +177,7 @@ QString CPaletteDialog::ChoosePaletteFile(bool forSaving) {
 void CPaletteDialog::OnLoad() {
     const QString path = ChoosePaletteFile(false);
     if (path.isEmpty()) return;
-    const CPaletteReadResult result = LoadPaletteFile(path.toStdString(), m_palette);
+    const SPaletteReadResult result = LoadPaletteFile(path.toStdString(), m_palette);
     if (!result.ok) {
         ShowMessageBox(this, QString::fromStdString(result.error));
         return;

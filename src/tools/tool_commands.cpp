@@ -6,7 +6,7 @@
 #include "kit/palette_file.h"
 #include "tools/palette_dialog.h"
 
-bool CToolCommands::UpdateCommand(int id, CCommandUi& ui) {
+bool CToolCommands::UpdateCommand(int id, SCommandUi& ui) {
     CDemoDoc* document = m_active_document();
     if (id != ID_PALETTE || !document) return false;
     ui.enabled = EvaluateCommand(*document, id).enabled;

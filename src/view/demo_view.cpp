@@ -42,8 +42,8 @@ constexpr QSize kEmptyViewSize(320, 240);
 
 }  // namespace
 
-const std::vector<CCommandText>& ViewCommands() {
-    static const std::vector<CCommandText> commands = {
+const std::vector<SCommandText>& ViewCommands() {
+    static const std::vector<SCommandText> commands = {
         {ID_VIEW_ZOOM_IN, "Zoom In\t+"},
         {ID_VIEW_ZOOM_OUT, "Zoom Out\t-"},
         {ID_VIEW_ZOOM_NORMAL, "Normal Viewing (1:1)\t/"},
@@ -117,7 +117,7 @@ void CDemoView::OnImageRefresh() {
     GetDocument()->UpdateStatusPanes();
 }
 
-bool CDemoView::UpdateCommand(int id, CCommandUi& ui) {
+bool CDemoView::UpdateCommand(int id, SCommandUi& ui) {
     const CDemoDoc& document = *GetDocument();
     const bool zooming = !document.GetStretch();
     switch (id) {
@@ -131,7 +131,7 @@ bool CDemoView::UpdateCommand(int id, CCommandUi& ui) {
     case ID_EDIT_COPY: ui.enabled = EvaluateCommand(*GetDocument(), id).enabled; return true;
     // The document's rule and check mark; the view runs it because the dialog is the interface's.
     case ID_TOOL_TEXT: {
-        const CCommandState state = EvaluateCommand(*GetDocument(), id);
+        const SCommandState state = EvaluateCommand(*GetDocument(), id);
         ui.enabled = state.enabled;
         ui.checked = state.checked;
         return true;
@@ -253,7 +253,7 @@ void CDemoView::RenderArea(const QRect& area) {
     }
     if (!CanReadPicture()) return;
     const CDemoDoc& document = *GetDocument();
-    KDisplayBuffer target = DisplayBufferOf(m_frame, area);
+    SDisplayBuffer target = DisplayBufferOf(m_frame, area);
     if (document.GetStretch()) {
         const QSize client = viewport()->size();
         document.GetPicture()->Draw(target, -area.left(), -area.top(), client.width(), client.height());
@@ -326,7 +326,7 @@ void CDemoView::DrawSelectionOutline() {
 void CDemoView::PaintSelectionOutline(QPainter& painter, const QRect& area) {
     if (!HasSelectionOutline()) return;
     m_dash_count = m_ants_phase;
-    const CAntsDots dots =
+    const SAntsDots dots =
         TraceSelectionOutline(GetDocument()->SelectionPoints(), OutlineScale(), ScrollPosition(), area, m_dash_count);
     painter.setPen(Qt::white);
     painter.drawPoints(dots.white);

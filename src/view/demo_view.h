@@ -22,7 +22,7 @@ enum ViewCommandId : int {
 };
 
 // The view's own commands in menu order; the zoom keys are the numeric pad's.
-const std::vector<CCommandText>& ViewCommands();
+const std::vector<SCommandText>& ViewCommands();
 
 class CDemoView : public CViewBase {
     Q_OBJECT
@@ -34,7 +34,7 @@ public:
     void OnImageRefresh() override;
     QSize IdealSize() const override;
 
-    bool UpdateCommand(int id, CCommandUi& ui) override;
+    bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
     // A viewport position in picture pixels, rows counted from the top.

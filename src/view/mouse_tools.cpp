@@ -11,7 +11,7 @@
 
 namespace {
 
-KPoint ToKPoint(QPoint point) { return KPoint{point.x(), point.y()}; }
+SPoint ToKPoint(QPoint point) { return SPoint{point.x(), point.y()}; }
 
 // A magnifying glass whose hot spot is the lens's centre.
 QCursor MagnifierCursor() {
@@ -92,7 +92,7 @@ void CMouseTools::MouseMoveWithLeftButton(QPoint point) {
         break;
     }
     case CPress::Select: {
-        std::vector<KPoint>& points = Document().SelectionPoints();
+        std::vector<SPoint>& points = Document().SelectionPoints();
         if (points.size() < kMaxDrawnSelectionPoints) points.push_back(ToKPoint(m_view.ScreenToImage(point)));
         m_view.DrawSelectionOutline();
         break;
@@ -147,7 +147,7 @@ QCursor CMouseTools::Cursor() const {
 
 void CMouseTools::RunPick(CPickKind kind, QPoint point) {
     CDemoDoc& doc = Document();
-    const KPoint pixel = ToKPoint(m_view.ScreenToImage(point));
+    const SPoint pixel = ToKPoint(m_view.ScreenToImage(point));
     switch (kind) {
     case CPickKind::Transparency: SetTransparencyFromPixel(doc, pixel); break;
     case CPickKind::ChangeColour: emit m_view.ChangeColourPicked(PickColourToChange(doc, pixel)); break;
@@ -156,7 +156,7 @@ void CMouseTools::RunPick(CPickKind kind, QPoint point) {
 }
 
 void CMouseTools::RunViewCommand(int id) {
-    CCommandUi ui;
+    SCommandUi ui;
     if (m_view.UpdateCommand(id, ui) && ui.enabled) m_view.RunCommand(id);
 }
 

@@ -46,5 +46,5 @@ private:
     QPoint m_down_point;
     QPoint m_down_scroll;
     // The polygon before the one being drawn, for Escape.
-    std::vector<KPoint> m_points_before;
+    std::vector<SPoint> m_points_before;
 };

@@ -1,7 +1,7 @@
 #include "view/picture_image.h"
 
-KDisplayBuffer DisplayBufferOf(QImage& image, const QRect& area) {
-    KDisplayBuffer buffer;
+SDisplayBuffer DisplayBufferOf(QImage& image, const QRect& area) {
+    SDisplayBuffer buffer;
     buffer.pixels = reinterpret_cast<uint32_t*>(image.scanLine(area.top())) + area.left();
     buffer.width = area.width();
     buffer.height = area.height();
@@ -14,7 +14,7 @@ QImage PictureToImage(const CPicture& picture, const QColor& background) {
     QImage image(int(picture.GetWidth()), int(picture.GetHeight()), QImage::Format_ARGB32_Premultiplied);
     if (image.isNull()) return {};
     image.fill(background);
-    KDisplayBuffer buffer = DisplayBufferOf(image, image.rect());
+    SDisplayBuffer buffer = DisplayBufferOf(image, image.rect());
     if (!picture.Draw(buffer, 0, 0)) return {};
     return image;
 }

@@ -10,7 +10,7 @@ constexpr int kDashLength = 4;
 constexpr int kDashPeriod = 2 * kDashLength;
 
 // Where a picture point (rows from the top) shows in the window.
-QPoint OutlineWindowPoint(const KPoint& point, COutlineScale scale, QPoint scroll) {
+QPoint OutlineWindowPoint(const SPoint& point, COutlineScale scale, QPoint scroll) {
     return QPoint(int(float(point.x) * scale.x - float(scroll.x())), int(float(point.y) * scale.y - float(scroll.y())));
 }
 
@@ -30,7 +30,7 @@ std::pair<int64_t, int64_t> StepsWithin(int64_t start, int64_t direction, int64_
 
 // Steps from a to b, b excluded, one pixel along the longer axis per step. Steps outside the
 // window are counted without being looked at, so a long edge far outside costs nothing.
-void TraceEdge(QPoint a, QPoint b, const QRect& window, int& dashCount, CAntsDots& dots) {
+void TraceEdge(QPoint a, QPoint b, const QRect& window, int& dashCount, SAntsDots& dots) {
     const int64_t dx = int64_t(b.x()) - a.x(), dy = int64_t(b.y()) - a.y();
     const bool alongX = std::llabs(dx) >= std::llabs(dy);
     const int64_t steps = alongX ? std::llabs(dx) : std::llabs(dy);
@@ -52,20 +52,20 @@ void TraceEdge(QPoint a, QPoint b, const QRect& window, int& dashCount, CAntsDot
 
 }  // namespace
 
-CAntsDots TraceSelectionOutline(const std::vector<KPoint>& points, COutlineScale scale, QPoint scroll,
+SAntsDots TraceSelectionOutline(const std::vector<SPoint>& points, COutlineScale scale, QPoint scroll,
                                 const QRect& window, int& dashCount) {
-    CAntsDots dots;
+    SAntsDots dots;
     for (size_t i = 1; i < points.size(); ++i)
         TraceEdge(OutlineWindowPoint(points[i - 1], scale, scroll), OutlineWindowPoint(points[i], scale, scroll),
                   window, dashCount, dots);
     return dots;
 }
 
-QRect SelectionOutlineBounds(const std::vector<KPoint>& points, COutlineScale scale, QPoint scroll) {
+QRect SelectionOutlineBounds(const std::vector<SPoint>& points, COutlineScale scale, QPoint scroll) {
     if (points.empty()) return {};
     const QPoint first = OutlineWindowPoint(points.front(), scale, scroll);
     int left = first.x(), right = first.x(), top = first.y(), bottom = first.y();
-    for (const KPoint& p : points) {
+    for (const SPoint& p : points) {
         const QPoint w = OutlineWindowPoint(p, scale, scroll);
         left = std::min(left, w.x());
         right = std::max(right, w.x());

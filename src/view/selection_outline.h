@@ -7,7 +7,7 @@
 
 #include "kit/kit_types.h"
 
-struct CAntsDots {
+struct SAntsDots {
     QPolygon white;
     QPolygon black;
 };
@@ -25,7 +25,7 @@ struct COutlineScale {
 // Walks each edge of the open polyline from one point to the next (the end point is the next
 // edge's first), counting dashCount up by one per step: 1-4 white, 5-8 black, then again from 1.
 // Start it at the ants' phase. Only steps inside the window rectangle are kept, all are counted.
-CAntsDots TraceSelectionOutline(const std::vector<KPoint>& points, COutlineScale scale, QPoint scroll,
+SAntsDots TraceSelectionOutline(const std::vector<SPoint>& points, COutlineScale scale, QPoint scroll,
                                 const QRect& window, int& dashCount);
 // The window rectangle the traced outline lies in.
-QRect SelectionOutlineBounds(const std::vector<KPoint>& points, COutlineScale scale, QPoint scroll);
+QRect SelectionOutlineBounds(const std::vector<SPoint>& points, COutlineScale scale, QPoint scroll);

@@ -17,7 +17,7 @@ constexpr const char* kBlueTitle = "Capture test: blue";
 
 QStringList TestTitlesListed() {
     QStringList titles;
-    for (const CCaptureWindow& window : ListCaptureWindows())
+    for (const SCaptureWindow& window : ListCaptureWindows())
         if (window.title.startsWith("Capture test")) titles << window.title;
     return titles;
 }

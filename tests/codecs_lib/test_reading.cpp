@@ -13,7 +13,7 @@
 
 namespace {
 
-struct KValidFile {
+struct SValidFile {
     const char* name;
     int format;
     uint32_t width, height, bpp;
@@ -22,7 +22,7 @@ struct KValidFile {
 
 TEST(ReadingFiles, EveryValidKindLoadsWithItsShape) {
     REQUIRE_TESTDATA();
-    const KValidFile files[] = {
+    const SValidFile files[] = {
         {"hopper.jpg", FORMAT_JPG, 128, 128, 24, 1},
         {"hopper_gray.jpg", FORMAT_JPG, 128, 128, 8, 1},
         {"flower.jpg", FORMAT_JPG, 480, 360, 24, 1},
@@ -54,7 +54,7 @@ TEST(ReadingFiles, EveryValidKindLoadsWithItsShape) {
         {"tiff_strip_ycbcr_jpeg_2x2_sampling.tif", FORMAT_TIF, 480, 360, 24, 1},
         {"tiff_tiled_raw.tif", FORMAT_TIF, 278, 374, 24, 1},
     };
-    for (const KValidFile& file : files) {
+    for (const SValidFile& file : files) {
         // No hint: the content decides the format.
         const CPicture picture = LoadValid(file.name);
         ASSERT_TRUE(picture.IsValid()) << file.name << ": " << picture.GetLastError();
@@ -192,7 +192,7 @@ TEST(ReadingFiles, EveryJpegOrientationTurnsThePictureUpright) {
         const bool turned = c.orientation >= 5;
         ASSERT_EQ(upright.GetWidth(), turned ? 16u : 32u) << int(c.orientation);
         const long w = upright.GetWidth(), h = upright.GetHeight();
-        const KPoint centres[] = {{w / 4, h * 3 / 4}, {w * 3 / 4, h * 3 / 4}, {w / 4, h / 4}, {w * 3 / 4, h / 4}};
+        const SPoint centres[] = {{w / 4, h * 3 / 4}, {w * 3 / 4, h * 3 / 4}, {w / 4, h / 4}, {w * 3 / 4, h / 4}};
         for (int corner = 0; corner < 4; ++corner) {
             const RGBQUAD seen = upright.GetPixelColor(centres[corner].x, centres[corner].y);
             const RGBQUAD wanted = quarters[c.corners[corner]];

@@ -11,7 +11,7 @@
 namespace {
 
 // A one-strip, uncompressed, little-endian TIFF of one row.
-struct KTiffRow {
+struct STiffRow {
     const char* name;
     uint16_t photometric;  // 1 grey, 2 RGB, 5 CMYK
     uint16_t samples;
@@ -22,7 +22,7 @@ struct KTiffRow {
     std::vector<RGBQUAD> expected;  // colours left to right, alpha in rgbReserved (255 without)
 };
 
-std::vector<uint8_t> TiffFile(const KTiffRow& c) {
+std::vector<uint8_t> TiffFile(const STiffRow& c) {
     const uint32_t width = static_cast<uint32_t>(c.expected.size());
     std::vector<uint8_t> file = {'I', 'I', 42, 0, 8, 0, 0, 0};
     auto put16 = [&file](uint32_t v) {
@@ -97,7 +97,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint16_t> values) {
 RGBQUAD Rgb(uint8_t r, uint8_t g, uint8_t b, uint8_t a = 255) { return RGBQUAD{b, g, r, a}; }
 
 TEST(UncommonTiff, WideFloatAndInkSamplesComeInAtEightBits) {
-    const KTiffRow cases[] = {
+    const STiffRow cases[] = {
         // 12-bit samples pack two into three bytes: FFF 800 | 000 7FF
         {"Grey12",
          1,
@@ -128,7 +128,7 @@ TEST(UncommonTiff, WideFloatAndInkSamplesComeInAtEightBits) {
          Words({0xFFFF, 0, 0, 0, 0, 0, 0, 0xFFFF, 0, 0, 0, 0, 0, 0x8080, 0, 0}),
          {Rgb(0, 255, 255), Rgb(0, 0, 0), Rgb(255, 255, 255), Rgb(255, 127, 255)}},
     };
-    for (const KTiffRow& c : cases) {
+    for (const STiffRow& c : cases) {
         const std::vector<uint8_t> file = TiffFile(c);
         CPicture picture;
         ASSERT_TRUE(picture.Decode(file.data(), file.size(), FORMAT_TIF)) << c.name << ": " << picture.GetLastError();

@@ -23,20 +23,20 @@ uint16_t TiffCompression(const std::vector<uint8_t>& bytes) {
     return 0;
 }
 
-struct KDepthCase {
+struct SDepthCase {
     int format;
     uint32_t bpp;
     bool grey;
 };
 
 TEST(WritingFiles, LosslessFormatsKeepEveryDepthExactly) {
-    const KDepthCase cases[] = {
+    const SDepthCase cases[] = {
         {FORMAT_PNG, 1, false},  {FORMAT_PNG, 4, false},  {FORMAT_PNG, 8, false}, {FORMAT_PNG, 8, true},
         {FORMAT_PNG, 1, true},   {FORMAT_PNG, 24, false}, {FORMAT_TIF, 1, false}, {FORMAT_TIF, 1, true},
         {FORMAT_TIF, 4, false},  {FORMAT_TIF, 4, true},   {FORMAT_TIF, 8, false}, {FORMAT_TIF, 8, true},
         {FORMAT_TIF, 24, false}, {FORMAT_GIF, 1, false},  {FORMAT_GIF, 4, false}, {FORMAT_GIF, 8, false},
     };
-    for (const KDepthCase& c : cases) {
+    for (const SDepthCase& c : cases) {
         CPicture picture = MakePattern(37, 23, c.bpp, c.grey);
         picture.SetTransIndex(c.bpp == 24 || c.format == FORMAT_TIF ? -1 : 1);
         const CPicture back = RoundTrip(picture, c.format);

@@ -37,7 +37,7 @@ CPicture MakePicture(uint32_t bpp, KAlpha alpha = KAlpha::kNone) {
     return picture;
 }
 
-struct KRoundTrip {
+struct SRoundTrip {
     int format;
     uint32_t bpp;
     KAlpha alpha;
@@ -46,18 +46,18 @@ struct KRoundTrip {
     bool keepsResolution;
 };
 
-std::string Describe(const ::testing::TestParamInfo<KRoundTrip>& info) {
+std::string Describe(const ::testing::TestParamInfo<SRoundTrip>& info) {
     static const char* const names[] = {"", "Bmp", "", "", "", "Ico", "", "Tga", "Pcx", "Wbmp"};
     static const char* const alphas[] = {"", "Alpha", "PaletteAlpha"};
     return names[info.param.format] + std::to_string(info.param.bpp) + alphas[static_cast<int>(info.param.alpha)];
 }
 
-void PrintTo(const KRoundTrip& c, std::ostream* os) { *os << Describe({c, 0}); }
+void PrintTo(const SRoundTrip& c, std::ostream* os) { *os << Describe({c, 0}); }
 
-class OwnCodecRoundTrip : public ::testing::TestWithParam<KRoundTrip> {};
+class OwnCodecRoundTrip : public ::testing::TestWithParam<SRoundTrip> {};
 
 TEST_P(OwnCodecRoundTrip, ReadsBackWhatItWrote) {
-    const KRoundTrip& trip = GetParam();
+    const SRoundTrip& trip = GetParam();
     CPicture picture = MakePicture(trip.bpp, trip.alpha);
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(picture.Encode(bytes, trip.format)) << picture.GetLastError();
@@ -76,32 +76,32 @@ TEST_P(OwnCodecRoundTrip, ReadsBackWhatItWrote) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, OwnCodecRoundTrip,
-                         ::testing::Values(KRoundTrip{FORMAT_BMP, 1, KAlpha::kNone, 1, false, true},
-                                           KRoundTrip{FORMAT_BMP, 4, KAlpha::kNone, 4, false, true},
-                                           KRoundTrip{FORMAT_BMP, 8, KAlpha::kNone, 8, false, true},
-                                           KRoundTrip{FORMAT_BMP, 24, KAlpha::kNone, 24, false, true},
-                                           KRoundTrip{FORMAT_BMP, 24, KAlpha::kPlane, 24, true, true},
-                                           KRoundTrip{FORMAT_BMP, 8, KAlpha::kPlane, 24, true, true},
-                                           KRoundTrip{FORMAT_BMP, 8, KAlpha::kPalette, 24, true, true},
-                                           KRoundTrip{FORMAT_ICO, 1, KAlpha::kNone, 1, false, false},
-                                           KRoundTrip{FORMAT_ICO, 4, KAlpha::kNone, 4, false, false},
-                                           KRoundTrip{FORMAT_ICO, 8, KAlpha::kNone, 8, false, false},
-                                           KRoundTrip{FORMAT_ICO, 24, KAlpha::kNone, 24, false, false},
-                                           KRoundTrip{FORMAT_ICO, 24, KAlpha::kPlane, 24, true, false},
-                                           KRoundTrip{FORMAT_ICO, 4, KAlpha::kPlane, 24, true, false},
-                                           KRoundTrip{FORMAT_ICO, 8, KAlpha::kPalette, 24, true, false},
-                                           KRoundTrip{FORMAT_TGA, 1, KAlpha::kNone, 8, false, false},
-                                           KRoundTrip{FORMAT_TGA, 4, KAlpha::kNone, 8, false, false},
-                                           KRoundTrip{FORMAT_TGA, 8, KAlpha::kNone, 8, false, false},
-                                           KRoundTrip{FORMAT_TGA, 24, KAlpha::kNone, 24, false, false},
-                                           KRoundTrip{FORMAT_TGA, 24, KAlpha::kPlane, 24, true, false},
-                                           KRoundTrip{FORMAT_TGA, 8, KAlpha::kPlane, 24, true, false},
-                                           KRoundTrip{FORMAT_TGA, 4, KAlpha::kPalette, 24, true, false},
-                                           KRoundTrip{FORMAT_PCX, 1, KAlpha::kNone, 1, false, true},
-                                           KRoundTrip{FORMAT_PCX, 4, KAlpha::kNone, 4, false, true},
-                                           KRoundTrip{FORMAT_PCX, 8, KAlpha::kNone, 8, false, true},
-                                           KRoundTrip{FORMAT_PCX, 24, KAlpha::kNone, 24, false, true},
-                                           KRoundTrip{FORMAT_PCX, 24, KAlpha::kPlane, 24, false, true}),
+                         ::testing::Values(SRoundTrip{FORMAT_BMP, 1, KAlpha::kNone, 1, false, true},
+                                           SRoundTrip{FORMAT_BMP, 4, KAlpha::kNone, 4, false, true},
+                                           SRoundTrip{FORMAT_BMP, 8, KAlpha::kNone, 8, false, true},
+                                           SRoundTrip{FORMAT_BMP, 24, KAlpha::kNone, 24, false, true},
+                                           SRoundTrip{FORMAT_BMP, 24, KAlpha::kPlane, 24, true, true},
+                                           SRoundTrip{FORMAT_BMP, 8, KAlpha::kPlane, 24, true, true},
+                                           SRoundTrip{FORMAT_BMP, 8, KAlpha::kPalette, 24, true, true},
+                                           SRoundTrip{FORMAT_ICO, 1, KAlpha::kNone, 1, false, false},
+                                           SRoundTrip{FORMAT_ICO, 4, KAlpha::kNone, 4, false, false},
+                                           SRoundTrip{FORMAT_ICO, 8, KAlpha::kNone, 8, false, false},
+                                           SRoundTrip{FORMAT_ICO, 24, KAlpha::kNone, 24, false, false},
+                                           SRoundTrip{FORMAT_ICO, 24, KAlpha::kPlane, 24, true, false},
+                                           SRoundTrip{FORMAT_ICO, 4, KAlpha::kPlane, 24, true, false},
+                                           SRoundTrip{FORMAT_ICO, 8, KAlpha::kPalette, 24, true, false},
+                                           SRoundTrip{FORMAT_TGA, 1, KAlpha::kNone, 8, false, false},
+                                           SRoundTrip{FORMAT_TGA, 4, KAlpha::kNone, 8, false, false},
+                                           SRoundTrip{FORMAT_TGA, 8, KAlpha::kNone, 8, false, false},
+                                           SRoundTrip{FORMAT_TGA, 24, KAlpha::kNone, 24, false, false},
+                                           SRoundTrip{FORMAT_TGA, 24, KAlpha::kPlane, 24, true, false},
+                                           SRoundTrip{FORMAT_TGA, 8, KAlpha::kPlane, 24, true, false},
+                                           SRoundTrip{FORMAT_TGA, 4, KAlpha::kPalette, 24, true, false},
+                                           SRoundTrip{FORMAT_PCX, 1, KAlpha::kNone, 1, false, true},
+                                           SRoundTrip{FORMAT_PCX, 4, KAlpha::kNone, 4, false, true},
+                                           SRoundTrip{FORMAT_PCX, 8, KAlpha::kNone, 8, false, true},
+                                           SRoundTrip{FORMAT_PCX, 24, KAlpha::kNone, 24, false, true},
+                                           SRoundTrip{FORMAT_PCX, 24, KAlpha::kPlane, 24, false, true}),
                          Describe);
 
 bool IsLight(RGBQUAD c) { return Luminance(c.rgbRed, c.rgbGreen, c.rgbBlue) >= 128; }
@@ -163,7 +163,7 @@ TEST(Ico, ReadsPngImages) {
 }
 
 // Run-length bitmaps made by hand: runs, literal pixels, runs past the row end, a move, the end.
-struct KRunLengthCase {
+struct SRunLengthCase {
     uint32_t bpp;
     uint32_t width;
     uint32_t height;
@@ -171,7 +171,7 @@ struct KRunLengthCase {
     std::vector<std::vector<uint8_t>> rows;  // expected indices, bottom row first
 };
 
-std::vector<uint8_t> RunLengthBitmap(const KRunLengthCase& c) {
+std::vector<uint8_t> RunLengthBitmap(const SRunLengthCase& c) {
     const uint32_t colours = 1u << c.bpp;
     const uint32_t offset = 14 + 40 + colours * 4;
     std::vector<uint8_t> file(offset, 0);
@@ -195,7 +195,7 @@ std::vector<uint8_t> RunLengthBitmap(const KRunLengthCase& c) {
 }
 
 TEST(Bmp, DecodesRunLengthData) {
-    const KRunLengthCase cases[] = {
+    const SRunLengthCase cases[] = {
         {8,
          6,
          3,
@@ -210,7 +210,7 @@ TEST(Bmp, DecodesRunLengthData) {
           0, 3, 0x34, 0x50, 0, 1},  // three literal nibbles in two bytes
          {{1, 2, 1, 2, 1}, {3, 4, 5, 0, 0}}},
     };
-    for (const KRunLengthCase& c : cases) {
+    for (const SRunLengthCase& c : cases) {
         const std::vector<uint8_t> file = RunLengthBitmap(c);
         CPicture picture;
         ASSERT_TRUE(picture.Decode(file.data(), file.size(), FORMAT_BMP)) << picture.GetLastError();

@@ -23,7 +23,7 @@ TEST_F(ChannelsTest, SplitsCombineFftAndDuplicatesShareTheCounter) {
     EXPECT_EQ(doc.History().Level(), 0);
 
     // Combine takes the old number, then moves the counter on.
-    CCombineChoice choice;
+    SCombineChoice choice;
     for (int i = 0; i < 3; ++i) choice.colour[i] = {m_host.m_documents[i].get(), CHANNEL_GRAY};
     ASSERT_TRUE(CombineChannels(doc, choice));
     EXPECT_EQ(m_host.Titles().back(), "NewImage5");
@@ -36,7 +36,7 @@ TEST_F(ChannelsTest, SplitsCombineFftAndDuplicatesShareTheCounter) {
     EXPECT_EQ(titles[6], "Y Channel 7 from a.jpg");
 
     // FFT with a real source only: the imaginary input is black.
-    CFftChoice fft;
+    SFftChoice fft;
     EXPECT_FALSE(FourierTransform(doc, fft));
     fft.real = &doc;
     fft.magnitude = true;
@@ -63,9 +63,9 @@ TEST_F(ChannelsTest, AlphaSplitAndRefusedSources) {
 
     // A source document without a picture is refused with a message; nothing is made.
     CDemoDoc empty(m_app, m_host);
-    CCombineChoice choice;
-    choice.colour = {CCombineSource{&doc, CHANNEL_RED}, CCombineSource{&empty, CHANNEL_GREEN},
-                     CCombineSource{&doc, CHANNEL_BLUE}};
+    SCombineChoice choice;
+    choice.colour = {SCombineSource{&doc, CHANNEL_RED}, SCombineSource{&empty, CHANNEL_GREEN},
+                     SCombineSource{&doc, CHANNEL_BLUE}};
     EXPECT_FALSE(CombineChannels(doc, choice));
     EXPECT_EQ(m_host.m_messages.size(), 1u);
     EXPECT_EQ(m_host.m_documents.size(), 1u);

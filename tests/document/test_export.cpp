@@ -16,7 +16,7 @@ TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
     doc.GetPicture()->SetType(FORMAT_JPG);
     const CPicture* own = doc.GetPicture();
     std::string suggested;
-    m_host.m_file_dialog = [&](CFileDialogState& state) {
+    m_host.m_file_dialog = [&](SFileDialogState& state) {
         suggested = state.m_file_name;
         EXPECT_TRUE(state.m_thumbnail);
         EXPECT_EQ(state.m_filters[state.m_filter_index - 1].format, FORMAT_JPG);
@@ -37,7 +37,7 @@ TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
     EXPECT_EQ(doc.GetTitle(), "cat.jpg");
 
     // Without the aspect option the size is taken as it is; a width of 0 writes nothing.
-    m_host.m_file_dialog = [&](CFileDialogState& state) {
+    m_host.m_file_dialog = [&](SFileDialogState& state) {
         state.m_file_name = folder / "fixed.png";
         state.m_thumb_width = 80;
         state.m_thumb_height = 60;
@@ -46,7 +46,7 @@ TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
     };
     doc.OnCreateThumbnail();
     EXPECT_EQ(CPicture(folder / "fixed.png").GetHeight(), 60u);
-    m_host.m_file_dialog = [&](CFileDialogState& state) {
+    m_host.m_file_dialog = [&](SFileDialogState& state) {
         state.m_file_name = folder / "none.png";
         state.m_thumb_width = 0;
         return true;
@@ -60,7 +60,7 @@ TEST_F(ExportTest, IconIsASquareOfTheChosenSize) {
     CTempFolder folder;
     CDemoDoc& doc = Document(SolidPicture(400, 300));
     doc.SetPathName(folder / "cat.jpg");
-    m_host.m_icon_dialog = [](CIconDialogState& state) {
+    m_host.m_icon_dialog = [](SIconDialogState& state) {
         state.m_icon_index = 3;
         return true;
     };
@@ -76,7 +76,7 @@ TEST_F(ExportTest, IconIsASquareOfTheChosenSize) {
     EXPECT_EQ(doc.GetPicture()->GetWidth(), 400u);
 
     // Cancelling after choosing 64x64 keeps the choice.
-    m_host.m_icon_dialog = [](CIconDialogState& state) {
+    m_host.m_icon_dialog = [](SIconDialogState& state) {
         state.m_icon_index = 4;
         return false;
     };

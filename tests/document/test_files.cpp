@@ -46,7 +46,7 @@ TEST(FormatTable, ExtensionsMapToFormats) {
 }
 
 TEST(FormatTable, RowsComeFromTheCodecsInDialogOrder) {
-    const std::vector<CFormatRow>& rows = FormatTable();
+    const std::vector<SFormatRow>& rows = FormatTable();
     ASSERT_EQ(rows.size(), 11u);
     EXPECT_EQ(rows[0].filter_name, "Supported files");
     EXPECT_EQ(rows[0].patterns,
@@ -107,7 +107,7 @@ TEST_F(FilesTest, SaveAsSuggestsANameForUntitledPictures) {
     EXPECT_EQ(copy.History().Level(), 0);
     EXPECT_FALSE(copy.DoSave("", true));
     ASSERT_EQ(m_host.m_file_dialogs.size(), 1u);
-    const CFileDialogState& shown = m_host.m_file_dialogs[0];
+    const SFileDialogState& shown = m_host.m_file_dialogs[0];
     EXPECT_EQ(shown.m_file_name, "Copy 3 of a.jpg.jpg");
     EXPECT_EQ(shown.m_title, "Save image file");
     EXPECT_EQ(shown.m_filters[shown.m_filter_index - 1].name, "JPG files");
@@ -120,7 +120,7 @@ TEST_F(FilesTest, SaveDialogWritesItsValuesBack) {
     doc.SetPathName(folder / "drawing.wmf");
     doc.GetPicture()->SetType(FORMAT_WMF);
     // The dialog is cancelled after the user changed quality and size limit.
-    m_host.m_file_dialog = [](CFileDialogState& state) {
+    m_host.m_file_dialog = [](SFileDialogState& state) {
         state.m_quality = 40;
         state.m_max_kb = 77;
         state.m_max_on = 1;
@@ -134,7 +134,7 @@ TEST_F(FilesTest, SaveDialogWritesItsValuesBack) {
     EXPECT_EQ(m_app.m_settings.m_jpeg_quality, 95);
 
     // A metafile name is not writable: nothing is written and nothing is said.
-    m_host.m_file_dialog = [](CFileDialogState&) { return true; };
+    m_host.m_file_dialog = [](SFileDialogState&) { return true; };
     EXPECT_FALSE(doc.DoSave("", true));
     EXPECT_TRUE(m_host.m_messages.empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "drawing.wmf"));
@@ -146,7 +146,7 @@ TEST_F(FilesTest, FailedSaveKeepsTheExistingFile) {
     std::ofstream(path) << "the old file";
     CDemoDoc& doc = Document(std::make_unique<CPicture>(), "keep.bmp");
     doc.SetPathName(path);
-    m_host.m_file_dialog = [&](CFileDialogState& state) {
+    m_host.m_file_dialog = [&](SFileDialogState& state) {
         state.m_file_name = path;
         return true;
     };
@@ -160,7 +160,7 @@ TEST_F(FilesTest, FailedSaveKeepsTheExistingFile) {
 TEST_F(FilesTest, SaveAndReopen) {
     CTempFolder folder;
     CDemoDoc& doc = Document(SolidPicture(9, 7, {1, 2, 3, 0}), "Demo1");
-    m_host.m_file_dialog = [&](CFileDialogState& state) {
+    m_host.m_file_dialog = [&](SFileDialogState& state) {
         state.m_file_name = folder / "saved.png";
         state.m_filter_index = FilterPosition(state.m_filters, FORMAT_PNG);
         return true;

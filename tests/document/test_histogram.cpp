@@ -13,7 +13,7 @@ class HistogramTest : public DocumentTest {};
 }  // namespace
 
 TEST_F(HistogramTest, SingleColourPictureHasOneLevelPerChannel) {
-    const CHistogram counts = CountHistogram(*SolidPicture(5, 4, RGBQUAD{30, 20, 10, 0}));
+    const SHistogram counts = CountHistogram(*SolidPicture(5, 4, RGBQUAD{30, 20, 10, 0}));
     EXPECT_EQ(counts.m_hist_max, 20);
     EXPECT_EQ(counts.m_hist_red[10], 20);
     EXPECT_EQ(counts.m_hist_green[20], 20);

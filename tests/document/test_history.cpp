@@ -164,7 +164,7 @@ std::unique_ptr<CPicture> NoisyPicture(uint32_t bpp, bool alpha, bool selection)
         for (long x = 0; x < 37; ++x) picture->AlphaSet(x, x % 23, static_cast<uint8_t>(x * 7));
     }
     if (selection) {
-        const KPoint triangle[] = {{2, 2}, {30, 5}, {10, 20}};
+        const SPoint triangle[] = {{2, 2}, {30, 5}, {10, 20}};
         picture->SelectionAddPolygon(triangle, 3);
     }
     picture->SetTransIndex(bpp <= 8 ? 5 : -1);

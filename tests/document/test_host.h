@@ -8,11 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/profile.h"
 #include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/file_prompt.h"
-#include "catalogue/profile.h"
 #include "test_support.h"
 
 class CTestHost : public CDocumentHost {
@@ -26,11 +26,11 @@ public:
         m_questions.push_back(text);
         return m_answer_ok;
     }
-    bool RunFileDialog(CFileDialogState& state) override {
+    bool RunFileDialog(SFileDialogState& state) override {
         m_file_dialogs.push_back(state);
         return m_file_dialog ? m_file_dialog(state) : false;
     }
-    bool RunIconDialog(CIconDialogState& state) override {
+    bool RunIconDialog(SIconDialogState& state) override {
         m_icon_dialogs.push_back(state);
         return m_icon_dialog ? m_icon_dialog(state) : false;
     }
@@ -58,10 +58,10 @@ public:
     std::vector<std::string> m_messages;
     std::vector<std::string> m_questions;
     bool m_answer_ok = true;
-    std::function<bool(CFileDialogState&)> m_file_dialog;
-    std::vector<CFileDialogState> m_file_dialogs;
-    std::function<bool(CIconDialogState&)> m_icon_dialog;
-    std::vector<CIconDialogState> m_icon_dialogs;
+    std::function<bool(SFileDialogState&)> m_file_dialog;
+    std::vector<SFileDialogState> m_file_dialogs;
+    std::function<bool(SIconDialogState&)> m_icon_dialog;
+    std::vector<SIconDialogState> m_icon_dialogs;
     bool m_can_make_documents = true;
 
 private:

@@ -27,9 +27,9 @@ int64_t JpegSize(CPicture& picture, const std::string& path, int quality) {
     return static_cast<int64_t>(std::filesystem::file_size(path));
 }
 
-std::vector<int> Qualities(const std::vector<CJpegAttempt>& attempts) {
+std::vector<int> Qualities(const std::vector<SJpegAttempt>& attempts) {
     std::vector<int> qualities;
-    for (const CJpegAttempt& attempt : attempts) qualities.push_back(attempt.quality);
+    for (const SJpegAttempt& attempt : attempts) qualities.push_back(attempt.quality);
     return qualities;
 }
 
@@ -76,7 +76,7 @@ TEST(JpegSizeLimit, RealWrites) {
     ASSERT_LT(size70, size100);
     const std::string path = folder / "out.jpg";
 
-    std::vector<CJpegAttempt> attempts;
+    std::vector<SJpegAttempt> attempts;
     ASSERT_TRUE(SaveJpegWithinLimit(*picture, path, static_cast<int32_t>(size100), &attempts));
     EXPECT_EQ(Qualities(attempts), std::vector<int>{100});
 
@@ -91,7 +91,7 @@ TEST(JpegSizeLimit, RealWrites) {
     ASSERT_TRUE(SaveJpegWithinLimit(*picture, path, static_cast<int32_t>(size70), &attempts));
     EXPECT_EQ(Qualities(attempts), (std::vector<int>{100, 80, 60, 70}));
     EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(path)), size70);
-    for (const CJpegAttempt& attempt : attempts) EXPECT_EQ(attempt.size > size70, attempt.quality > 70);
+    for (const SJpegAttempt& attempt : attempts) EXPECT_EQ(attempt.size > size70, attempt.quality > 70);
 
     // Only the result and the probe are left in the folder.
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);

@@ -88,7 +88,7 @@ TEST(PaletteFile, ReadsOrRefusesEachFile) {
     for (const ReadCase& c : ReadCases()) {
         SCOPED_TRACE(c.name);
         std::vector<RGBQUAD> palette = Untouched(c.palette_size);
-        const CPaletteReadResult result = ReadPalette(c.file, palette);
+        const SPaletteReadResult result = ReadPalette(c.file, palette);
         EXPECT_EQ(result.ok, c.ok);
         EXPECT_EQ(result.count_mismatch, c.mismatch);
         EXPECT_EQ(result.error, c.error);
@@ -129,7 +129,7 @@ TEST(PaletteFile, SavedFileReadsBackWithAlpha) {
         std::string error;
         ASSERT_TRUE(SavePaletteFile(path, Ramp(size), error)) << error;
         std::vector<RGBQUAD> palette = Untouched(size);
-        const CPaletteReadResult result = LoadPaletteFile(path, palette);
+        const SPaletteReadResult result = LoadPaletteFile(path, palette);
         ASSERT_TRUE(result.ok) << result.error;
         EXPECT_FALSE(result.count_mismatch);
         EXPECT_EQ(palette, Ramp(size));

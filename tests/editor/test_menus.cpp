@@ -122,7 +122,7 @@ private slots:
         for (const QString& name : themes) {
             QIcon::setThemeSearchPaths(paths + QStringList{QStringLiteral("/usr/share/icons")});
             QIcon::setThemeName(name);
-            for (const CCommandIcon& icon : CommandIcons())
+            for (const SCommandIcon& icon : CommandIcons())
                 QVERIFY2(DrawsSomething(CommandIcon(icon.id)), qPrintable(name + " " + icon.ownIcon));
         }
         QIcon::setThemeName(theme);

@@ -47,13 +47,13 @@ void Drag(QWidget* target, const Gesture& points, Qt::MouseButton button = Qt::L
 }
 
 // The pixels that differ, rows from the top, and how many.
-struct CChange {
+struct SChange {
     int count = 0;
     QRect box;
 };
 
-CChange Compare(const CPicture& before, const CPicture& after) {
-    CChange change;
+SChange Compare(const CPicture& before, const CPicture& after) {
+    SChange change;
     for (long y = 0; y < long(before.GetHeight()); ++y)
         for (long x = 0; x < long(before.GetWidth()); ++x)
             if (!(before.GetPixelColor(x, y, false) == after.GetPixelColor(x, y, false))) {
@@ -63,9 +63,9 @@ CChange Compare(const CPicture& before, const CPicture& after) {
     return change;
 }
 
-std::vector<KPoint> Polygon(const QList<QPoint>& points) {
-    std::vector<KPoint> polygon;
-    for (const QPoint& p : points) polygon.push_back(KPoint{p.x(), p.y()});
+std::vector<SPoint> Polygon(const QList<QPoint>& points) {
+    std::vector<SPoint> polygon;
+    for (const QPoint& p : points) polygon.push_back(SPoint{p.x(), p.y()});
     return polygon;
 }
 
@@ -195,7 +195,7 @@ private slots:
             // The kit's selection holds the polygon's box, rows counted from the bottom.
             QRect box;
             for (const QPoint& p : polygon) box |= QRect(p, QSize(1, 1));
-            const KRect kit = picture.SelectionGetBox();
+            const SRect kit = picture.SelectionGetBox();
             const long top = long(picture.GetHeight()) - 1;
             QCOMPARE(QRect(QPoint(int(kit.left), int(top - kit.top)), QPoint(int(kit.right), int(top - kit.bottom))),
                      box);
@@ -204,7 +204,7 @@ private slots:
 
         QFETCH(Expect, change);
         QFETCH(QPoint, at);
-        const CChange changed = Compare(before, picture);
+        const SChange changed = Compare(before, picture);
         QCOMPARE(picture.GetTransIndex() >= 0, change == Expect::Transparency);
         QCOMPARE(doc.History().Level(), change == Expect::Nothing ? 0 : 1);
         QCOMPARE(doc.PendingPick(), pick && change == Expect::Nothing ? CPickKind::Transparency : CPickKind::None);
@@ -234,9 +234,9 @@ private slots:
         const QSize client = fixture.Viewport()->size();
         const Gesture gesture = {{10, 10}, {20, 10}, {100, 10}, {100, 80}, {20, 80}};
         Drag(fixture.Viewport(), gesture);
-        std::vector<KPoint> expected;
+        std::vector<SPoint> expected;
         for (qsizetype i = 1; i < gesture.size(); ++i)
-            expected.push_back(KPoint{gesture[i].x() * 200 / client.width(), gesture[i].y() * 150 / client.height()});
+            expected.push_back(SPoint{gesture[i].x() * 200 / client.width(), gesture[i].y() * 150 / client.height()});
         expected.push_back(expected.front());
         QCOMPARE(fixture.doc.SelectionPoints(), expected);
 
@@ -262,9 +262,9 @@ private slots:
         for (int i = 0; i < 10000; ++i)
             SendMouse(viewport, QEvent::MouseMove, movePoint(i), Qt::NoButton, Qt::LeftButton);
         SendMouse(viewport, QEvent::MouseButtonRelease, {5, 5}, Qt::LeftButton, Qt::NoButton);
-        const std::vector<KPoint>& points = fixture.doc.SelectionPoints();
+        const std::vector<SPoint>& points = fixture.doc.SelectionPoints();
         QCOMPARE(points.size(), size_t(7999));
-        QCOMPARE(points[7997], (KPoint{movePoint(7997).x(), movePoint(7997).y()}));
+        QCOMPARE(points[7997], (SPoint{movePoint(7997).x(), movePoint(7997).y()}));
         QCOMPARE(points.back(), points.front());
         QVERIFY(fixture.doc.GetPicture()->SelectionIsValid());
     }
@@ -282,8 +282,8 @@ private slots:
         fixture.doc.SetTool(CTool::Select);
         QWidget* viewport = fixture.Viewport();
         Drag(viewport, {{10, 10}, {40, 10}, {40, 40}, {10, 40}});
-        const std::vector<KPoint> committed = fixture.doc.SelectionPoints();
-        const KRect box = fixture.doc.GetPicture()->SelectionGetBox();
+        const std::vector<SPoint> committed = fixture.doc.SelectionPoints();
+        const SRect box = fixture.doc.GetPicture()->SelectionGetBox();
 
         SendMouse(viewport, QEvent::MouseButtonPress, {60, 60}, Qt::LeftButton, Qt::LeftButton);
         SendMouse(viewport, QEvent::MouseMove, {70, 60}, Qt::NoButton, Qt::LeftButton);
@@ -381,7 +381,7 @@ private slots:
         Trigger(ID_VIEW_ZOOM_IN);
         const CPicture before(*doc->GetPicture(), true);
         Drag(ActiveView()->viewport(), {{50, 40}});
-        const CChange changed = Compare(before, *doc->GetPicture());
+        const SChange changed = Compare(before, *doc->GetPicture());
         QVERIFY(changed.count > 0);
         QVERIFY(changed.box.left() >= 33 && changed.box.bottom() <= 26);
         QCOMPARE(doc->History().Level(), 1);

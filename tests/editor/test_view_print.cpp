@@ -36,7 +36,7 @@ CPicture HalfTransparentPicture() {
     return picture;
 }
 
-struct CExpectedDots {
+struct SExpectedDots {
     QList<QPoint> white, black;
     int dashCount;
 };
@@ -98,11 +98,11 @@ private slots:
     void antsWalkCountsDashesFromThePhase() {
         struct Case {
             const char* name;
-            std::vector<KPoint> points;
+            std::vector<SPoint> points;
             float zoom;
             QPoint scroll;
             int phase;
-            CExpectedDots expected;
+            SExpectedDots expected;
         };
         const Case cases[] = {
             {"phase 0", {{0, 0}, {10, 0}}, 1.0f, {0, 0}, 0, {Row(0, {0, 1, 2, 3, 8, 9}), Row(0, {4, 5, 6, 7}), 2}},
@@ -132,7 +132,7 @@ private slots:
         const QRect window(0, 0, 100, 100);
         for (const Case& c : cases) {
             int dashCount = c.phase;
-            const CAntsDots dots = TraceSelectionOutline(c.points, c.zoom, c.scroll, window, dashCount);
+            const SAntsDots dots = TraceSelectionOutline(c.points, c.zoom, c.scroll, window, dashCount);
             QVERIFY2(dots.white == c.expected.white, c.name);
             QVERIFY2(dots.black == c.expected.black, c.name);
             QVERIFY2(dashCount == c.expected.dashCount, c.name);
@@ -142,11 +142,11 @@ private slots:
     void antsClippedToAWindowKeepTheirDashes() {
         // Long steep and shallow edges far outside a small window: what falls inside is exactly
         // what the unclipped walk puts there, and the count carries on alike.
-        const std::vector<KPoint> points = {{-5000, -3000}, {5000, 3040}, {45, 9000}, {25, -9000}, {-5000, -3000}};
+        const std::vector<SPoint> points = {{-5000, -3000}, {5000, 3040}, {45, 9000}, {25, -9000}, {-5000, -3000}};
         const QRect everywhere(-10000, -10000, 20000, 20000), window(10, 20, 50, 40);
         int wholeCount = 5, clippedCount = 5;
-        const CAntsDots whole = TraceSelectionOutline(points, 1.0f, {0, 0}, everywhere, wholeCount);
-        const CAntsDots clipped = TraceSelectionOutline(points, 1.0f, {0, 0}, window, clippedCount);
+        const SAntsDots whole = TraceSelectionOutline(points, 1.0f, {0, 0}, everywhere, wholeCount);
+        const SAntsDots clipped = TraceSelectionOutline(points, 1.0f, {0, 0}, window, clippedCount);
         QCOMPARE(clippedCount, wholeCount);
         QList<QPoint> white, black;
         for (const QPoint& p : whole.white)
@@ -169,7 +169,7 @@ private slots:
 
         // A committed triangle: the polygon closed on its first point, and the picture's selection.
         doc->SelectionPoints() = {{10, 10}, {60, 10}, {10, 50}, {10, 10}};
-        const KPoint rows[] = {{10, 117}, {60, 117}, {10, 77}};
+        const SPoint rows[] = {{10, 117}, {60, 117}, {10, 77}};
         QVERIFY(doc->GetPicture()->SelectionAddPolygon(rows, 3));
         view->StartSelectionAnts();
         QVERIFY(view->SelectionAntsRunning());

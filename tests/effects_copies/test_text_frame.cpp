@@ -26,7 +26,7 @@ TEST_P(TextPositionTest, PlacesTheBoxCornerFromTheMeasuredText) {
     frame.position = c.position;
     frame.edgeHorizontal = c.horizontal;
     frame.edgeVertical = c.vertical;
-    EXPECT_EQ(TextFramePosition(frame, KTextExtent{c.textWidth, c.textHeight}, c.w, c.h), (KPoint{c.x, c.y}));
+    EXPECT_EQ(TextFramePosition(frame, STextExtent{c.textWidth, c.textHeight}, c.w, c.h), (SPoint{c.x, c.y}));
 }
 
 // Text 50 wide and 20 high on a 200 x 100 picture, 10 from the vertical and 5 from the horizontal edges:
@@ -132,7 +132,7 @@ TEST(TextFrame, PaintsEveryTouchedPixelInTheFullColour) {
     frame.colour = RGB(200, 0, 0);
     const CEffectResult result = DrawTextFrame(picture, frame);
     ASSERT_TRUE(result.Ok()) << result.Error();
-    KTextExtent extent;
+    STextExtent extent;
     ASSERT_TRUE(MeasureTextExtent(frame.text, "", frame.height, 0, false, extent));
     long painted = 0;
     for (long y = 0; y < 100; ++y)

@@ -46,7 +46,7 @@ void ExpectWindowResult(const CPicture& before, const CPicture& after, long size
             }
 }
 
-struct KKernelCase {
+struct SKernelCase {
     const char* name;
     long size;
     std::vector<long> kernel;
@@ -58,7 +58,7 @@ struct KKernelCase {
     int elsewhere;
 };
 
-const KKernelCase kKernels[] = {
+const SKernelCase kKernels[] = {
     {"Blur", 3, {1, 1, 1, 1, 1, 1, 1, 1, 1}, 9, 0, {11, 11, 11, 11, 11, 11, 11, 11, 11}, 0},
     {"Soften", 3, {1, 1, 1, 1, 8, 1, 1, 1, 1}, 16, 0, {6, 6, 6, 6, 50, 6, 6, 6, 6}, 0},
     {"Gaussian 3x3", 3, {1, 2, 1, 2, 4, 2, 1, 2, 1}, 16, 0, {6, 12, 6, 12, 25, 12, 6, 12, 6}, 0},
@@ -79,7 +79,7 @@ const KKernelCase kKernels[] = {
 
 TEST(Filters, KernelsAnswerASinglePixel) {
     for (uint32_t bpp : {8u, 24u})
-        for (const KKernelCase& c : kKernels) {
+        for (const SKernelCase& c : kKernels) {
             CPicture picture = MakeColourPicture(9, 9, [](long x, long y) { return Grey(x == 4 && y == 4 ? 100 : 0); });
             if (bpp == 8) {
                 ASSERT_TRUE(picture.GrayScale());
@@ -101,7 +101,7 @@ TEST(Filters, ConvolutionMatchesTheDefinitionEverywhere) {
     // Odd widths reach the loop tails; the last kernel's sums need more than 16 bits.
     const std::vector<long> large = {300, -200, 100, 0, 50, 0, -100, 200, -300};
     for (uint32_t bpp : {8u, 24u}) {
-        for (const KKernelCase& c : kKernels) {
+        for (const SKernelCase& c : kKernels) {
             const CPicture before = RandomPicture(23, 7, bpp, 5);
             CPicture after(before);
             ASSERT_TRUE(after.Filter(c.kernel.data(), c.size, c.divisor, c.offset));

@@ -69,14 +69,14 @@ TEST(Geometry, AlphaAndSelectionTravelWithThePixels) {
     ASSERT_TRUE(picture.AlphaCreate());
     picture.AlphaSet(0, 0, 7);
     ASSERT_TRUE(picture.SelectionCreate());
-    const KPoint corner[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    const SPoint corner[] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     ASSERT_TRUE(picture.SelectionAddPolygon(corner, 4));
     ASSERT_TRUE(picture.SelectionIsInside(0, 0));
     ASSERT_TRUE(picture.Mirror());
     EXPECT_EQ(picture.AlphaGet(4, 0), 7);
     EXPECT_TRUE(picture.SelectionIsInside(4, 0));
     EXPECT_FALSE(picture.SelectionIsInside(0, 0));
-    EXPECT_EQ(picture.SelectionGetBox(), (KRect{3, 1, 4, 0}));
+    EXPECT_EQ(picture.SelectionGetBox(), (SRect{3, 1, 4, 0}));
     ASSERT_TRUE(picture.RotateLeft());  // (4, 0) goes to (H - 1 - 0, 4) = (3, 4)
     EXPECT_EQ(picture.AlphaGet(3, 4), 7);
     EXPECT_TRUE(picture.SelectionIsInside(3, 4));
@@ -224,7 +224,7 @@ TEST(Geometry, CropInPlaceAndIntoADestinationAgree) {
             ASSERT_TRUE(picture.AlphaCreate());
             for (long y = 0; y < 29; ++y)
                 for (long x = 0; x < long(width); ++x) picture.AlphaSet(x, y, Tag(y, x));
-            const KPoint triangle[] = {{2, 2}, {30, 5}, {10, 25}};
+            const SPoint triangle[] = {{2, 2}, {30, 5}, {10, 25}};
             ASSERT_TRUE(picture.SelectionAddPolygon(triangle, 3));
             CPicture into;
             ASSERT_TRUE(picture.Crop(5, 3, 31, 20, &into));

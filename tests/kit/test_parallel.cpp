@@ -16,7 +16,7 @@ TEST(ParallelRows, CoversEveryRowOnceAndFillsTheProgressSpan) {
                 ASSERT_LE(end, rows);
                 for (uint32_t y = begin; y < end; ++y) ++visits[y];
             },
-            &picture, KProgressSpan{20, 60});
+            &picture, SProgressSpan{20, 60});
         EXPECT_TRUE(done);
         for (uint32_t y = 0; y < rows; ++y) ASSERT_EQ(visits[y], 1) << rows << " rows, row " << y;
         if (rows > 0) {

@@ -1,8 +1,8 @@
 #include <climits>
 
+#include "kit/fixtures.h"
 #include "kit/picture.h"
 #include "kit/text.h"
-#include "kit/fixtures.h"
 #include "test_support.h"
 
 namespace {
@@ -15,13 +15,13 @@ CPicture White(uint32_t width, uint32_t height) {
 }
 
 // The box (columns left to right, rows from the top) of the pixels that differ between two pictures.
-struct KInk {
+struct SInk {
     long left = 1 << 30, top = 1 << 30, right = -1, bottom = -1, count = 0;
     long Height() const { return bottom - top + 1; }
 };
 
-KInk InkBetween(const CPicture& before, const CPicture& after) {
-    KInk ink;
+SInk InkBetween(const CPicture& before, const CPicture& after) {
+    SInk ink;
     const long height = long(before.GetHeight());
     for (long y = 0; y < height; ++y)
         for (long x = 0; x < long(before.GetWidth()); ++x) {
@@ -36,7 +36,7 @@ KInk InkBetween(const CPicture& before, const CPicture& after) {
     return ink;
 }
 
-KInk Draw(const std::string& text, long height, const std::string& face = "", long weight = 400, bool underline = false,
+SInk Draw(const std::string& text, long height, const std::string& face = "", long weight = 400, bool underline = false,
           CPicture* result = nullptr) {
     const CPicture before = White(200, 80);
     CPicture picture(before);
@@ -49,7 +49,7 @@ KInk Draw(const std::string& text, long height, const std::string& face = "", lo
 }  // namespace
 
 TEST(Text, NegativeHeightIsTheCharacterAndPositiveTheCell) {
-    KTextExtent character, cell;
+    STextExtent character, cell;
     ASSERT_TRUE(MeasureTextExtent("Hg", "", -20, 400, false, character));
     ASSERT_TRUE(MeasureTextExtent("Hg", "", 20, 400, false, cell));
     EXPECT_NEAR(static_cast<double>(cell.height), 20, 1);
@@ -60,9 +60,9 @@ TEST(Text, NegativeHeightIsTheCharacterAndPositiveTheCell) {
 }
 
 TEST(Text, InkStaysInsideTheBoxAboveItsBottomLeftCorner) {
-    KTextExtent extent;
+    STextExtent extent;
     ASSERT_TRUE(MeasureTextExtent("Wg|", "", -24, 400, false, extent));
-    const KInk ink = Draw("Wg|", -24);
+    const SInk ink = Draw("Wg|", -24);
     ASSERT_GT(ink.count, 0);
     EXPECT_GE(ink.left, 10);
     EXPECT_LT(ink.right, 10 + extent.width + extent.height);
@@ -73,7 +73,7 @@ TEST(Text, InkStaysInsideTheBoxAboveItsBottomLeftCorner) {
 
 TEST(Text, AMissingFaceFallsBackToTheDefaultSansFont) {
     CPicture fallback, standard;
-    const KInk missing = Draw("Kestrix", -18, "No Such Face Anywhere 123", 400, false, &fallback);
+    const SInk missing = Draw("Kestrix", -18, "No Such Face Anywhere 123", 400, false, &fallback);
     Draw("Kestrix", -18, "", 400, false, &standard);
     ASSERT_GT(missing.count, 0);
     EXPECT_EQ(InkBetween(fallback, standard).count, 0);
@@ -85,7 +85,7 @@ TEST(Text, OnlyInkedPixelsChangeAndFullInkTakesTheColourExactly) {
         MakeColourPicture(120, 40, [](long x, long y) { return Grey(uint8_t((x * 5 + y * 3) % 200)); });
     CPicture picture(before);
     ASSERT_TRUE(picture.DrawTextA(nullptr, 5, 30, "I", kRedInk, "", -30, 400, false, false));
-    const KInk ink = InkBetween(before, picture);
+    const SInk ink = InkBetween(before, picture);
     long full = 0;
     for (long y = 0; y < 40; ++y)
         for (long x = 0; x < 120; ++x) {

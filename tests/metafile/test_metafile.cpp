@@ -224,20 +224,20 @@ enum KTopLeft { TL = 0, TR = 1, BL = 2, BR = 3 };
 
 // ---- the reference drawings
 
-struct KReferenceCase {
+struct SReferenceCase {
     const char* file;
     const char* reference;
     double dpi;        // 0: drawn at the reference's own size
     double threshold;  // mean absolute difference per channel allowed
 };
 
-void PrintTo(const KReferenceCase& c, std::ostream* os) { *os << c.file << " at " << c.dpi << " dpi"; }
+void PrintTo(const SReferenceCase& c, std::ostream* os) { *os << c.file << " at " << c.dpi << " dpi"; }
 
-class MetafileReference : public ::testing::TestWithParam<KReferenceCase> {};
+class MetafileReference : public ::testing::TestWithParam<SReferenceCase> {};
 
 TEST_P(MetafileReference, IsCloseToItsReferenceRendering) {
     REQUIRE_TESTDATA();
-    const KReferenceCase& c = GetParam();
+    const SReferenceCase& c = GetParam();
     const CPicture reference(TestPicture(std::string("valid/") + c.reference), FORMAT_PNG);
     if (!reference.IsValid()) GTEST_SKIP() << "the reference PNG cannot be read yet: " << reference.GetLastError();
     const Data data = ReadFile(TestPicture(std::string("valid/") + c.file));
@@ -255,9 +255,9 @@ TEST_P(MetafileReference, IsCloseToItsReferenceRendering) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Drawings, MetafileReference,
-                         ::testing::Values(KReferenceCase{"drawing.wmf", "drawing_wmf_ref.png", 72, 8},
-                                           KReferenceCase{"drawing.wmf", "drawing_wmf_ref_144.png", 144, 5},
-                                           KReferenceCase{"drawing.emf", "drawing_emf_ref.png", 0, 1}));
+                         ::testing::Values(SReferenceCase{"drawing.wmf", "drawing_wmf_ref.png", 72, 8},
+                                           SReferenceCase{"drawing.wmf", "drawing_wmf_ref_144.png", 144, 5},
+                                           SReferenceCase{"drawing.emf", "drawing_emf_ref.png", 0, 1}));
 
 TEST(MetafileCodec, ReadsBothKindsAt72DotsPerInch) {
     REQUIRE_TESTDATA();
@@ -290,7 +290,7 @@ TEST(MetafileCodec, OversizedPicturesAreDrawnSmallerKeepingTheirShape) {
 
 // Something drawn by a metafile made with Maker, and the colours it leaves in the quadrants.
 template <typename Maker>
-struct KDrawCase {
+struct SDrawCase {
     const char* name;
     std::function<void(Maker&)> draw;
     std::vector<COLORREF> quadrants;
@@ -304,11 +304,11 @@ void ExpectQuadrants(const Data& data, const std::vector<COLORREF>& expected) {
 }
 
 template <typename Maker>
-void PrintTo(const KDrawCase<Maker>& c, std::ostream* os) {
+void PrintTo(const SDrawCase<Maker>& c, std::ostream* os) {
     *os << c.name;
 }
 
-using KEmfCase = KDrawCase<CEmfMaker>;
+using KEmfCase = SDrawCase<CEmfMaker>;
 class EmfDrawing : public ::testing::TestWithParam<KEmfCase> {};
 
 TEST_P(EmfDrawing, LandsWhereTheRecordsSay) {
@@ -386,7 +386,7 @@ INSTANTIATE_TEST_SUITE_P(
                  OnlyRedIn(TR)}),
     [](const auto& test) { return std::string(test.param.name); });
 
-using KWmfCase = KDrawCase<CWmfMaker>;
+using KWmfCase = SDrawCase<CWmfMaker>;
 class WmfDrawing : public ::testing::TestWithParam<KWmfCase> {};
 
 TEST_P(WmfDrawing, LandsWhereTheRecordsSay) {
@@ -438,15 +438,15 @@ TEST(WmfFill, PolyFillModeDecidesTheMiddleOfNestedSquares) {
 
 // The plain colours met along the middle row of a box with a 2-pixel black border filled by a
 // brush; the box's edges fall on whole pixels, and blended edge pixels are passed over.
-struct KBrushCase {
+struct SBrushCase {
     const char* name;
     std::function<void(CWmfMaker&)> brush;
     std::set<COLORREF> colours;
 };
 
-void PrintTo(const KBrushCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SBrushCase& c, std::ostream* os) { *os << c.name; }
 
-class WmfBrush : public ::testing::TestWithParam<KBrushCase> {};
+class WmfBrush : public ::testing::TestWithParam<SBrushCase> {};
 
 TEST_P(WmfBrush, FillsAsItsStyleSays) {
     CWmfMaker maker;
@@ -464,12 +464,12 @@ TEST_P(WmfBrush, FillsAsItsStyleSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Styles, WmfBrush,
-    ::testing::Values(KBrushCase{"Solid", [](CWmfMaker& m) { m.Brush(kRed); }, {kWhite, kBlack, kRed}},
-                      KBrushCase{"Null", [](CWmfMaker& m) { m.Brush(kRed, 1); }, {kWhite, kBlack}},
-                      KBrushCase{"HatchedOverTransparent",
+    ::testing::Values(SBrushCase{"Solid", [](CWmfMaker& m) { m.Brush(kRed); }, {kWhite, kBlack, kRed}},
+                      SBrushCase{"Null", [](CWmfMaker& m) { m.Brush(kRed, 1); }, {kWhite, kBlack}},
+                      SBrushCase{"HatchedOverTransparent",
                                  [](CWmfMaker& m) { m.Record(0x0102, {1}).Brush(kRed, 2, 1); },
                                  {kWhite, kBlack, kRed}},
-                      KBrushCase{"HatchedOverOpaqueBackground",
+                      SBrushCase{"HatchedOverOpaqueBackground",
                                  [](CWmfMaker& m) {
                                      m.Record(0x0102, {2}).Record(0x0201, {0, 0xFF}).Brush(kRed, 2, 1);
                                  },
@@ -479,13 +479,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(EmfBitmap, StretchDiBitsReadsEveryDepthTheRightWayUp) {
     const std::vector<COLORREF> four{kRed, kGreen, kBlue, kWhite};
     const std::vector<COLORREF> two{kRed, kBlue, kBlue, kRed};
-    struct KCase {
+    struct SCase {
         uint32_t bpp;
         bool topDown;
         std::vector<COLORREF> pixels;
     };
-    for (const KCase& c : {KCase{1, false, two}, KCase{4, false, four}, KCase{8, false, four}, KCase{24, false, four},
-                           KCase{32, false, four}, KCase{24, true, four}}) {
+    for (const SCase& c : {SCase{1, false, two}, SCase{4, false, four}, SCase{8, false, four}, SCase{24, false, four},
+                           SCase{32, false, four}, SCase{24, true, four}}) {
         const Data dib = Dib2x2(c.bpp, c.pixels, c.topDown);
         const uint32_t header = 40 + (c.bpp <= 8 ? 4 * static_cast<uint32_t>(dib[32]) : 0);
         Data payload;
@@ -502,19 +502,19 @@ TEST(EmfBitmap, StretchDiBitsReadsEveryDepthTheRightWayUp) {
 
 // ---- text
 
-struct KTextCase {
+struct STextCase {
     uint32_t align;
     bool inkAbove;  // of the reference point's row
     bool inkLeft;   // of its column
     bool inkRight;
 };
 
-void PrintTo(const KTextCase& c, std::ostream* os) {
+void PrintTo(const STextCase& c, std::ostream* os) {
     *os << "align " << c.align << (c.inkAbove ? ", ink above" : "") << (c.inkLeft ? ", ink left" : "")
         << (c.inkRight ? ", ink right" : "");
 }
 
-class EmfText : public ::testing::TestWithParam<KTextCase> {};
+class EmfText : public ::testing::TestWithParam<STextCase> {};
 
 TEST_P(EmfText, IsPlacedByTheAlignment) {
     Data font;
@@ -545,9 +545,9 @@ TEST_P(EmfText, IsPlacedByTheAlignment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, EmfText,
-                         ::testing::Values(KTextCase{0, false, false, true},      // top, left
-                                           KTextCase{24 | 2, true, true, false},  // baseline, right
-                                           KTextCase{8 | 6, true, true, true}));  // bottom, centre
+                         ::testing::Values(STextCase{0, false, false, true},      // top, left
+                                           STextCase{24 | 2, true, true, false},  // baseline, right
+                                           STextCase{8 | 6, true, true, true}));  // bottom, centre
 
 // ---- damaged and hostile files
 
@@ -583,15 +583,15 @@ TEST(MetafileDamage, GarbageRecordsAreSurvived) {
     }
 }
 
-struct KDamageCase {
+struct SDamageCase {
     const char* name;
     std::function<Data()> make;
     const char* error;  // nullptr: the file reads
 };
 
-void PrintTo(const KDamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SDamageCase& c, std::ostream* os) { *os << c.name; }
 
-class MetafileDamageCase : public ::testing::TestWithParam<KDamageCase> {};
+class MetafileDamageCase : public ::testing::TestWithParam<SDamageCase> {};
 
 TEST_P(MetafileDamageCase, GivesAPictureOrAClearError) {
     const Data data = GetParam().make();
@@ -606,27 +606,27 @@ TEST_P(MetafileDamageCase, GivesAPictureOrAClearError) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, MetafileDamageCase,
-                         ::testing::Values(KDamageCase{"PlainHeaderWithoutSize",
+                         ::testing::Values(SDamageCase{"PlainHeaderWithoutSize",
                                                        [] {
                                                            Data data = CWmfMaker().Build();
                                                            return Data(data.begin() + 22, data.end());
                                                        },
                                                        "no picture size"},
-                                           KDamageCase{"ZeroSizedRecord",
+                                           SDamageCase{"ZeroSizedRecord",
                                                        [] {
                                                            Data data = CWmfMaker().Rect(0, 0, 10, 10).Build();
                                                            std::fill(data.begin() + 40, data.begin() + 44, 0);
                                                            return data;
                                                        },
                                                        nullptr},
-                                           KDamageCase{"RecordLongerThanTheFile",
+                                           SDamageCase{"RecordLongerThanTheFile",
                                                        [] {
                                                            Data data = CEmfMaker().RedFill().Rect(0, 0, 50, 50).Build();
                                                            data[108 + 4] = 0xF0;
                                                            return data;
                                                        },
                                                        nullptr},
-                                           KDamageCase{"ObjectIndicesOutOfRange",
+                                           SDamageCase{"ObjectIndicesOutOfRange",
                                                        [] {
                                                            return CEmfMaker()
                                                                .Brush(70000, kRed)
@@ -639,7 +639,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MetafileDamageCase,
                                                                .Build(4);
                                                        },
                                                        nullptr},
-                                           KDamageCase{"HugeCountsInShortRecords",
+                                           SDamageCase{"HugeCountsInShortRecords",
                                                        [] {
                                                            return CEmfMaker()
                                                                .Record(3, {0, 0, 0, 0, 0x7FFFFFFF, 1, 2})
@@ -649,7 +649,7 @@ INSTANTIATE_TEST_SUITE_P(Files, MetafileDamageCase,
                                                                .Build();
                                                        },
                                                        nullptr},
-                                           KDamageCase{"ExtremeCoordinatesAndTransforms",
+                                           SDamageCase{"ExtremeCoordinatesAndTransforms",
                                                        [] {
                                                            return CEmfMaker()
                                                                .RedFill()
@@ -664,14 +664,14 @@ INSTANTIATE_TEST_SUITE_P(Files, MetafileDamageCase,
                                                                .Build();
                                                        },
                                                        nullptr},
-                                           KDamageCase{"EmfHeaderLongerThanTheFile",
+                                           SDamageCase{"EmfHeaderLongerThanTheFile",
                                                        [] {
                                                            Data data = CEmfMaker().Build();
                                                            data[5] = 0x10;
                                                            return data;
                                                        },
                                                        "header is damaged"},
-                                           KDamageCase{"EmfWithoutFrameOrBounds",
+                                           SDamageCase{"EmfWithoutFrameOrBounds",
                                                        [] {
                                                            Data data = CEmfMaker().Build();
                                                            std::fill(data.begin() + 8, data.begin() + 40, 0);

@@ -51,7 +51,7 @@ uint32_t DibStride(uint32_t width, uint32_t bpp) {
     return static_cast<uint32_t>((uint64_t{width} * bpp + 31) / 32 * 4);
 }
 
-struct KDibHeader {
+struct SDibHeader {
     uint32_t size = 0;
     int64_t width = 0;
     int64_t height = 0;  // negative: rows stored top-down
@@ -73,7 +73,7 @@ struct KDibHeader {
     }
 };
 
-bool ReadHeader(CByteReader& reader, KDibHeader& header, CPicture& picture) {
+bool ReadHeader(CByteReader& reader, SDibHeader& header, CPicture& picture) {
     uint8_t raw[kLargestHeaderSize] = {};
     reader.Bytes(raw, 4);
     header.size = GetLe32(raw);
@@ -108,7 +108,7 @@ bool ReadHeader(CByteReader& reader, KDibHeader& header, CPicture& picture) {
     return true;
 }
 
-bool CheckHeader(const KDibHeader& header, DibKind kind, CPicture& picture) {
+bool CheckHeader(const SDibHeader& header, DibKind kind, CPicture& picture) {
     const std::string bits = std::to_string(header.bpp) + " bits per pixel";
     if (header.size == kOs2HeaderSize && header.compression >= kBitFields)
         return Fail(picture, "Unsupported OS/2 bitmap compression " + std::to_string(header.compression));
@@ -171,7 +171,7 @@ private:
     std::array<uint8_t, 256> m_scale{};
 };
 
-std::array<uint32_t, 4> PixelMasks(const KDibHeader& header) {
+std::array<uint32_t, 4> PixelMasks(const SDibHeader& header) {
     if (header.HasBitFields()) {
         std::array<uint32_t, 4> masks = header.masks;
         if (header.compression == kBitFields && header.size < 56) masks[3] = 0;
@@ -188,7 +188,7 @@ uint32_t PictureRow(uint32_t storedRow, uint32_t rows, bool topDown) {
 }
 
 // False when the picture's cancel flag stopped it.
-bool ReadPlainPixels(CByteReader& reader, const KDibHeader& header, bool topDown, CPicture& picture) {
+bool ReadPlainPixels(CByteReader& reader, const SDibHeader& header, bool topDown, CPicture& picture) {
     const uint32_t width = picture.GetWidth();
     const uint32_t rows = picture.GetHeight();
     const uint32_t stride = DibStride(width, header.bpp);
@@ -330,13 +330,13 @@ void IconMaskRow(const CPicture& picture, uint32_t y, uint8_t* mask, std::vector
 
 namespace {
 
-void SetResolution(const KDibHeader& header, CPicture& picture) {
+void SetResolution(const SDibHeader& header, CPicture& picture) {
     if (header.xppm > 0) picture.SetXDPI(DpiFromPixelsPerMetre(header.xppm));
     if (header.yppm > 0) picture.SetYDPI(DpiFromPixelsPerMetre(header.yppm));
 }
 
 // The embedded file gives size and depth itself; the header's image size bounds it.
-bool ReadEmbeddedFile(CByteReader& reader, const KDibHeader& header, int64_t pixelOffset, DibKind kind,
+bool ReadEmbeddedFile(CByteReader& reader, const SDibHeader& header, int64_t pixelOffset, DibKind kind,
                       CPicture& picture) {
     const char* format = header.compression == kJpeg ? "JPEG" : "PNG";
     if (kind == DibKind::kIcon)
@@ -363,7 +363,7 @@ bool ReadEmbeddedFile(CByteReader& reader, const KDibHeader& header, int64_t pix
 }  // namespace
 
 bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& picture) {
-    KDibHeader header;
+    SDibHeader header;
     if (!ReadHeader(reader, header, picture)) return false;
     if (header.EmbedsFile()) return ReadEmbeddedFile(reader, header, pixelOffset, kind, picture);
     if (!CheckHeader(header, kind, picture)) return false;
@@ -399,8 +399,8 @@ bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& p
     return true;
 }
 
-KDibLayout PlanDib(const CPicture& picture, DibKind kind) {
-    KDibLayout layout;
+SDibLayout PlanDib(const CPicture& picture, DibKind kind) {
+    SDibLayout layout;
     const bool alpha = HasAlpha(picture);
     layout.bpp = alpha ? 32 : picture.GetBpp();
     // Alpha is declared by bit fields where the reader understands them; icon readers expect the
@@ -412,7 +412,7 @@ KDibLayout PlanDib(const CPicture& picture, DibKind kind) {
     return layout;
 }
 
-void WriteDib(CByteWriter& writer, const CPicture& picture, const KDibLayout& layout, DibKind kind) {
+void WriteDib(CByteWriter& writer, const CPicture& picture, const SDibLayout& layout, DibKind kind) {
     const uint32_t width = picture.GetWidth();
     const uint32_t height = picture.GetHeight();
     const bool bitFields = layout.headerSize == kV4HeaderSize;
@@ -482,7 +482,7 @@ public:
     bool CanEncode() const override { return true; }
 
     bool Encode(CKitFile& file, CPicture& picture) const override {
-        const KDibLayout layout = PlanDib(picture, DibKind::kFile);
+        const SDibLayout layout = PlanDib(picture, DibKind::kFile);
         CByteWriter writer(file);
         writer.Byte('B');
         writer.Byte('M');

@@ -20,7 +20,7 @@ bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& p
 
 // How a picture is written as a bitmap: palette pictures keep their depth, 24 bits stay 24, and a
 // picture with alpha (an alpha plane or palette alpha in use) is written with 32 bits.
-struct KDibLayout {
+struct SDibLayout {
     uint32_t headerSize = 0;
     uint32_t bpp = 0;
     uint32_t colours = 0;
@@ -29,6 +29,6 @@ struct KDibLayout {
     uint32_t TotalSize() const { return headerSize + PaletteSize() + imageSize; }
 };
 
-KDibLayout PlanDib(const CPicture& picture, DibKind kind);
+SDibLayout PlanDib(const CPicture& picture, DibKind kind);
 // Writes info header, colour table and pixels as planned. Failed writes show in writer.Finish().
-void WriteDib(CByteWriter& writer, const CPicture& picture, const KDibLayout& layout, DibKind kind);
+void WriteDib(CByteWriter& writer, const CPicture& picture, const SDibLayout& layout, DibKind kind);

@@ -81,7 +81,7 @@ private:
     int m_error = D_GIF_SUCCEEDED;
 };
 
-struct KGifFrame {
+struct SGifFrame {
     int left = 0;
     int top = 0;
     int width = 0;
@@ -94,10 +94,10 @@ struct KGifFrame {
 };
 
 // What one pass over the whole file tells: frame count, loop count and the frames up to the one asked for.
-struct KGifScan {
+struct SGifScan {
     long count = 0;
     int loops = 0;
-    std::vector<KGifFrame> frames;
+    std::vector<SGifFrame> frames;
     std::vector<GifColorType> firstTable;
 };
 
@@ -220,7 +220,7 @@ private:
                         std::to_string(image.Height) + ")");
         const ColorMapObject* table = FrameTable(gif);
         if (m_scan.frames.empty() && table) m_scan.firstTable.assign(table->Colors, table->Colors + table->ColorCount);
-        KGifFrame frame;
+        SGifFrame frame;
         frame.left = image.Left;
         frame.top = image.Top;
         frame.width = image.Width;
@@ -237,9 +237,9 @@ private:
     // Frames that share one colour table and one transparent index compose in palette indices;
     // anything else composes in colour with alpha.
     bool CanComposeIndices(long target) const {
-        const KGifFrame& first = m_scan.frames.front();
+        const SGifFrame& first = m_scan.frames.front();
         for (long k = 0; k <= target; ++k) {
-            const KGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
+            const SGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
             if (!frame.sharesFirstTable || frame.transparent != first.transparent) return false;
         }
         return true;
@@ -248,14 +248,14 @@ private:
     bool Compose(long target) {
         uint64_t work = 0;
         for (long k = 0; k <= target; ++k) {
-            const KGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
+            const SGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
             work += uint64_t(frame.width) * uint64_t(frame.height);
         }
         if (work > MaxComposedPixels()) return Fail("The GIF animation is too large to compose");
         m_work = work;
         const bool indices = CanComposeIndices(target);
         if (indices ? !ComposeAs<uint8_t>(target) : !ComposeAs<RGBQUAD>(target)) return false;
-        const KGifFrame& frame = m_scan.frames[static_cast<size_t>(target)];
+        const SGifFrame& frame = m_scan.frames[static_cast<size_t>(target)];
         m_picture.SetNumFrames(m_scan.count);
         m_picture.SetFrameDelay(static_cast<uint32_t>(std::max(frame.delay, 0)));
         m_picture.SetDisposalMethod(static_cast<uint8_t>(std::clamp(frame.disposal, 0, 7)));
@@ -315,7 +315,7 @@ private:
             }
             if (record != IMAGE_DESC_RECORD_TYPE) continue;
             if (!input.NextImage()) break;
-            const KGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
+            const SGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
             FillLookup(lookup, FrameTable(gif));
             std::vector<Pixel> saved;
             if (k < target && frame.disposal == DISPOSE_PREVIOUS) CopyRect(frame, canvas, saved, true);
@@ -333,16 +333,16 @@ private:
         return Finish(gif, canvas);
     }
 
-    uint32_t ClipWidth(const KGifFrame& frame) const {
+    uint32_t ClipWidth(const SGifFrame& frame) const {
         return frame.left >= static_cast<int>(m_width) ? 0 : std::min<uint32_t>(frame.width, m_width - frame.left);
     }
-    uint32_t ClipHeight(const KGifFrame& frame) const {
+    uint32_t ClipHeight(const SGifFrame& frame) const {
         return frame.top >= static_cast<int>(m_height) ? 0 : std::min<uint32_t>(frame.height, m_height - frame.top);
     }
 
     // Copies the visible part of a frame's rectangle out of the canvas (save) or back into it.
     template <class Pixel>
-    void CopyRect(const KGifFrame& frame, Pixel* canvas, std::vector<Pixel>& store, bool save) const {
+    void CopyRect(const SGifFrame& frame, Pixel* canvas, std::vector<Pixel>& store, bool save) const {
         const uint32_t width = ClipWidth(frame), height = ClipHeight(frame);
         if (save) store.resize(size_t{width} * height);
         if (width == 0) return;
@@ -356,7 +356,7 @@ private:
 
     // Decodes one frame onto the canvas; false when its data ends early.
     template <class Pixel>
-    bool DrawFrame(GifFileType* gif, const KGifFrame& frame, Pixel* canvas,
+    bool DrawFrame(GifFileType* gif, const SGifFrame& frame, Pixel* canvas,
                    const std::array<Pixel, kMaxColours>& lookup) {
         if (frame.width <= 0 || frame.height <= 0) return true;
         m_line.resize(static_cast<size_t>(frame.width));
@@ -425,7 +425,7 @@ private:
     CKitFile* m_file;  // the caller's file, or m_narrowed
     CMemoryFile m_narrowed;
     CPicture& m_picture;
-    KGifScan m_scan;
+    SGifScan m_scan;
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     std::vector<uint8_t> m_canvas;
@@ -438,7 +438,7 @@ private:
 // ---- writing
 
 // A picture as the GIF writer stores it: palette indices, and how they map into the colour table used.
-struct KGifImage {
+struct SGifImage {
     const CPicture* picture = nullptr;
     CPicture reduced;
     std::array<uint8_t, kMaxColours> map{};
@@ -447,7 +447,7 @@ struct KGifImage {
 
 // Reduces a colour picture to 8 bits (onto the shared table when there is one) and maps a palette
 // picture's entries to the nearest entries of the shared table.
-bool PrepareImage(const CPicture& source, const CPicture* shared, KGifImage& image, std::string& error) {
+bool PrepareImage(const CPicture& source, const CPicture* shared, SGifImage& image, std::string& error) {
     image.picture = &source;
     if (source.GetBpp() > 8) {
         image.reduced.Copy(source, true, false, false);
@@ -512,7 +512,7 @@ public:
         if (!m_localTables && !(m_globalTable = MakeTable(*m_images[0].picture)))
             return Fail(error, E_GIF_ERR_NOT_ENOUGH_MEM);
         uint32_t width = 0, height = 0;
-        for (const KGifImage& image : m_images) {
+        for (const SGifImage& image : m_images) {
             width = std::max(width, image.picture->GetWidth());
             height = std::max(height, image.picture->GetHeight());
         }
@@ -553,7 +553,7 @@ private:
                EGifPutExtensionTrailer(m_gif) != GIF_ERROR;
     }
 
-    bool WriteImage(const CPicture& source, const KGifImage& image) {
+    bool WriteImage(const CPicture& source, const SGifImage& image) {
         const CPicture& picture = *image.picture;
         GraphicsControlBlock control{};
         control.DisposalMode = std::min<int>(source.GetDisposalMethod(), DISPOSE_PREVIOUS);
@@ -583,7 +583,7 @@ private:
     CKitFile& m_file;
     const std::vector<const CPicture*>& m_pictures;
     bool m_localTables;
-    std::vector<KGifImage> m_images;
+    std::vector<SGifImage> m_images;
     GifFileType* m_gif = nullptr;
     ColorMapObject* m_globalTable = nullptr;
     std::vector<GifPixelType> m_line;

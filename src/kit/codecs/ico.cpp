@@ -92,7 +92,7 @@ public:
         if (!CheckSides(picture, kLargestSide, "An icon")) return false;
         const uint32_t width = picture.GetWidth();
         const uint32_t height = picture.GetHeight();
-        const KDibLayout layout = PlanDib(picture, DibKind::kIcon);
+        const SDibLayout layout = PlanDib(picture, DibKind::kIcon);
         CByteWriter writer(file);
         writer.Le16(0);
         writer.Le16(kIconType);

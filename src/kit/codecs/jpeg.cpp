@@ -33,20 +33,20 @@ constexpr uint16_t kStandardLuminance[DCTSIZE2] = {
     81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98,  112, 100, 103, 99,
 };
 
-struct KJpegError {
+struct SJpegError {
     jpeg_error_mgr base;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
 };
 
 [[noreturn]] void JumpWithMessage(j_common_ptr info, const char* text) {
-    auto* error = reinterpret_cast<KJpegError*>(info->err);
+    auto* error = reinterpret_cast<SJpegError*>(info->err);
     std::snprintf(error->message, sizeof error->message, "%s", text);
     std::longjmp(error->jump, 1);
 }
 
 [[noreturn]] void ErrorExit(j_common_ptr info) {
-    auto* error = reinterpret_cast<KJpegError*>(info->err);
+    auto* error = reinterpret_cast<SJpegError*>(info->err);
     (*info->err->format_message)(info, error->message);
     std::longjmp(error->jump, 1);
 }
@@ -54,7 +54,7 @@ struct KJpegError {
 // Warnings (corrupt but readable data) are not errors: the picture loads as far as it can.
 void IgnoreMessage(j_common_ptr) {}
 
-void InstallErrorHandler(KJpegError& error, j_common_ptr info) {
+void InstallErrorHandler(SJpegError& error, j_common_ptr info) {
     info->err = jpeg_std_error(&error.base);
     error.base.error_exit = ErrorExit;
     error.base.output_message = IgnoreMessage;
@@ -62,7 +62,7 @@ void InstallErrorHandler(KJpegError& error, j_common_ptr info) {
 }
 
 // libjpeg's progress callback, carrying the picture whose progress and cancel flags it serves.
-struct KJpegProgress {
+struct SJpegProgress {
     jpeg_progress_mgr base;
     CPicture* picture;
 };
@@ -74,7 +74,7 @@ void ReportPasses(j_common_ptr info) {
     const uint64_t done = static_cast<uint64_t>(std::max(passes.completed_passes, 0)) * limit +
                           static_cast<uint64_t>(std::clamp(passes.pass_counter, 0L, passes.pass_limit));
     const uint64_t total = static_cast<uint64_t>(std::max(passes.total_passes, 0)) * limit;
-    if (!ReportRows(*reinterpret_cast<KJpegProgress*>(info->progress)->picture, done, total))
+    if (!ReportRows(*reinterpret_cast<SJpegProgress*>(info->progress)->picture, done, total))
         JumpWithMessage(info, kCancelledText);
 }
 
@@ -86,7 +86,7 @@ void MonitorReading(j_common_ptr info) {
 
 // ---- reading from a kit file
 
-struct KJpegSource {
+struct SJpegSource {
     jpeg_source_mgr base;
     CKitFile* file;
     bool ended;  // the data ran out before the end marker
@@ -96,7 +96,7 @@ struct KJpegSource {
 void InitSource(j_decompress_ptr) {}
 
 boolean FillInputBuffer(j_decompress_ptr info) {
-    auto* source = reinterpret_cast<KJpegSource*>(info->src);
+    auto* source = reinterpret_cast<SJpegSource*>(info->src);
     size_t count = source->file->Read(source->buffer, kStreamBufferSize);
     if (count == 0) {
         // A truncated file ends as if its end marker were there.
@@ -111,7 +111,7 @@ boolean FillInputBuffer(j_decompress_ptr info) {
 }
 
 void SkipInputData(j_decompress_ptr info, long count) {
-    auto* source = reinterpret_cast<KJpegSource*>(info->src);
+    auto* source = reinterpret_cast<SJpegSource*>(info->src);
     if (count <= 0) return;
     while (static_cast<size_t>(count) > source->base.bytes_in_buffer) {
         count -= static_cast<long>(source->base.bytes_in_buffer);
@@ -125,20 +125,20 @@ void TermSource(j_decompress_ptr) {}
 
 // ---- writing to a kit file
 
-struct KJpegDestination {
+struct SJpegDestination {
     jpeg_destination_mgr base;
     CKitFile* file;
     JOCTET buffer[kStreamBufferSize];
 };
 
 void InitDestination(j_compress_ptr info) {
-    auto* destination = reinterpret_cast<KJpegDestination*>(info->dest);
+    auto* destination = reinterpret_cast<SJpegDestination*>(info->dest);
     destination->base.next_output_byte = destination->buffer;
     destination->base.free_in_buffer = kStreamBufferSize;
 }
 
 boolean EmptyOutputBuffer(j_compress_ptr info) {
-    auto* destination = reinterpret_cast<KJpegDestination*>(info->dest);
+    auto* destination = reinterpret_cast<SJpegDestination*>(info->dest);
     if (!destination->file->WriteAll(destination->buffer, kStreamBufferSize))
         JumpWithMessage(reinterpret_cast<j_common_ptr>(info), kWriteFailed);
     InitDestination(info);
@@ -146,7 +146,7 @@ boolean EmptyOutputBuffer(j_compress_ptr info) {
 }
 
 void TermDestination(j_compress_ptr info) {
-    auto* destination = reinterpret_cast<KJpegDestination*>(info->dest);
+    auto* destination = reinterpret_cast<SJpegDestination*>(info->dest);
     const size_t count = kStreamBufferSize - destination->base.free_in_buffer;
     if (!destination->file->WriteAll(destination->buffer, count) || !destination->file->Flush())
         JumpWithMessage(reinterpret_cast<j_common_ptr>(info), kWriteFailed);
@@ -343,9 +343,9 @@ private:
 
     CPicture& m_picture;
     jpeg_decompress_struct m_info{};
-    KJpegError m_error{};
-    KJpegSource m_source{};
-    KJpegProgress m_progress{};
+    SJpegError m_error{};
+    SJpegSource m_source{};
+    SJpegProgress m_progress{};
     std::vector<uint8_t> m_row;
     int m_orientation = 1;
 };
@@ -423,9 +423,9 @@ private:
 
     const CPicture& m_picture;
     jpeg_compress_struct m_info{};
-    KJpegError m_error{};
-    KJpegDestination m_destination{};
-    KJpegProgress m_progress{};
+    SJpegError m_error{};
+    SJpegDestination m_destination{};
+    SJpegProgress m_progress{};
     std::vector<uint8_t> m_row;
     std::vector<uint8_t> m_indices;
 };

@@ -77,7 +77,7 @@ bool PixelSize(const CMetafileReader& reader, double dpi, uint32_t& width, uint3
 bool Render(const CMetafileReader& reader, uint32_t width, uint32_t height, CPicture& picture, std::string& error) {
     if (!CheckSize(width, height, error)) return false;
     cairo_matrix_t fit = metafile::kIdentity;
-    const metafile::KBoxD frame = reader.Frame();
+    const metafile::SBoxD frame = reader.Frame();
     if (frame.valid && frame.Width() > 0 && frame.Height() > 0) {
         const double sx = width / frame.Width();
         const double sy = height / frame.Height();

@@ -69,7 +69,7 @@ KSurfacePtr SurfaceFromPicture(const CPicture& picture) {
 
 }  // namespace
 
-KDib DecodeDib(const uint8_t* header, size_t headerSize, const uint8_t* bits, size_t bitsSize) {
+SDib DecodeDib(const uint8_t* header, size_t headerSize, const uint8_t* bits, size_t bitsSize) {
     std::vector<uint8_t> block(header, header + headerSize);
     block.insert(block.end(), bits, bits + bitsSize);
     CMemoryFile file(std::move(block));
@@ -78,7 +78,7 @@ KDib DecodeDib(const uint8_t* header, size_t headerSize, const uint8_t* bits, si
     if (headerSize < kCoreHeaderSize ||
         !ReadDib(reader, bitsSize ? static_cast<int64_t>(headerSize) : -1, DibKind::kBlock, picture))
         return {};
-    KDib dib;
+    SDib dib;
     dib.surface = SurfaceFromPicture(picture);
     dib.width = static_cast<int>(picture.GetWidth());
     dib.height = static_cast<int>(picture.GetHeight());
@@ -86,12 +86,12 @@ KDib DecodeDib(const uint8_t* header, size_t headerSize, const uint8_t* bits, si
     return dib;
 }
 
-KBoxD DibSourceBox(const KDib& dib, double x, double y, double width, double height, bool fromBottom) {
+SBoxD DibSourceBox(const SDib& dib, double x, double y, double width, double height, bool fromBottom) {
     const double top = fromBottom && dib.bottomUp ? dib.height - y - height : y;
-    return KBoxD::Of({x, top}, {x + width, top + height});
+    return SBoxD::Of({x, top}, {x + width, top + height});
 }
 
-void CMetafileCanvas::StretchBitmap(const KDib& dib, KBoxD source, KPointD origin, KPointD size, uint32_t rop) {
+void CMetafileCanvas::StretchBitmap(const SDib& dib, SBoxD source, SPointD origin, SPointD size, uint32_t rop) {
     cairo_operator_t op = CAIRO_OPERATOR_OVER;
     if (!SourceOperator(rop, op)) {
         PatBlt(origin, size, rop);
@@ -129,13 +129,13 @@ void CMetafileCanvas::StretchBitmap(const KDib& dib, KBoxD source, KPointD origi
     cairo_set_operator(m_cr, CAIRO_OPERATOR_OVER);
 }
 
-void CMetafileCanvas::PatBlt(KPointD origin, KPointD size, uint32_t rop) {
+void CMetafileCanvas::PatBlt(SPointD origin, SPointD size, uint32_t rop) {
     const cairo_matrix_t toPixels = LogicalToPixels();
     if (m_pathOpen || !IsUsable(toPixels)) return;
-    const KBoxD box = KBoxD::Of(origin, {origin.x + size.x, origin.y + size.y});
+    const SBoxD box = SBoxD::Of(origin, {origin.x + size.x, origin.y + size.y});
     CDevicePath path;
     CPathBuilder(toPixels, path).Box(box);
-    const KDcState saved = m_state;
+    const SDcState saved = m_state;
     switch (RopIndex(rop)) {
     case 0x00: FillBox(box, RGB(0, 0, 0), toPixels); return;
     case 0xFF: FillBox(box, RGB(255, 255, 255), toPixels); return;
@@ -143,7 +143,7 @@ void CMetafileCanvas::PatBlt(KPointD origin, KPointD size, uint32_t rop) {
     case 0x5A: m_state.rop2 = kRop2XorPen; break;   // the brush xor the destination
     case 0x55:                                      // the destination inverted
         m_state.rop2 = kRop2Not;
-        m_state.brush = KBrushSpec{};
+        m_state.brush = SBrushSpec{};
         break;
     default: return;
     }

@@ -24,7 +24,7 @@ double ClampCoordinate(double v) {
 }
 
 // One tile of a hatch brush: lines in the brush colour, clear between them.
-KSurfacePtr HatchTile(const KBrushSpec& brush) {
+KSurfacePtr HatchTile(const SBrushSpec& brush) {
     constexpr int kTile = 8;
     cairo_surface_t* tile = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, kTile, kTile);
     if (cairo_surface_status(tile) != CAIRO_STATUS_SUCCESS) {
@@ -67,18 +67,18 @@ KGdiObject StockObject(uint32_t stock) {
     constexpr uint8_t kBrushGreys[] = {255, 192, 128, 64, 0};
     if (stock < 5) {
         const uint8_t grey = kBrushGreys[stock];
-        return KBrushSpec{kBrushSolid, RGB(grey, grey, grey), 0, nullptr};
+        return SBrushSpec{kBrushSolid, RGB(grey, grey, grey), 0, nullptr};
     }
     switch (stock) {
-    case 5: return KBrushSpec{kBrushNull, 0, 0, nullptr};
-    case 6: return KPenSpec{kPenSolid, 0, RGB(255, 255, 255), {}};
+    case 5: return SBrushSpec{kBrushNull, 0, 0, nullptr};
+    case 6: return SPenSpec{kPenSolid, 0, RGB(255, 255, 255), {}};
     case 7:
-    case 19: return KPenSpec{};
-    case 8: return KPenSpec{kPenNull, 0, 0, {}};
-    case 18: return KBrushSpec{};
+    case 19: return SPenSpec{};
+    case 8: return SPenSpec{kPenNull, 0, 0, {}};
+    case 18: return SBrushSpec{};
     default: break;
     }
-    if (stock >= 10 && stock <= 17) return KFontSpec{};
+    if (stock >= 10 && stock <= 17) return SFontSpec{};
     return std::monostate{};
 }
 
@@ -86,14 +86,14 @@ KGdiObject StockObject(uint32_t stock) {
 
 // ---- geometry helpers
 
-KBoxD KBoxD::Of(KPointD a, KPointD b) {
-    KBoxD box;
+SBoxD SBoxD::Of(SPointD a, SPointD b) {
+    SBoxD box;
     box.Add(a);
     box.Add(b);
     return box;
 }
 
-void KBoxD::Add(KPointD p) {
+void SBoxD::Add(SPointD p) {
     if (!valid) {
         left = right = p.x;
         top = bottom = p.y;
@@ -106,13 +106,13 @@ void KBoxD::Add(KPointD p) {
     bottom = std::max(bottom, p.y);
 }
 
-void KBoxD::Add(const KBoxD& box) {
+void SBoxD::Add(const SBoxD& box) {
     if (!box.valid) return;
-    Add(KPointD{box.left, box.top});
-    Add(KPointD{box.right, box.bottom});
+    Add(SPointD{box.left, box.top});
+    Add(SPointD{box.right, box.bottom});
 }
 
-void KBoxD::Inflate(double margin) {
+void SBoxD::Inflate(double margin) {
     left -= margin;
     top -= margin;
     right += margin;
@@ -133,7 +133,7 @@ bool IsUsable(const cairo_matrix_t& m) {
     return std::isfinite(det) && std::fabs(det) > 1e-18;
 }
 
-KPointD Transform(const cairo_matrix_t& m, KPointD p) {
+SPointD Transform(const cairo_matrix_t& m, SPointD p) {
     cairo_matrix_transform_point(&m, &p.x, &p.y);
     return {ClampCoordinate(p.x), ClampCoordinate(p.y)};
 }
@@ -162,12 +162,12 @@ void CObjectTable::Delete(uint32_t index) {
 
 // ---- device path
 
-void CDevicePath::Push(cairo_path_data_type_t type, std::initializer_list<KPointD> points) {
+void CDevicePath::Push(cairo_path_data_type_t type, std::initializer_list<SPointD> points) {
     cairo_path_data_t header;
     header.header.type = type;
     header.header.length = static_cast<int>(points.size()) + 1;
     m_data.push_back(header);
-    for (KPointD p : points) {
+    for (SPointD p : points) {
         cairo_path_data_t point;
         point.point.x = p.x;
         point.point.y = p.y;
@@ -176,13 +176,13 @@ void CDevicePath::Push(cairo_path_data_type_t type, std::initializer_list<KPoint
     m_points += points.size();
 }
 
-void CDevicePath::MoveTo(KPointD p) {
+void CDevicePath::MoveTo(SPointD p) {
     Push(CAIRO_PATH_MOVE_TO, {p});
     m_open = true;
     m_start = m_last = p;
 }
 
-void CDevicePath::LineTo(KPointD p) {
+void CDevicePath::LineTo(SPointD p) {
     if (m_data.empty()) {
         MoveTo(p);
         return;
@@ -192,7 +192,7 @@ void CDevicePath::LineTo(KPointD p) {
     m_last = p;
 }
 
-void CDevicePath::CurveTo(KPointD c1, KPointD c2, KPointD end) {
+void CDevicePath::CurveTo(SPointD c1, SPointD c2, SPointD end) {
     if (!m_open) MoveTo(m_data.empty() ? c1 : m_last);
     Push(CAIRO_PATH_CURVE_TO, {c1, c2, end});
     m_last = end;
@@ -220,11 +220,11 @@ void CDevicePath::Append(const CDevicePath& other, bool continueFigure) {
 
 void CDevicePath::Clear() { *this = CDevicePath(); }
 
-KBoxD CDevicePath::Bounds() const {
-    KBoxD box;
+SBoxD CDevicePath::Bounds() const {
+    SBoxD box;
     for (size_t i = 0; i < m_data.size(); i += static_cast<size_t>(m_data[i].header.length))
         for (int k = 1; k < m_data[i].header.length; ++k)
-            box.Add(KPointD{m_data[i + k].point.x, m_data[i + k].point.y});
+            box.Add(SPointD{m_data[i + k].point.x, m_data[i + k].point.y});
     return box;
 }
 
@@ -247,7 +247,7 @@ CMetafileCanvas::CMetafileCanvas(cairo_t* cr, KCanvasMode mode, const cairo_matr
     cairo_font_options_destroy(options);
 }
 
-void CMetafileCanvas::SetDevice(double unitsPerMm, const KMapping& initial) {
+void CMetafileCanvas::SetDevice(double unitsPerMm, const SMapping& initial) {
     if (std::isfinite(unitsPerMm) && unitsPerMm > 0) m_unitsPerMm = unitsPerMm;
     m_state.mapping = initial;
 }
@@ -272,16 +272,16 @@ void CMetafileCanvas::RestoreDc(int which) {
 void CMetafileCanvas::SelectObject(uint32_t index) {
     const KGdiObject* object = m_objects.Get(index);
     if (!object) return;
-    if (const auto* pen = std::get_if<KPenSpec>(object)) m_state.pen = *pen;
-    else if (const auto* brush = std::get_if<KBrushSpec>(object)) m_state.brush = *brush;
-    else if (const auto* font = std::get_if<KFontSpec>(object)) m_state.font = *font;
+    if (const auto* pen = std::get_if<SPenSpec>(object)) m_state.pen = *pen;
+    else if (const auto* brush = std::get_if<SBrushSpec>(object)) m_state.brush = *brush;
+    else if (const auto* font = std::get_if<SFontSpec>(object)) m_state.font = *font;
 }
 
 void CMetafileCanvas::SelectStockObject(uint32_t stock) {
     const KGdiObject object = StockObject(stock);
-    if (const auto* pen = std::get_if<KPenSpec>(&object)) m_state.pen = *pen;
-    else if (const auto* brush = std::get_if<KBrushSpec>(&object)) m_state.brush = *brush;
-    else if (const auto* font = std::get_if<KFontSpec>(&object)) m_state.font = *font;
+    if (const auto* pen = std::get_if<SPenSpec>(&object)) m_state.pen = *pen;
+    else if (const auto* brush = std::get_if<SBrushSpec>(&object)) m_state.brush = *brush;
+    else if (const auto* font = std::get_if<SFontSpec>(&object)) m_state.font = *font;
 }
 
 void CMetafileCanvas::SetMapMode(int mode) {
@@ -289,23 +289,23 @@ void CMetafileCanvas::SetMapMode(int mode) {
 }
 
 // Extents count only in the two scalable modes; zero extents are refused.
-void CMetafileCanvas::SetWindowExt(KPointD ext) {
+void CMetafileCanvas::SetWindowExt(SPointD ext) {
     if (ext.x != 0 && ext.y != 0) m_state.mapping.windowExt = ext;
 }
 
-void CMetafileCanvas::SetViewportExt(KPointD ext) {
+void CMetafileCanvas::SetViewportExt(SPointD ext) {
     if (ext.x != 0 && ext.y != 0) m_state.mapping.viewportExt = ext;
 }
 
 void CMetafileCanvas::ScaleWindowExt(double xNum, double xDenom, double yNum, double yDenom) {
     if (xDenom == 0 || yDenom == 0) return;
-    const KPointD ext = m_state.mapping.windowExt;
+    const SPointD ext = m_state.mapping.windowExt;
     SetWindowExt({ext.x * xNum / xDenom, ext.y * yNum / yDenom});
 }
 
 void CMetafileCanvas::ScaleViewportExt(double xNum, double xDenom, double yNum, double yDenom) {
     if (xDenom == 0 || yDenom == 0) return;
-    const KPointD ext = m_state.mapping.viewportExt;
+    const SPointD ext = m_state.mapping.viewportExt;
     SetViewportExt({ext.x * xNum / xDenom, ext.y * yNum / yDenom});
 }
 
@@ -323,7 +323,7 @@ void CMetafileCanvas::ModifyWorldTransform(const cairo_matrix_t& xform, int mode
 }
 
 cairo_matrix_t CMetafileCanvas::PageMatrix() const {
-    const KMapping& m = m_state.mapping;
+    const SMapping& m = m_state.mapping;
     double sx = 1;
     double sy = 1;
     switch (m.mode) {
@@ -383,7 +383,7 @@ double CMetafileCanvas::PenWidthPixels(const cairo_matrix_t& toPixels) const {
 
 // ---- painting
 
-bool CMetafileCanvas::Account(KBoxD box, size_t points) {
+bool CMetafileCanvas::Account(SBoxD box, size_t points) {
     if (!box.valid || m_exhausted) return false;
     if (m_mode == KCanvasMode::kMeasure) {
         m_ink.Add(box);
@@ -420,7 +420,7 @@ bool CMetafileCanvas::SetSourceColour(COLORREF colour) {
 }
 
 // background: the pass that paints a hatch brush's background in opaque mode.
-bool CMetafileCanvas::SetSourceBrush(const KBrushSpec& brush, bool background) {
+bool CMetafileCanvas::SetSourceBrush(const SBrushSpec& brush, bool background) {
     switch (brush.style) {
     case kBrushNull: return false;
     case kBrushHatched: {
@@ -444,7 +444,7 @@ bool CMetafileCanvas::SetSourceBrush(const KBrushSpec& brush, bool background) {
 }
 
 void CMetafileCanvas::SetPen(double width) {
-    const KPenSpec& pen = m_state.pen;
+    const SPenSpec& pen = m_state.pen;
     cairo_set_line_width(m_cr, width);
     const bool thin = width <= 1;
     cairo_line_cap_t cap = CAIRO_LINE_CAP_ROUND;
@@ -491,7 +491,7 @@ void CMetafileCanvas::Paint(const CDevicePath& path, bool fill, bool stroke, boo
     fill = fill && m_state.brush.style != kBrushNull;
     if ((!fill && !stroke) || path.IsEmpty()) return;
     const double penWidth = PenWidthPixels(LogicalToPixels());
-    KBoxD box = path.Bounds();
+    SBoxD box = path.Bounds();
     if (stroke) box.Inflate(penWidth / 2);
     if (!Account(box, path.PointCount())) return;
 
@@ -528,7 +528,7 @@ void CMetafileCanvas::PaintPath(bool fill, bool stroke) {
     Paint(path, fill, stroke);
 }
 
-void CMetafileCanvas::FillBox(KBoxD box, COLORREF colour, const cairo_matrix_t& toPixels) {
+void CMetafileCanvas::FillBox(SBoxD box, COLORREF colour, const cairo_matrix_t& toPixels) {
     CDevicePath path;
     CPathBuilder(toPixels, path).Box(box);
     if (!Account(path.Bounds(), 4)) return;
@@ -550,14 +550,14 @@ void CMetafileCanvas::ClipTo(const CDevicePath& path, cairo_fill_rule_t rule) {
 }
 
 // The whole picture and a margin with a hole: clipping to it excludes the hole.
-CDevicePath CMetafileCanvas::PictureWithHole(KBoxD hole, const cairo_matrix_t& toPixels) const {
+CDevicePath CMetafileCanvas::PictureWithHole(SBoxD hole, const cairo_matrix_t& toPixels) const {
     CDevicePath path;
-    CPathBuilder(kIdentity, path).Box(KBoxD::Of({-1, -1}, {m_width + 1, m_height + 1}));
+    CPathBuilder(kIdentity, path).Box(SBoxD::Of({-1, -1}, {m_width + 1, m_height + 1}));
     CPathBuilder(toPixels, path).Box(hole);
     return path;
 }
 
-void CMetafileCanvas::IntersectClipRect(KBoxD box) {
+void CMetafileCanvas::IntersectClipRect(SBoxD box) {
     const cairo_matrix_t toPixels = LogicalToPixels();
     if (!IsUsable(toPixels)) return;
     CDevicePath path;
@@ -565,24 +565,24 @@ void CMetafileCanvas::IntersectClipRect(KBoxD box) {
     ClipTo(path, CAIRO_FILL_RULE_WINDING);
 }
 
-void CMetafileCanvas::ExcludeClipRect(KBoxD box) {
+void CMetafileCanvas::ExcludeClipRect(SBoxD box) {
     const cairo_matrix_t toPixels = LogicalToPixels();
     if (IsUsable(toPixels)) ClipTo(PictureWithHole(box, toPixels), CAIRO_FILL_RULE_EVEN_ODD);
 }
 
-void CMetafileCanvas::SelectClipRegion(const std::vector<KBoxD>& boxes, int mode) {
+void CMetafileCanvas::SelectClipRegion(const std::vector<SBoxD>& boxes, int mode) {
     if (m_mode == KCanvasMode::kMeasure) return;
     if (mode == kRgnCopy) cairo_reset_clip(m_cr);
     if (boxes.empty()) return;
     if (mode == kRgnDiff) {
-        for (const KBoxD& box : boxes) ClipTo(PictureWithHole(box, m_fit), CAIRO_FILL_RULE_EVEN_ODD);
+        for (const SBoxD& box : boxes) ClipTo(PictureWithHole(box, m_fit), CAIRO_FILL_RULE_EVEN_ODD);
         return;
     }
     // Other combinations would widen the clip, which cairo cannot; they keep it as it is.
     if (mode != kRgnCopy && mode != kRgnAnd) return;
     CDevicePath path;
     CPathBuilder builder(m_fit, path);
-    for (const KBoxD& box : boxes) builder.Box(box);
+    for (const SBoxD& box : boxes) builder.Box(box);
     ClipTo(path, CAIRO_FILL_RULE_WINDING);
 }
 

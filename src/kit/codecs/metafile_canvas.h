@@ -41,26 +41,26 @@ constexpr uint32_t kRopSourceCopy = 0x00CC0020;
 // Path point types of PolyDraw.
 constexpr uint8_t kPointCloseFigure = 1, kPointLineTo = 2, kPointBezierTo = 4, kPointMoveTo = 6;
 
-struct KPointD {
+struct SPointD {
     double x = 0;
     double y = 0;
 };
 
 // A box that grows to hold what is added to it; not valid until something is.
-struct KBoxD {
+struct SBoxD {
     double left = 0;
     double top = 0;
     double right = 0;
     double bottom = 0;
     bool valid = false;
 
-    static KBoxD Of(KPointD a, KPointD b);  // the box with these opposite corners
-    void Add(KPointD p);
-    void Add(const KBoxD& box);
+    static SBoxD Of(SPointD a, SPointD b);  // the box with these opposite corners
+    void Add(SPointD p);
+    void Add(const SBoxD& box);
     void Inflate(double margin);
     double Width() const { return right - left; }
     double Height() const { return bottom - top; }
-    KPointD Centre() const { return {(left + right) / 2, (top + bottom) / 2}; }
+    SPointD Centre() const { return {(left + right) / 2, (top + bottom) / 2}; }
 };
 
 inline constexpr cairo_matrix_t kIdentity{1, 0, 0, 1, 0, 0};
@@ -68,45 +68,45 @@ inline constexpr cairo_matrix_t kIdentity{1, 0, 0, 1, 0, 0};
 // Checks a transform before cairo sees it: finite, invertible and of sane scale.
 bool IsUsable(const cairo_matrix_t& m);
 // A point through a transform, kept inside the range cairo can hold.
-KPointD Transform(const cairo_matrix_t& m, KPointD p);
+SPointD Transform(const cairo_matrix_t& m, SPointD p);
 double Determinant(const cairo_matrix_t& m);
 void SetSourceRgb(cairo_t* cr, COLORREF colour);
 
 using KSurfacePtr = std::shared_ptr<cairo_surface_t>;
 
 // A device-independent bitmap of a record as a cairo surface (rows top-down).
-struct KDib {
+struct SDib {
     KSurfacePtr surface;  // null when the bitmap could not be read
     int width = 0;
     int height = 0;
     bool bottomUp = true;  // how the rows were stored
 };
 // header: info header and colour table; bits: the pixels, or empty when they follow the table.
-KDib DecodeDib(const uint8_t* header, size_t headerSize, const uint8_t* bits, size_t bitsSize);
+SDib DecodeDib(const uint8_t* header, size_t headerSize, const uint8_t* bits, size_t bitsSize);
 // A source box given by a record in pixels, as rows from the top; fromBottom: y counts from the
 // bottom row of a bottom-up bitmap.
-KBoxD DibSourceBox(const KDib& dib, double x, double y, double width, double height, bool fromBottom);
+SBoxD DibSourceBox(const SDib& dib, double x, double y, double width, double height, bool fromBottom);
 
 // Text of the records: 8-bit in the Western code page, or UTF-16.
 std::u32string DecodeAnsi(const uint8_t* text, size_t length);
 std::u32string DecodeUtf16(const uint8_t* text, size_t units);
 
 // ---- drawing objects
-struct KPenSpec {
+struct SPenSpec {
     uint32_t style = kPenSolid;  // style, end cap, join and geometric flags together
     double width = 0;            // logical units; 0 draws one pixel wide
     COLORREF colour = 0;
     std::vector<double> dashes;  // user style lengths, logical units
 };
 
-struct KBrushSpec {
+struct SBrushSpec {
     uint32_t style = kBrushSolid;
     COLORREF colour = RGB(255, 255, 255);
     uint32_t hatch = 0;
     KSurfacePtr pattern;  // pattern brushes
 };
 
-struct KFontSpec {
+struct SFontSpec {
     double height = 0;      // logical units; negative: character height, positive: cell height
     double escapement = 0;  // tenths of a degree, counter-clockwise
     int weight = 400;
@@ -115,8 +115,8 @@ struct KFontSpec {
     bool strikeout = false;
 };
 
-struct KPlaceholder {};  // palettes and regions take a slot but draw nothing
-using KGdiObject = std::variant<std::monostate, KPenSpec, KBrushSpec, KFontSpec, KPlaceholder>;
+struct SPlaceholder {};  // palettes and regions take a slot but draw nothing
+using KGdiObject = std::variant<std::monostate, SPenSpec, SBrushSpec, SFontSpec, SPlaceholder>;
 
 // The table that object records fill and select from; its size is bounded by the file's header.
 class CObjectTable {
@@ -136,21 +136,21 @@ private:
 };
 
 // Window, viewport and world transform.
-struct KMapping {
+struct SMapping {
     int mode = kMapText;
-    KPointD windowOrg;
-    KPointD windowExt{1, 1};
-    KPointD viewportOrg;
-    KPointD viewportExt{1, 1};
+    SPointD windowOrg;
+    SPointD windowExt{1, 1};
+    SPointD viewportOrg;
+    SPointD viewportExt{1, 1};
     cairo_matrix_t world{1, 0, 0, 1, 0, 0};
 };
 
 // What SaveDC keeps.
-struct KDcState {
-    KMapping mapping;
-    KPenSpec pen;
-    KBrushSpec brush;
-    KFontSpec font;
+struct SDcState {
+    SMapping mapping;
+    SPenSpec pen;
+    SBrushSpec brush;
+    SFontSpec font;
     COLORREF textColour = 0;
     COLORREF bkColour = RGB(255, 255, 255);
     int bkMode = kBkOpaque;
@@ -160,15 +160,15 @@ struct KDcState {
     int rop2 = kRop2CopyPen;
     bool clockwise = false;
     double miterLimit = 10;
-    KPointD position;  // the current position, logical units
+    SPointD position;  // the current position, logical units
 };
 
 // A path in picture pixels, held as cairo path data.
 class CDevicePath {
 public:
-    void MoveTo(KPointD p);
-    void LineTo(KPointD p);  // from the last point; on an empty path it only moves to p
-    void CurveTo(KPointD c1, KPointD c2, KPointD end);
+    void MoveTo(SPointD p);
+    void LineTo(SPointD p);  // from the last point; on an empty path it only moves to p
+    void CurveTo(SPointD c1, SPointD c2, SPointD end);
     void Close();
     // Ends the open figure without closing it, so that the next point starts a new one.
     void EndFigure() { m_open = false; }
@@ -177,30 +177,30 @@ public:
     void Clear();
     bool IsEmpty() const { return m_data.empty(); }
     size_t PointCount() const { return m_points; }
-    KBoxD Bounds() const;
+    SBoxD Bounds() const;
     void AddTo(cairo_t* cr) const;
 
 private:
-    void Push(cairo_path_data_type_t type, std::initializer_list<KPointD> points);
+    void Push(cairo_path_data_type_t type, std::initializer_list<SPointD> points);
     std::vector<cairo_path_data_t> m_data;
     size_t m_points = 0;
     bool m_open = false;
-    KPointD m_start;
-    KPointD m_last;
+    SPointD m_start;
+    SPointD m_last;
 };
 
 // Builds a device path from logical coordinates.
 class CPathBuilder {
 public:
     CPathBuilder(const cairo_matrix_t& toPixels, CDevicePath& path) : m_toPixels(toPixels), m_path(path) {}
-    void MoveTo(KPointD p) { m_path.MoveTo(Transform(m_toPixels, p)); }
-    void LineTo(KPointD p) { m_path.LineTo(Transform(m_toPixels, p)); }
-    void CurveTo(KPointD c1, KPointD c2, KPointD end);
+    void MoveTo(SPointD p) { m_path.MoveTo(Transform(m_toPixels, p)); }
+    void LineTo(SPointD p) { m_path.LineTo(Transform(m_toPixels, p)); }
+    void CurveTo(SPointD c1, SPointD c2, SPointD end);
     void Close() { m_path.Close(); }
-    void Box(KBoxD box);  // a closed figure
+    void Box(SBoxD box);  // a closed figure
     // An arc of the ellipse with this centre and radii from angle start by sweep (radians, growing
     // from the x axis towards the y axis), joined by a line to the last point when there is one.
-    void EllipseArc(KPointD centre, KPointD radii, double start, double sweep);
+    void EllipseArc(SPointD centre, SPointD radii, double start, double sweep);
 
 private:
     cairo_matrix_t m_toPixels;
@@ -222,42 +222,42 @@ public:
     CMetafileCanvas& operator=(const CMetafileCanvas&) = delete;
 
     // Reference-device units per millimetre and the mapping before the first record.
-    void SetDevice(double unitsPerMm, const KMapping& initial);
-    KBoxD InkBounds() const { return m_ink; }
+    void SetDevice(double unitsPerMm, const SMapping& initial);
+    SBoxD InkBounds() const { return m_ink; }
     // True when drawing stopped because the file asked for too much work.
     bool Exhausted() const { return m_exhausted; }
 
     // ---- state; plain attributes are set directly
-    KDcState& State() { return m_state; }
+    SDcState& State() { return m_state; }
     CObjectTable& Objects() { return m_objects; }
     void SaveDc();
     void RestoreDc(int which);  // negative: relative to the latest; positive: absolute
     void SelectObject(uint32_t index);
     void SelectStockObject(uint32_t stock);
     void SetMapMode(int mode);
-    void SetWindowOrg(KPointD org) { m_state.mapping.windowOrg = org; }
-    void SetViewportOrg(KPointD org) { m_state.mapping.viewportOrg = org; }
-    void SetWindowExt(KPointD ext);
-    void SetViewportExt(KPointD ext);
+    void SetWindowOrg(SPointD org) { m_state.mapping.windowOrg = org; }
+    void SetViewportOrg(SPointD org) { m_state.mapping.viewportOrg = org; }
+    void SetWindowExt(SPointD ext);
+    void SetViewportExt(SPointD ext);
     void ScaleWindowExt(double xNum, double xDenom, double yNum, double yDenom);
     void ScaleViewportExt(double xNum, double xDenom, double yNum, double yDenom);
     void ModifyWorldTransform(const cairo_matrix_t& xform, int mode);
 
     // ---- lines and shapes, logical coordinates (metafile_shapes.cpp)
-    void MoveTo(KPointD p);
-    void LineTo(KPointD p);
-    void Rectangle(KBoxD box);
-    void RoundRect(KBoxD box, KPointD corner);
-    void Ellipse(KBoxD box);
-    void Arc(KArcKind kind, KBoxD box, KPointD start, KPointD end);
-    void AngleArc(KPointD centre, double radius, double startDegrees, double sweepDegrees);
-    void Polygon(const std::vector<KPointD>& points);
-    void Polyline(const std::vector<KPointD>& points, bool fromCurrent);
-    void PolyBezier(const std::vector<KPointD>& points, bool fromCurrent);
+    void MoveTo(SPointD p);
+    void LineTo(SPointD p);
+    void Rectangle(SBoxD box);
+    void RoundRect(SBoxD box, SPointD corner);
+    void Ellipse(SBoxD box);
+    void Arc(KArcKind kind, SBoxD box, SPointD start, SPointD end);
+    void AngleArc(SPointD centre, double radius, double startDegrees, double sweepDegrees);
+    void Polygon(const std::vector<SPointD>& points);
+    void Polyline(const std::vector<SPointD>& points, bool fromCurrent);
+    void PolyBezier(const std::vector<SPointD>& points, bool fromCurrent);
     // Figures of counts[i] points each; closed ones are filled.
-    void PolyFigures(const std::vector<KPointD>& points, const std::vector<uint32_t>& counts, bool closed);
-    void PolyDraw(const std::vector<KPointD>& points, const std::vector<uint8_t>& types);
-    void SetPixel(KPointD p, COLORREF colour);
+    void PolyFigures(const std::vector<SPointD>& points, const std::vector<uint32_t>& counts, bool closed);
+    void PolyDraw(const std::vector<SPointD>& points, const std::vector<uint8_t>& types);
+    void SetPixel(SPointD p, COLORREF colour);
 
     // ---- paths and clipping
     void BeginPath();
@@ -268,19 +268,19 @@ public:
     void StrokePath() { PaintPath(false, true); }
     void StrokeAndFillPath() { PaintPath(true, true); }
     void SelectClipPath(int mode);
-    void IntersectClipRect(KBoxD box);
-    void ExcludeClipRect(KBoxD box);
+    void IntersectClipRect(SBoxD box);
+    void ExcludeClipRect(SBoxD box);
     // A clip region given as boxes in reference-device units; none with kRgnCopy removes the clip.
-    void SelectClipRegion(const std::vector<KBoxD>& boxes, int mode);
+    void SelectClipRegion(const std::vector<SBoxD>& boxes, int mode);
 
     // ---- text (metafile_text.cpp); advances in logical units, empty for the font's own
-    void TextOut(KPointD reference, const std::u32string& text, const std::vector<double>& advances, uint32_t options,
-                 const KBoxD* rect);
+    void TextOut(SPointD reference, const std::u32string& text, const std::vector<double>& advances, uint32_t options,
+                 const SBoxD* rect);
 
     // ---- bitmaps and raster operations (metafile_bitmap.cpp)
     // Draws the source box of a bitmap (pixels, rows from the top) onto a logical box.
-    void StretchBitmap(const KDib& dib, KBoxD source, KPointD origin, KPointD size, uint32_t rop);
-    void PatBlt(KPointD origin, KPointD size, uint32_t rop);
+    void StretchBitmap(const SDib& dib, SBoxD source, SPointD origin, SPointD size, uint32_t rop);
+    void PatBlt(SPointD origin, SPointD size, uint32_t rop);
 
 private:
     cairo_matrix_t PageMatrix() const;  // window and viewport
@@ -288,22 +288,22 @@ private:
     cairo_matrix_t LogicalToPixels() const;
     double PenWidthPixels(const cairo_matrix_t& toPixels) const;
     // Counts the work of drawing into box (pixels); false when nothing should be drawn.
-    bool Account(KBoxD box, size_t points);
+    bool Account(SBoxD box, size_t points);
     // Sets the colour as cairo's source through the current mix mode; false when nothing shows.
     bool SetSourceColour(COLORREF colour);
-    bool SetSourceBrush(const KBrushSpec& brush, bool background);
+    bool SetSourceBrush(const SBrushSpec& brush, bool background);
     void SetPen(double width);
     // Fills and strokes with the current brush and pen, or adds to the path being recorded.
     void Paint(const CDevicePath& path, bool fill, bool stroke, bool continueFigure = false);
     // Builds a path through build(CPathBuilder&) in logical units and paints it.
     template <typename Build>
     void Shape(bool fill, bool stroke, bool continueFigure, Build&& build);
-    KBoxD InsideFrame(KBoxD box) const;
+    SBoxD InsideFrame(SBoxD box) const;
     void PaintPath(bool fill, bool stroke);
     void ClipTo(const CDevicePath& path, cairo_fill_rule_t rule);
     // Fills a box plainly with a colour, whatever the mix mode.
-    void FillBox(KBoxD box, COLORREF colour, const cairo_matrix_t& toPixels);
-    CDevicePath PictureWithHole(KBoxD hole, const cairo_matrix_t& toPixels) const;
+    void FillBox(SBoxD box, COLORREF colour, const cairo_matrix_t& toPixels);
+    CDevicePath PictureWithHole(SBoxD hole, const cairo_matrix_t& toPixels) const;
 
     cairo_t* m_cr;
     KCanvasMode m_mode;
@@ -311,12 +311,12 @@ private:
     double m_width;
     double m_height;
     double m_unitsPerMm = 1;
-    KDcState m_state;
-    std::vector<KDcState> m_saved;
+    SDcState m_state;
+    std::vector<SDcState> m_saved;
     CObjectTable m_objects;
     CDevicePath m_gdiPath;
     bool m_pathOpen = false;
-    KBoxD m_ink;
+    SBoxD m_ink;
     uint64_t m_work = 0;
     bool m_exhausted = false;
 };

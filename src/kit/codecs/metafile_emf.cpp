@@ -97,25 +97,25 @@ enum : uint32_t {
     kExtCreatePen = 95,
 };
 
-KPointD Point32(const CRecordBytes& r, size_t at) { return {double(r.S32(at)), double(r.S32(at + 4))}; }
-KBoxD Box32(const CRecordBytes& r, size_t at) { return KBoxD::Of(Point32(r, at), Point32(r, at + 8)); }
+SPointD Point32(const CRecordBytes& r, size_t at) { return {double(r.S32(at)), double(r.S32(at + 4))}; }
+SBoxD Box32(const CRecordBytes& r, size_t at) { return SBoxD::Of(Point32(r, at), Point32(r, at + 8)); }
 COLORREF Colour(const CRecordBytes& r, size_t at) { return r.U32(at) & 0xFFFFFF; }
 
 // count points of 16 or 32-bit coordinates; none when the record is too short for them.
-std::vector<KPointD> Points(const CRecordBytes& r, size_t at, size_t count, bool wide) {
-    std::vector<KPointD> points;
+std::vector<SPointD> Points(const CRecordBytes& r, size_t at, size_t count, bool wide) {
+    std::vector<SPointD> points;
     const size_t size = wide ? 8 : 4;
     if (count > r.Size() / size || !r.Has(at, count * size)) return points;
     points.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         const size_t p = at + i * size;
-        points.push_back(wide ? Point32(r, p) : KPointD{double(r.S16(p)), double(r.S16(p + 2))});
+        points.push_back(wide ? Point32(r, p) : SPointD{double(r.S16(p)), double(r.S16(p + 2))});
     }
     return points;
 }
 
 // The bitmap a record points at with offset and size of header, then offset and size of bits.
-KDib RecordDib(const CRecordBytes& r, size_t fields) {
+SDib RecordDib(const CRecordBytes& r, size_t fields) {
     const uint32_t headerAt = r.U32(fields);
     const uint32_t headerSize = r.U32(fields + 4);
     const uint32_t bitsAt = r.U32(fields + 8);
@@ -133,7 +133,7 @@ public:
     CEmfReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool Open(std::string& error);
     bool PictureSize(double dpi, double& width, double& height, std::string& error) const override;
-    KBoxD Frame() const override;
+    SBoxD Frame() const override;
     void Play(CMetafileCanvas& canvas) const override;
 
 private:
@@ -144,15 +144,15 @@ private:
     void PlayClipRegion(CMetafileCanvas& canvas, const CRecordBytes& r) const;
     void CreateObject(CMetafileCanvas& canvas, uint32_t type, const CRecordBytes& r) const;
     // The frame in 0.01 mm, or failing that the bounds in device units, as a box of device units.
-    KBoxD FrameInDeviceUnits() const;
+    SBoxD FrameInDeviceUnits() const;
 
     const uint8_t* m_data;
     size_t m_size;
     size_t m_recordsStart = 0;
     uint16_t m_handles = 0;
-    KBoxD m_bounds;  // device units
-    KBoxD m_frame;   // 0.01 mm
-    KPointD m_unitsPerMm{1, 1};
+    SBoxD m_bounds;  // device units
+    SBoxD m_frame;   // 0.01 mm
+    SPointD m_unitsPerMm{1, 1};
 };
 
 bool CEmfReader::Open(std::string& error) {
@@ -171,9 +171,9 @@ bool CEmfReader::Open(std::string& error) {
     m_bounds = Box32(header, 8);
     m_frame = Box32(header, 24);
     // Device pixels per millimetre, from micrometres where the header has them.
-    const KPointD device = Point32(header, 72);
-    KPointD millimetres = Point32(header, 80);
-    const KPointD micrometres = Point32(header, 100);
+    const SPointD device = Point32(header, 72);
+    SPointD millimetres = Point32(header, 80);
+    const SPointD micrometres = Point32(header, 100);
     if (headerSize >= kHeaderWithMicrometres && micrometres.x > 0 && micrometres.y > 0)
         millimetres = {micrometres.x / 1000, micrometres.y / 1000};
     if (device.x > 0 && device.y > 0 && millimetres.x > 0 && millimetres.y > 0)
@@ -181,16 +181,16 @@ bool CEmfReader::Open(std::string& error) {
     return true;
 }
 
-KBoxD CEmfReader::FrameInDeviceUnits() const {
+SBoxD CEmfReader::FrameInDeviceUnits() const {
     if (m_frame.Width() > 0 && m_frame.Height() > 0)
-        return KBoxD::Of({m_frame.left * m_unitsPerMm.x / 100, m_frame.top * m_unitsPerMm.y / 100},
+        return SBoxD::Of({m_frame.left * m_unitsPerMm.x / 100, m_frame.top * m_unitsPerMm.y / 100},
                          {m_frame.right * m_unitsPerMm.x / 100, m_frame.bottom * m_unitsPerMm.y / 100});
     if (m_bounds.Width() > 0 && m_bounds.Height() > 0) return m_bounds;
     return {};
 }
 
 bool CEmfReader::PictureSize(double dpi, double& width, double& height, std::string& error) const {
-    const KBoxD box = FrameInDeviceUnits();
+    const SBoxD box = FrameInDeviceUnits();
     if (!box.valid) {
         error = "The EMF file gives no picture size";
         return false;
@@ -200,10 +200,10 @@ bool CEmfReader::PictureSize(double dpi, double& width, double& height, std::str
     return true;
 }
 
-KBoxD CEmfReader::Frame() const { return FrameInDeviceUnits(); }
+SBoxD CEmfReader::Frame() const { return FrameInDeviceUnits(); }
 
 void CEmfReader::Play(CMetafileCanvas& canvas) const {
-    canvas.SetDevice(m_unitsPerMm.x, KMapping{});
+    canvas.SetDevice(m_unitsPerMm.x, SMapping{});
     canvas.Objects().Resize(m_handles);
     size_t position = m_recordsStart;
     while (m_size - position >= kRecordHeaderSize && !canvas.Exhausted()) {
@@ -216,7 +216,7 @@ void CEmfReader::Play(CMetafileCanvas& canvas) const {
 }
 
 void CEmfReader::PlayRecord(CMetafileCanvas& canvas, uint32_t type, const CRecordBytes& r) const {
-    KDcState& state = canvas.State();
+    SDcState& state = canvas.State();
     switch (type) {
     case kSaveDc: canvas.SaveDc(); break;
     case kRestoreDc: canvas.RestoreDc(r.S32(8)); break;
@@ -301,7 +301,7 @@ void CEmfReader::PlayLines(CMetafileCanvas& canvas, uint32_t type, const CRecord
     case kPolyDraw:
     case kPolyDraw16: {
         const size_t count = r.U32(24);
-        const std::vector<KPointD> points = Points(r, 28, count, wide);
+        const std::vector<SPointD> points = Points(r, 28, count, wide);
         const size_t typesAt = 28 + points.size() * (wide ? 8 : 4);
         if (points.empty() || !r.Has(typesAt, count)) return;
         canvas.PolyDraw(points, std::vector<uint8_t>(r.At(typesAt), r.At(typesAt) + count));
@@ -315,7 +315,7 @@ void CEmfReader::PlayLines(CMetafileCanvas& canvas, uint32_t type, const CRecord
         if (polygons > r.Size() / 4 || !r.Has(32, polygons * 4)) return;
         std::vector<uint32_t> counts(polygons);
         for (size_t i = 0; i < polygons; ++i) counts[i] = r.U32(32 + 4 * i);
-        const std::vector<KPointD> points = Points(r, 32 + polygons * 4, r.U32(28), wide);
+        const std::vector<SPointD> points = Points(r, 32 + polygons * 4, r.U32(28), wide);
         canvas.PolyFigures(points, counts, type == kPolyPolygon || type == kPolyPolygon16);
         break;
     }
@@ -327,9 +327,9 @@ void CEmfReader::CreateObject(CMetafileCanvas& canvas, uint32_t type, const CRec
     CObjectTable& objects = canvas.Objects();
     const uint32_t index = r.U32(8);
     switch (type) {
-    case kCreatePen: objects.Put(index, KPenSpec{r.U32(12), std::fabs(double(r.S32(16))), Colour(r, 24), {}}); break;
+    case kCreatePen: objects.Put(index, SPenSpec{r.U32(12), std::fabs(double(r.S32(16))), Colour(r, 24), {}}); break;
     case kExtCreatePen: {
-        KPenSpec pen{r.U32(28), std::fabs(double(r.S32(32))), Colour(r, 40), {}};
+        SPenSpec pen{r.U32(28), std::fabs(double(r.S32(32))), Colour(r, 40), {}};
         if (!(pen.style & kPenGeometric)) pen.width = 0;  // cosmetic: one pixel
         if (r.U32(36) == kBrushNull) pen.style = (pen.style & ~kPenStyleMask) | kPenNull;
         const size_t dashes = std::min<size_t>(r.U32(48), kMaxDashes);
@@ -341,15 +341,15 @@ void CEmfReader::CreateObject(CMetafileCanvas& canvas, uint32_t type, const CRec
     case kCreateBrushIndirect: {
         const uint32_t style = r.U32(12);
         const bool plain = style == kBrushSolid || style == kBrushNull || style == kBrushHatched;
-        objects.Put(index, KBrushSpec{plain ? style : kBrushSolid, Colour(r, 16), r.U32(20), nullptr});
+        objects.Put(index, SBrushSpec{plain ? style : kBrushSolid, Colour(r, 16), r.U32(20), nullptr});
         break;
     }
     case kCreateMonoBrush:
     case kCreateDibPatternBrushPt:
-        objects.Put(index, KBrushSpec{kBrushDibPatternPt, 0, 0, RecordDib(r, 16).surface});
+        objects.Put(index, SBrushSpec{kBrushDibPatternPt, 0, 0, RecordDib(r, 16).surface});
         break;
     case kExtCreateFontIndirectW: {
-        KFontSpec font;
+        SFontSpec font;
         font.height = r.S32(12);
         font.escapement = r.S32(20);
         font.weight = r.S32(28);
@@ -359,7 +359,7 @@ void CEmfReader::CreateObject(CMetafileCanvas& canvas, uint32_t type, const CRec
         objects.Put(index, font);
         break;
     }
-    default: objects.Put(index, KPlaceholder{}); break;
+    default: objects.Put(index, SPlaceholder{}); break;
     }
 }
 
@@ -375,30 +375,30 @@ void CEmfReader::PlayText(CMetafileCanvas& canvas, uint32_t type, const CRecordB
     const size_t step = options & kTextPairs ? 8 : 4;
     if (advancesAt != 0 && r.Has(advancesAt, count * step))
         for (size_t i = 0; i < count; ++i) advances.push_back(r.S32(advancesAt + i * step));
-    const KBoxD rect = Box32(r, 56);
+    const SBoxD rect = Box32(r, 56);
     canvas.TextOut(Point32(r, 36), text, advances, options, &rect);
 }
 
 void CEmfReader::PlayBitmap(CMetafileCanvas& canvas, uint32_t type, const CRecordBytes& r) const {
     if (type == kBitBlt || type == kStretchBlt) {
-        const KPointD origin = Point32(r, 24);
-        const KPointD size = Point32(r, 32);
+        const SPointD origin = Point32(r, 24);
+        const SPointD size = Point32(r, 32);
         const uint32_t rop = r.U32(40);
         if (r.U32(88) == 0) {
             canvas.PatBlt(origin, size, rop);
             return;
         }
-        const KDib dib = RecordDib(r, 84);
-        const KPointD source = Point32(r, 44);
-        const KPointD sourceSize = type == kStretchBlt ? Point32(r, 100) : size;
+        const SDib dib = RecordDib(r, 84);
+        const SPointD source = Point32(r, 44);
+        const SPointD sourceSize = type == kStretchBlt ? Point32(r, 100) : size;
         canvas.StretchBitmap(dib, DibSourceBox(dib, source.x, source.y, sourceSize.x, sourceSize.y, false), origin,
                              size, rop);
         return;
     }
-    const KPointD source = Point32(r, 32);
-    const KPointD sourceSize = Point32(r, 40);
-    const KDib dib = RecordDib(r, 48);
-    const KBoxD box = DibSourceBox(dib, source.x, source.y, sourceSize.x, sourceSize.y, true);
+    const SPointD source = Point32(r, 32);
+    const SPointD sourceSize = Point32(r, 40);
+    const SDib dib = RecordDib(r, 48);
+    const SBoxD box = DibSourceBox(dib, source.x, source.y, sourceSize.x, sourceSize.y, true);
     if (type == kStretchDiBits) canvas.StretchBitmap(dib, box, Point32(r, 24), Point32(r, 72), r.U32(68));
     else canvas.StretchBitmap(dib, box, Point32(r, 24), sourceSize, kRopSourceCopy);
 }
@@ -408,7 +408,7 @@ void CEmfReader::PlayClipRegion(CMetafileCanvas& canvas, const CRecordBytes& r) 
     constexpr size_t kRegionHeaderSize = 32;
     const uint32_t dataSize = r.U32(8);
     const int mode = r.S32(12);
-    std::vector<KBoxD> boxes;
+    std::vector<SBoxD> boxes;
     const size_t count = r.U32(kRegionAt + 8);
     const size_t rectsAt = kRegionAt + kRegionHeaderSize;
     if (dataSize >= kRegionHeaderSize && count <= r.Size() / 16 && r.Has(rectsAt, count * 16))

@@ -11,7 +11,7 @@
 namespace metafile {
 
 class CMetafileCanvas;
-struct KBoxD;
+struct SBoxD;
 
 // Little-endian fields of one record. A field that does not lie wholly inside reads as 0, so a
 // short record can never make a reader run off its data; arrays are checked with Has().
@@ -46,7 +46,7 @@ public:
     // the file gives none.
     virtual bool PictureSize(double dpi, double& width, double& height, std::string& error) const = 0;
     // The box of reference-device units that fills the picture.
-    virtual KBoxD Frame() const = 0;
+    virtual SBoxD Frame() const = 0;
     virtual void Play(CMetafileCanvas& canvas) const = 0;
 };
 

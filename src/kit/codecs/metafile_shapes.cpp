@@ -12,7 +12,7 @@ namespace {
 constexpr double kPi = std::numbers::pi;
 
 // The angle of the ray from the centre of an ellipse through p, in the ellipse's own terms.
-double RadialAngle(KPointD centre, KPointD radii, KPointD p) {
+double RadialAngle(SPointD centre, SPointD radii, SPointD p) {
     return std::atan2((p.y - centre.y) / radii.y, (p.x - centre.x) / radii.x);
 }
 
@@ -24,17 +24,17 @@ double Sweep(double from, double to, bool decreasing) {
     return decreasing ? -turn : turn;
 }
 
-KPointD PointOnEllipse(KPointD centre, KPointD radii, double angle) {
+SPointD PointOnEllipse(SPointD centre, SPointD radii, double angle) {
     return {centre.x + radii.x * std::cos(angle), centre.y + radii.y * std::sin(angle)};
 }
 
 }  // namespace
 
-void CPathBuilder::CurveTo(KPointD c1, KPointD c2, KPointD end) {
+void CPathBuilder::CurveTo(SPointD c1, SPointD c2, SPointD end) {
     m_path.CurveTo(Transform(m_toPixels, c1), Transform(m_toPixels, c2), Transform(m_toPixels, end));
 }
 
-void CPathBuilder::Box(KBoxD box) {
+void CPathBuilder::Box(SBoxD box) {
     MoveTo({box.left, box.top});
     LineTo({box.right, box.top});
     LineTo({box.right, box.bottom});
@@ -42,7 +42,7 @@ void CPathBuilder::Box(KBoxD box) {
     Close();
 }
 
-void CPathBuilder::EllipseArc(KPointD centre, KPointD radii, double start, double sweep) {
+void CPathBuilder::EllipseArc(SPointD centre, SPointD radii, double start, double sweep) {
     if (!std::isfinite(start) || !std::isfinite(sweep)) return;
     sweep = std::clamp(sweep, -2 * kPi, 2 * kPi);
     // Cubic pieces of at most a quarter turn each.
@@ -53,8 +53,8 @@ void CPathBuilder::EllipseArc(KPointD centre, KPointD radii, double start, doubl
     for (int i = 0; i < pieces; ++i) {
         const double a0 = start + i * step;
         const double a1 = a0 + step;
-        const KPointD p0 = PointOnEllipse(centre, radii, a0);
-        const KPointD p3 = PointOnEllipse(centre, radii, a1);
+        const SPointD p0 = PointOnEllipse(centre, radii, a0);
+        const SPointD p3 = PointOnEllipse(centre, radii, a1);
         CurveTo({p0.x - k * radii.x * std::sin(a0), p0.y + k * radii.y * std::cos(a0)},
                 {p3.x + k * radii.x * std::sin(a1), p3.y - k * radii.y * std::cos(a1)}, p3);
     }
@@ -71,19 +71,19 @@ void CMetafileCanvas::Shape(bool fill, bool stroke, bool continueFigure, Build&&
 }
 
 // An inside-frame pen draws within the shape's box.
-KBoxD CMetafileCanvas::InsideFrame(KBoxD box) const {
-    const KPenSpec& pen = m_state.pen;
+SBoxD CMetafileCanvas::InsideFrame(SBoxD box) const {
+    const SPenSpec& pen = m_state.pen;
     if ((pen.style & kPenStyleMask) != kPenInsideFrame || pen.width <= 1) return box;
     box.Inflate(-std::min({pen.width / 2, box.Width() / 2, box.Height() / 2}));
     return box;
 }
 
-void CMetafileCanvas::MoveTo(KPointD p) {
+void CMetafileCanvas::MoveTo(SPointD p) {
     m_state.position = p;
     if (m_pathOpen) m_gdiPath.EndFigure();
 }
 
-void CMetafileCanvas::LineTo(KPointD p) {
+void CMetafileCanvas::LineTo(SPointD p) {
     Shape(false, true, true, [&](CPathBuilder& b) {
         b.MoveTo(m_state.position);
         b.LineTo(p);
@@ -91,14 +91,14 @@ void CMetafileCanvas::LineTo(KPointD p) {
     m_state.position = p;
 }
 
-void CMetafileCanvas::Rectangle(KBoxD box) {
+void CMetafileCanvas::Rectangle(SBoxD box) {
     box = InsideFrame(box);
     Shape(true, true, false, [&](CPathBuilder& b) { b.Box(box); });
 }
 
-void CMetafileCanvas::RoundRect(KBoxD box, KPointD corner) {
+void CMetafileCanvas::RoundRect(SBoxD box, SPointD corner) {
     box = InsideFrame(box);
-    const KPointD r{std::min(std::fabs(corner.x) / 2, box.Width() / 2),
+    const SPointD r{std::min(std::fabs(corner.x) / 2, box.Width() / 2),
                     std::min(std::fabs(corner.y) / 2, box.Height() / 2)};
     Shape(true, true, false, [&](CPathBuilder& b) {
         if (r.x <= 0 || r.y <= 0) {
@@ -114,7 +114,7 @@ void CMetafileCanvas::RoundRect(KBoxD box, KPointD corner) {
     });
 }
 
-void CMetafileCanvas::Ellipse(KBoxD box) {
+void CMetafileCanvas::Ellipse(SBoxD box) {
     box = InsideFrame(box);
     Shape(true, true, false, [&](CPathBuilder& b) {
         b.EllipseArc(box.Centre(), {box.Width() / 2, box.Height() / 2}, 0, 2 * kPi);
@@ -122,10 +122,10 @@ void CMetafileCanvas::Ellipse(KBoxD box) {
     });
 }
 
-void CMetafileCanvas::Arc(KArcKind kind, KBoxD box, KPointD start, KPointD end) {
+void CMetafileCanvas::Arc(KArcKind kind, SBoxD box, SPointD start, SPointD end) {
     box = InsideFrame(box);
-    const KPointD centre = box.Centre();
-    const KPointD radii{box.Width() / 2, box.Height() / 2};
+    const SPointD centre = box.Centre();
+    const SPointD radii{box.Width() / 2, box.Height() / 2};
     const cairo_matrix_t toPixels = LogicalToPixels();
     if (radii.x <= 0 || radii.y <= 0 || !IsUsable(toPixels)) return;
     // Counter-clockwise as seen on the picture unless the direction was turned.
@@ -142,7 +142,7 @@ void CMetafileCanvas::Arc(KArcKind kind, KBoxD box, KPointD start, KPointD end) 
     if (kind == KArcKind::kArcTo) m_state.position = PointOnEllipse(centre, radii, from + sweep);
 }
 
-void CMetafileCanvas::AngleArc(KPointD centre, double radius, double startDegrees, double sweepDegrees) {
+void CMetafileCanvas::AngleArc(SPointD centre, double radius, double startDegrees, double sweepDegrees) {
     const cairo_matrix_t toPixels = LogicalToPixels();
     if (!(radius > 0) || !IsUsable(toPixels)) return;
     // The angles count counter-clockwise as seen on the picture.
@@ -156,7 +156,7 @@ void CMetafileCanvas::AngleArc(KPointD centre, double radius, double startDegree
     m_state.position = PointOnEllipse(centre, {radius, radius}, from + sweep);
 }
 
-void CMetafileCanvas::Polygon(const std::vector<KPointD>& points) {
+void CMetafileCanvas::Polygon(const std::vector<SPointD>& points) {
     if (points.size() < 2) return;
     Shape(true, true, false, [&](CPathBuilder& b) {
         b.MoveTo(points[0]);
@@ -165,7 +165,7 @@ void CMetafileCanvas::Polygon(const std::vector<KPointD>& points) {
     });
 }
 
-void CMetafileCanvas::Polyline(const std::vector<KPointD>& points, bool fromCurrent) {
+void CMetafileCanvas::Polyline(const std::vector<SPointD>& points, bool fromCurrent) {
     if (points.empty() || (!fromCurrent && points.size() < 2)) return;
     Shape(false, true, fromCurrent, [&](CPathBuilder& b) {
         b.MoveTo(fromCurrent ? m_state.position : points[0]);
@@ -174,7 +174,7 @@ void CMetafileCanvas::Polyline(const std::vector<KPointD>& points, bool fromCurr
     if (fromCurrent) m_state.position = points.back();
 }
 
-void CMetafileCanvas::PolyBezier(const std::vector<KPointD>& points, bool fromCurrent) {
+void CMetafileCanvas::PolyBezier(const std::vector<SPointD>& points, bool fromCurrent) {
     const size_t first = fromCurrent ? 0 : 1;
     if (points.size() < first + 3) return;
     Shape(false, true, fromCurrent, [&](CPathBuilder& b) {
@@ -184,7 +184,7 @@ void CMetafileCanvas::PolyBezier(const std::vector<KPointD>& points, bool fromCu
     if (fromCurrent) m_state.position = points[first + (points.size() - first) / 3 * 3 - 1];
 }
 
-void CMetafileCanvas::PolyFigures(const std::vector<KPointD>& points, const std::vector<uint32_t>& counts,
+void CMetafileCanvas::PolyFigures(const std::vector<SPointD>& points, const std::vector<uint32_t>& counts,
                                   bool closed) {
     Shape(closed, true, false, [&](CPathBuilder& b) {
         size_t next = 0;
@@ -200,9 +200,9 @@ void CMetafileCanvas::PolyFigures(const std::vector<KPointD>& points, const std:
     });
 }
 
-void CMetafileCanvas::PolyDraw(const std::vector<KPointD>& points, const std::vector<uint8_t>& types) {
+void CMetafileCanvas::PolyDraw(const std::vector<SPointD>& points, const std::vector<uint8_t>& types) {
     const size_t count = std::min(points.size(), types.size());
-    KPointD position = m_state.position;
+    SPointD position = m_state.position;
     Shape(false, true, true, [&](CPathBuilder& b) {
         b.MoveTo(position);
         for (size_t i = 0; i < count; ++i) {
@@ -226,12 +226,12 @@ void CMetafileCanvas::PolyDraw(const std::vector<KPointD>& points, const std::ve
     m_state.position = position;
 }
 
-void CMetafileCanvas::SetPixel(KPointD p, COLORREF colour) {
+void CMetafileCanvas::SetPixel(SPointD p, COLORREF colour) {
     const cairo_matrix_t toPixels = LogicalToPixels();
     if (m_pathOpen || !IsUsable(toPixels)) return;
-    const KPointD at = Transform(toPixels, p);
-    const KPointD corner{std::floor(at.x), std::floor(at.y)};
-    FillBox(KBoxD::Of(corner, {corner.x + 1, corner.y + 1}), colour, kIdentity);
+    const SPointD at = Transform(toPixels, p);
+    const SPointD corner{std::floor(at.x), std::floor(at.y)};
+    FillBox(SBoxD::Of(corner, {corner.x + 1, corner.y + 1}), colour, kIdentity);
 }
 
 }  // namespace metafile

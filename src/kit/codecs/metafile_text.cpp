@@ -37,16 +37,16 @@ void AppendUtf8(std::string& out, char32_t c) {
 }
 
 // The text cut into pieces that each start at their own offset along the baseline (pixels).
-struct KTextRun {
+struct STextRun {
     std::vector<std::string> pieces;
     std::vector<double> offsets;
     double width = 0;
 };
 
 // Given advances, every character is placed by them; otherwise the font spaces one piece.
-KTextRun LayOut(cairo_t* cr, const std::u32string& text, const std::vector<double>& advances, double across,
+STextRun LayOut(cairo_t* cr, const std::u32string& text, const std::vector<double>& advances, double across,
                 double em) {
-    KTextRun run;
+    STextRun run;
     const bool spaced = advances.size() >= text.size();
     std::string whole;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -105,13 +105,13 @@ std::u32string DecodeUtf16(const uint8_t* text, size_t units) {
     return result;
 }
 
-void CMetafileCanvas::TextOut(KPointD reference, const std::u32string& text, const std::vector<double>& advances,
-                              uint32_t options, const KBoxD* rect) {
+void CMetafileCanvas::TextOut(SPointD reference, const std::u32string& text, const std::vector<double>& advances,
+                              uint32_t options, const SBoxD* rect) {
     const cairo_matrix_t toPixels = LogicalToPixels();
     if (m_pathOpen || !IsUsable(toPixels)) return;
     if (rect && (options & kTextOpaque)) FillBox(*rect, m_state.bkColour, toPixels);
 
-    const KFontSpec& font = m_state.font;
+    const SFontSpec& font = m_state.font;
     cairo_select_font_face(m_cr, "sans-serif", font.italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
                            font.weight >= 600 ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(m_cr, kReferenceEm);
@@ -128,7 +128,7 @@ void CMetafileCanvas::TextOut(KPointD reference, const std::u32string& text, con
     if (m_mode == KCanvasMode::kDraw) em = std::min(em, kMaxEmPixels);
     if (!(em >= kMinEm) || !std::isfinite(em)) return;
 
-    const KTextRun run = LayOut(m_cr, text, advances, std::hypot(toPixels.xx, toPixels.yx), em);
+    const STextRun run = LayOut(m_cr, text, advances, std::hypot(toPixels.xx, toPixels.yx), em);
     const uint32_t align = m_state.textAlign;
     const bool updateCp = (align & kAlignUpdateCp) != 0;
     double left = 0;
@@ -142,7 +142,7 @@ void CMetafileCanvas::TextOut(KPointD reference, const std::u32string& text, con
     const cairo_matrix_t& world = m_state.mapping.world;
     const double flip = PageMatrix().yy < 0 ? -1 : 1;
     const double angle = flip * std::atan2(world.yx, world.xx) - font.escapement / 10 * std::numbers::pi / 180;
-    const KPointD origin = Transform(toPixels, updateCp ? m_state.position : reference);
+    const SPointD origin = Transform(toPixels, updateCp ? m_state.position : reference);
     cairo_matrix_t textToPixels;
     cairo_matrix_init_translate(&textToPixels, origin.x, origin.y);
     cairo_matrix_rotate(&textToPixels, angle);
@@ -153,7 +153,7 @@ void CMetafileCanvas::TextOut(KPointD reference, const std::u32string& text, con
         const double end = (align & kAlignHorizontalMask) == kAlignRight ? left : left + run.width;
         m_state.position = Transform(toLogical, Transform(textToPixels, {end, 0}));
     }
-    const KBoxD cell = KBoxD::Of({left, baseline - ascent * em}, {left + run.width, baseline + descent * em});
+    const SBoxD cell = SBoxD::Of({left, baseline - ascent * em}, {left + run.width, baseline + descent * em});
     CDevicePath outline;
     CPathBuilder(textToPixels, outline).Box(cell);
     if (run.pieces.empty() || !Account(outline.Bounds(), text.size())) return;

@@ -70,13 +70,13 @@ enum : uint16_t {
 };
 
 // A point stored y first, as most records do.
-KPointD PointYX(const CRecordBytes& p, size_t at) { return {double(p.S16(at + 2)), double(p.S16(at))}; }
+SPointD PointYX(const CRecordBytes& p, size_t at) { return {double(p.S16(at + 2)), double(p.S16(at))}; }
 // A box stored bottom, right, top, left.
-KBoxD BoxBRTL(const CRecordBytes& p, size_t at) { return KBoxD::Of(PointYX(p, at + 4), PointYX(p, at)); }
+SBoxD BoxBRTL(const CRecordBytes& p, size_t at) { return SBoxD::Of(PointYX(p, at + 4), PointYX(p, at)); }
 COLORREF Colour(const CRecordBytes& p, size_t at) { return p.U32(at) & 0xFFFFFF; }
 
-std::vector<KPointD> PointsXY(const CRecordBytes& p, size_t at, size_t count) {
-    std::vector<KPointD> points;
+std::vector<SPointD> PointsXY(const CRecordBytes& p, size_t at, size_t count) {
+    std::vector<SPointD> points;
     if (!p.Has(at, count * 4)) return points;
     points.reserve(count);
     for (size_t i = 0; i < count; ++i) points.push_back({double(p.S16(at + 4 * i)), double(p.S16(at + 4 * i + 2))});
@@ -88,7 +88,7 @@ public:
     CWmfReader(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
     bool Open(std::string& error);
     bool PictureSize(double dpi, double& width, double& height, std::string& error) const override;
-    KBoxD Frame() const override;
+    SBoxD Frame() const override;
     void Play(CMetafileCanvas& canvas) const override;
 
 private:
@@ -107,19 +107,19 @@ private:
     uint16_t m_objectCount = 0;
     double m_unitsPerInch = kDefaultUnitsPerInch;
     bool m_placeable = false;
-    KBoxD m_deviceBox;  // the picture box in reference-device units, when the file gives one
-    KMapping m_initial;
+    SBoxD m_deviceBox;  // the picture box in reference-device units, when the file gives one
+    SMapping m_initial;
 };
 
 bool CWmfReader::Open(std::string& error) {
     size_t offset = 0;
     const CRecordBytes whole(m_data, m_size);
     if (whole.U32(0) == kPlaceableKey) {
-        const KBoxD box =
-            KBoxD::Of({double(whole.S16(6)), double(whole.S16(8))}, {double(whole.S16(10)), double(whole.S16(12))});
+        const SBoxD box =
+            SBoxD::Of({double(whole.S16(6)), double(whole.S16(8))}, {double(whole.S16(10)), double(whole.S16(12))});
         if (box.Width() > 0 && box.Height() > 0) {
             m_placeable = true;
-            m_deviceBox = KBoxD::Of({0, 0}, {box.Width(), box.Height()});
+            m_deviceBox = SBoxD::Of({0, 0}, {box.Width(), box.Height()});
             m_initial.windowOrg = {box.left, box.top};
             m_initial.windowExt = m_initial.viewportExt = {box.Width(), box.Height()};
         }
@@ -158,10 +158,10 @@ void CWmfReader::ForEachRecord(Visit&& visit) const {
 // Without a placeable header the first window extent the file sets stands for the picture box.
 void CWmfReader::FindWindow() {
     ForEachRecord([&](uint16_t function, const CRecordBytes& p) {
-        const KPointD ext = PointYX(p, 0);
+        const SPointD ext = PointYX(p, 0);
         if (function != kSetWindowExt || ext.x == 0 || ext.y == 0) return true;
         m_initial.viewportExt = {std::fabs(ext.x), std::fabs(ext.y)};
-        m_deviceBox = KBoxD::Of({0, 0}, m_initial.viewportExt);
+        m_deviceBox = SBoxD::Of({0, 0}, m_initial.viewportExt);
         return false;
     });
 }
@@ -172,7 +172,7 @@ bool CWmfReader::PictureSize(double dpi, double& width, double& height, std::str
         height = m_deviceBox.Height() / m_unitsPerInch * dpi;
         return true;
     }
-    const KBoxD box = Frame();
+    const SBoxD box = Frame();
     if (!box.valid || box.Width() <= 0 || box.Height() <= 0) {
         error = "The WMF file gives no picture size";
         return false;
@@ -184,10 +184,10 @@ bool CWmfReader::PictureSize(double dpi, double& width, double& height, std::str
 }
 
 // What the file draws fills the picture, however its window was set.
-KBoxD CWmfReader::Frame() const {
+SBoxD CWmfReader::Frame() const {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    KBoxD ink;
+    SBoxD ink;
     {
         CMetafileCanvas canvas(cr, KCanvasMode::kMeasure, kIdentity, 1, 1);
         Play(canvas);
@@ -208,7 +208,7 @@ void CWmfReader::Play(CMetafileCanvas& canvas) const {
 }
 
 void CWmfReader::PlayRecord(CMetafileCanvas& canvas, uint16_t function, const CRecordBytes& p) const {
-    KDcState& state = canvas.State();
+    SDcState& state = canvas.State();
     switch (function) {
     case kSaveDc: canvas.SaveDc(); break;
     case kRestoreDc: canvas.RestoreDc(p.S16(0)); break;
@@ -225,13 +225,13 @@ void CWmfReader::PlayRecord(CMetafileCanvas& canvas, uint16_t function, const CR
     case kSetViewportOrg: canvas.SetViewportOrg(PointYX(p, 0)); break;
     case kSetViewportExt: canvas.SetViewportExt(PointYX(p, 0)); break;
     case kOffsetWindowOrg: {
-        const KPointD by = PointYX(p, 0);
+        const SPointD by = PointYX(p, 0);
         state.mapping.windowOrg.x += by.x;
         state.mapping.windowOrg.y += by.y;
         break;
     }
     case kOffsetViewportOrg: {
-        const KPointD by = PointYX(p, 0);
+        const SPointD by = PointYX(p, 0);
         state.mapping.viewportOrg.x += by.x;
         state.mapping.viewportOrg.y += by.y;
         break;
@@ -285,16 +285,16 @@ void CWmfReader::CreateObject(CMetafileCanvas& canvas, uint16_t function, const 
     CObjectTable& objects = canvas.Objects();
     switch (function) {
     case kCreatePenIndirect:
-        objects.AddToFreeSlot(KPenSpec{p.U16(0), std::fabs(double(p.S16(2))), Colour(p, 6), {}});
+        objects.AddToFreeSlot(SPenSpec{p.U16(0), std::fabs(double(p.S16(2))), Colour(p, 6), {}});
         break;
     case kCreateBrushIndirect: {
         const uint16_t style = p.U16(0);
         const bool plain = style == kBrushSolid || style == kBrushNull || style == kBrushHatched;
-        objects.AddToFreeSlot(KBrushSpec{plain ? style : kBrushSolid, Colour(p, 2), p.U16(6), nullptr});
+        objects.AddToFreeSlot(SBrushSpec{plain ? style : kBrushSolid, Colour(p, 2), p.U16(6), nullptr});
         break;
     }
     case kCreateFontIndirect: {
-        KFontSpec font;
+        SFontSpec font;
         font.height = p.S16(0);
         font.escapement = p.S16(4);
         font.weight = p.S16(8);
@@ -306,14 +306,14 @@ void CWmfReader::CreateObject(CMetafileCanvas& canvas, uint16_t function, const 
     }
     case kDibCreatePatternBrush: {
         // The old bitmap form of pattern brushes is not drawn: the brush then paints nothing.
-        KBrushSpec brush{kBrushPattern, 0, 0, nullptr};
+        SBrushSpec brush{kBrushPattern, 0, 0, nullptr};
         if (p.U16(0) != kBrushPattern && p.Size() > 4)
             brush.pattern = DecodeDib(p.At(4), p.Size() - 4, nullptr, 0).surface;
         objects.AddToFreeSlot(brush);
         break;
     }
-    case kCreatePatternBrush: objects.AddToFreeSlot(KBrushSpec{kBrushPattern, 0, 0, nullptr}); break;
-    default: objects.AddToFreeSlot(KPlaceholder{}); break;
+    case kCreatePatternBrush: objects.AddToFreeSlot(SBrushSpec{kBrushPattern, 0, 0, nullptr}); break;
+    default: objects.AddToFreeSlot(SPlaceholder{}); break;
     }
 }
 
@@ -328,9 +328,9 @@ void CWmfReader::PlayText(CMetafileCanvas& canvas, uint16_t function, const CRec
     const size_t length = p.U16(4);
     const uint16_t options = p.U16(6);
     size_t at = 8;
-    KBoxD rect;
+    SBoxD rect;
     if (options & (kTextOpaque | kTextClipped)) {
-        rect = KBoxD::Of({double(p.S16(8)), double(p.S16(10))}, {double(p.S16(12)), double(p.S16(14))});
+        rect = SBoxD::Of({double(p.S16(8)), double(p.S16(10))}, {double(p.S16(12)), double(p.S16(14))});
         at = 16;
     }
     if (!p.Has(at, length)) return;
@@ -350,9 +350,9 @@ void CWmfReader::PlayBitmap(CMetafileCanvas& canvas, uint16_t function, const CR
             canvas.PatBlt(PointYX(p, 14), PointYX(p, 10), rop);
             return;
         }
-        const KPointD size = PointYX(p, 8);
-        const KPointD source = PointYX(p, 4);
-        const KDib dib = DecodeDib(p.At(16), p.Size() - std::min<size_t>(p.Size(), 16), nullptr, 0);
+        const SPointD size = PointYX(p, 8);
+        const SPointD source = PointYX(p, 4);
+        const SDib dib = DecodeDib(p.At(16), p.Size() - std::min<size_t>(p.Size(), 16), nullptr, 0);
         canvas.StretchBitmap(dib, DibSourceBox(dib, source.x, source.y, size.x, size.y, false), PointYX(p, 12), size,
                              rop);
         return;
@@ -365,9 +365,9 @@ void CWmfReader::PlayBitmap(CMetafileCanvas& canvas, uint16_t function, const CR
     const size_t at = function == kStretchDib ? 6 : 4;
     const size_t bitmap = at + 16;
     if (!p.Has(bitmap, 1)) return;
-    const KPointD sourceSize = PointYX(p, at);
-    const KPointD source = PointYX(p, at + 4);
-    const KDib dib = DecodeDib(p.At(bitmap), p.Size() - bitmap, nullptr, 0);
+    const SPointD sourceSize = PointYX(p, at);
+    const SPointD source = PointYX(p, at + 4);
+    const SDib dib = DecodeDib(p.At(bitmap), p.Size() - bitmap, nullptr, 0);
     canvas.StretchBitmap(dib,
                          DibSourceBox(dib, source.x, source.y, sourceSize.x, sourceSize.y, function == kStretchDib),
                          PointYX(p, at + 12), PointYX(p, at + 8), rop);

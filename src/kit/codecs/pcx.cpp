@@ -24,7 +24,7 @@ constexpr uint8_t kRunMark = 0xC0;
 constexpr uint8_t kLongestRun = 0x3F;
 constexpr uint32_t kLargestSide = 65536;
 
-struct KPcxHeader {
+struct SPcxHeader {
     uint8_t version = 0;
     uint8_t encoding = 0;
     uint8_t bits = 0;  // per pixel and plane
@@ -36,7 +36,7 @@ struct KPcxHeader {
     uint16_t lineBytes = 0;  // per plane
 
     // raw holds the whole header.
-    explicit KPcxHeader(const uint8_t* raw)
+    explicit SPcxHeader(const uint8_t* raw)
         : version(raw[1]),
           encoding(raw[2]),
           bits(raw[3]),
@@ -133,7 +133,7 @@ private:
 };
 
 // One scan line (all planes, each lineBytes long) into picture row y.
-void StoreLine(const KPcxHeader& header, const uint8_t* line, uint32_t lineBytes, CPicture& picture, uint32_t y,
+void StoreLine(const SPcxHeader& header, const uint8_t* line, uint32_t lineBytes, CPicture& picture, uint32_t y,
                std::vector<uint8_t>& indices) {
     const uint32_t width = picture.GetWidth();
     uint8_t* dst = picture.GetBits(y);
@@ -186,7 +186,7 @@ public:
     const char* Patterns() const override { return "*.pcx"; }
 
     bool Recognise(const uint8_t* head, size_t size) const override {
-        if (size < 16 || !KPcxHeader::Starts(head)) return false;
+        if (size < 16 || !SPcxHeader::Starts(head)) return false;
         const uint8_t version = head[1], encoding = head[2], bits = head[3];
         return version <= kVersion && version != 1 && encoding <= kRunLengthEncoding &&
                (bits == 1 || bits == 2 || bits == 4 || bits == 8);
@@ -197,8 +197,8 @@ public:
         uint8_t raw[kHeaderSize];
         reader.Bytes(raw, sizeof raw);
         if (reader.IsShort()) return Fail(picture, "The PCX header is truncated");
-        if (!KPcxHeader::Starts(raw)) return Fail(picture, "Not a PCX file");
-        const KPcxHeader header(raw);
+        if (!SPcxHeader::Starts(raw)) return Fail(picture, "Not a PCX file");
+        const SPcxHeader header(raw);
         if (header.encoding > kRunLengthEncoding)
             return Fail(picture, "Unsupported PCX encoding " + std::to_string(header.encoding));
         const uint32_t bpp = header.PictureBpp();

@@ -21,7 +21,7 @@ namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-struct KPngStream {
+struct SPngStream {
     CKitFile* file = nullptr;
     char message[256] = {};
     // The picture whose progress and cancel flags the rows serve, and the rows of all passes.
@@ -31,7 +31,7 @@ struct KPngStream {
 };
 
 void ErrorHandler(png_structp png, png_const_charp text) {
-    auto* stream = static_cast<KPngStream*>(png_get_error_ptr(png));
+    auto* stream = static_cast<SPngStream*>(png_get_error_ptr(png));
     std::snprintf(stream->message, sizeof stream->message, "%s", text);
     png_longjmp(png, 1);
 }
@@ -40,23 +40,23 @@ void WarningHandler(png_structp, png_const_charp) {}
 
 // libpng calls this after each row of each pass, reading and writing alike.
 void ReportRow(png_structp png, png_uint_32 row, int pass) {
-    auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
+    auto* stream = static_cast<SPngStream*>(png_get_io_ptr(png));
     const uint64_t done = uint64_t(std::max(pass, 0)) * stream->height + std::min<uint64_t>(row, stream->height);
     if (!ReportRows(*stream->picture, done, uint64_t{stream->passes} * stream->height)) png_error(png, kCancelled);
 }
 
 void ReadData(png_structp png, png_bytep data, size_t size) {
-    auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
+    auto* stream = static_cast<SPngStream*>(png_get_io_ptr(png));
     if (!stream->file->ReadExact(data, size)) png_error(png, "the file is truncated");
 }
 
 void WriteData(png_structp png, png_bytep data, size_t size) {
-    auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
+    auto* stream = static_cast<SPngStream*>(png_get_io_ptr(png));
     if (!stream->file->WriteAll(data, size)) png_error(png, "the data could not be written");
 }
 
 void FlushData(png_structp png) {
-    auto* stream = static_cast<KPngStream*>(png_get_io_ptr(png));
+    auto* stream = static_cast<SPngStream*>(png_get_io_ptr(png));
     if (!stream->file->Flush()) png_error(png, "the data could not be written");
 }
 
@@ -211,7 +211,7 @@ private:
     }
 
     CPicture& m_picture;
-    KPngStream m_stream;
+    SPngStream m_stream;
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     std::vector<uint8_t> m_buffer;
@@ -339,7 +339,7 @@ private:
     }
 
     const CPicture& m_picture;
-    KPngStream m_stream;
+    SPngStream m_stream;
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     std::vector<uint8_t> m_row;

@@ -29,7 +29,7 @@ enum ImageType : uint8_t {
     kRunLength = 8,  // added to the three above
 };
 
-struct KTgaHeader {
+struct STgaHeader {
     uint8_t idLength = 0;
     uint8_t mapType = 0;
     uint8_t imageType = 0;
@@ -41,7 +41,7 @@ struct KTgaHeader {
     uint8_t depth = 0;
     uint8_t descriptor = 0;
 
-    explicit KTgaHeader(const uint8_t* raw)
+    explicit STgaHeader(const uint8_t* raw)
         : idLength(raw[0]),
           mapType(raw[1]),
           imageType(raw[2]),
@@ -118,7 +118,7 @@ private:
 uint8_t Expand5(uint32_t value) { return static_cast<uint8_t>((value << 3) | (value >> 2)); }
 
 // Reads the colour map into the palette; returns the alpha of each entry (32-bit entries only).
-std::array<uint8_t, 256> ReadColourMap(CByteReader& reader, const KTgaHeader& header, CPicture& picture) {
+std::array<uint8_t, 256> ReadColourMap(CByteReader& reader, const STgaHeader& header, CPicture& picture) {
     std::array<uint8_t, 256> alpha{};
     const uint32_t entryBytes = (header.mapEntryBits + 7u) / 8;
     for (uint32_t i = 0; i < header.mapLength; ++i) {
@@ -140,7 +140,7 @@ std::array<uint8_t, 256> ReadColourMap(CByteReader& reader, const KTgaHeader& he
 }
 
 // Turns one stored row into picture row y; alphaRow is null when the picture keeps no alpha.
-void StoreRow(const KTgaHeader& header, const uint8_t* stored, CPicture& picture, uint32_t y, uint8_t* alphaRow) {
+void StoreRow(const STgaHeader& header, const uint8_t* stored, CPicture& picture, uint32_t y, uint8_t* alphaRow) {
     const uint32_t width = picture.GetWidth();
     const bool mirrored = (header.descriptor & kRightToLeft) != 0;
     const uint32_t pixelBytes = header.PixelBytes();
@@ -216,7 +216,7 @@ public:
     // the map's fields blank and the alpha bits must fit in a byte.
     bool Recognise(const uint8_t* head, size_t size) const override {
         if (size < kHeaderSize) return false;
-        const KTgaHeader header(head);
+        const STgaHeader header(head);
         return header.Problem().empty() && (header.mapType == 1 || header.mapLength == 0) &&
                (header.descriptor & kAlphaBits) <= 8;
     }
@@ -226,7 +226,7 @@ public:
         uint8_t raw[kHeaderSize];
         reader.Bytes(raw, sizeof raw);
         if (reader.IsShort()) return Fail(picture, "The TGA header is truncated");
-        const KTgaHeader header(raw);
+        const STgaHeader header(raw);
         if (const std::string problem = header.Problem(); !problem.empty()) return Fail(picture, problem);
         const bool palette = header.Kind() != kTrueColour;
         if (!picture.Create(header.width, header.height, palette ? 8 : 24)) return false;

@@ -30,7 +30,7 @@ constexpr const char* kWriteFailed = "the data could not be written";
 
 // ---- libtiff on a kit file, with its messages kept instead of printed
 
-struct KTiffStream {
+struct STiffStream {
     CKitFile* file = nullptr;
     bool writing = false;
     std::string error;
@@ -48,18 +48,18 @@ struct KTiffStream {
 int KeepError(TIFF*, void* user, const char* module, const char* format, va_list arguments) {
     char text[512];
     std::vsnprintf(text, sizeof text, format, arguments);
-    static_cast<KTiffStream*>(user)->error = module && *module ? std::string(module) + ": " + text : text;
+    static_cast<STiffStream*>(user)->error = module && *module ? std::string(module) + ": " + text : text;
     return 1;
 }
 
 int IgnoreWarning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 
 tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
-    return static_cast<tmsize_t>(static_cast<KTiffStream*>(handle)->file->Read(buffer, static_cast<size_t>(size)));
+    return static_cast<tmsize_t>(static_cast<STiffStream*>(handle)->file->Read(buffer, static_cast<size_t>(size)));
 }
 
 tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
-    auto* stream = static_cast<KTiffStream*>(handle);
+    auto* stream = static_cast<STiffStream*>(handle);
     errno = 0;
     const size_t written = stream->file->Write(buffer, static_cast<size_t>(size));
     if (written < static_cast<size_t>(size)) stream->NoteWriteFailure();
@@ -67,7 +67,7 @@ tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
 }
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int origin) {
-    auto* stream = static_cast<KTiffStream*>(handle);
+    auto* stream = static_cast<STiffStream*>(handle);
     errno = 0;
     if (!stream->file->Seek(static_cast<int64_t>(offset), origin)) {
         if (stream->writing) stream->NoteWriteFailure();
@@ -78,7 +78,7 @@ toff_t SeekProc(thandle_t handle, toff_t offset, int origin) {
 
 int CloseProc(thandle_t) { return 0; }
 
-toff_t SizeProc(thandle_t handle) { return static_cast<toff_t>(static_cast<KTiffStream*>(handle)->file->Size()); }
+toff_t SizeProc(thandle_t handle) { return static_cast<toff_t>(static_cast<STiffStream*>(handle)->file->Size()); }
 
 int MapProc(thandle_t, void**, toff_t*) { return 0; }
 
@@ -121,7 +121,7 @@ public:
     }
 
 private:
-    KTiffStream m_stream;
+    STiffStream m_stream;
     TIFF* m_tiff = nullptr;
 };
 
@@ -129,7 +129,7 @@ private:
 
 enum class KTiffKind { Bilevel, Grey, Palette, Rgb, Cmyk };
 
-struct KTiffPage {
+struct STiffPage {
     uint32_t width = 0;
     uint32_t height = 0;
     uint16_t bits = 1;
@@ -199,14 +199,14 @@ private:
 
     // Samples the RGBA conversion does not take, brought to 8 bits here: 12 and 32 bits, and floats.
     bool WideSamples() const {
-        const KTiffPage& p = m_page;
+        const STiffPage& p = m_page;
         return (p.sampleFormat == SAMPLEFORMAT_UINT && (p.bits == 12 || p.bits == 32)) ||
                (p.sampleFormat == SAMPLEFORMAT_IEEEFP && p.bits == 32);
     }
 
     // The layouts read sample by sample; the rest go through the RGBA conversion.
     bool NativeKind(KTiffKind& kind) const {
-        const KTiffPage& p = m_page;
+        const STiffPage& p = m_page;
         if (p.compression == COMPRESSION_OJPEG || (p.planar != PLANARCONFIG_CONTIG && p.samples > 1)) return false;
         const bool sampleBytes = p.bits == 8 || p.bits == 16 || WideSamples();
         switch (p.photometric) {
@@ -452,7 +452,7 @@ private:
     const CTiffHandle& m_handle;
     TIFF* m_tiff;
     CPicture& m_picture;
-    KTiffPage m_page;
+    STiffPage m_page;
     KTiffKind m_kind = KTiffKind::Rgb;
     bool m_withAlpha = false;
     std::vector<uint8_t> m_scanline;

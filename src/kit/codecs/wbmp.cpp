@@ -15,7 +15,7 @@ constexpr uint32_t kLongestHeader = 2 + 2 * kFieldBytes;
 constexpr uint8_t kMoreBytes = 0x80;
 constexpr uint8_t kWhiteFrom = 128;  // grey level from which a pixel is written white
 
-struct KWbmpHeader {
+struct SWbmpHeader {
     uint32_t width = 0;
     uint32_t height = 0;
     uint32_t size = 0;  // bytes
@@ -36,7 +36,7 @@ bool ParseField(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
 }
 
 // Type 0 with a plain fixed header (no extension headers) and a size the kit can hold.
-bool ParseHeader(const uint8_t* head, size_t size, KWbmpHeader& header) {
+bool ParseHeader(const uint8_t* head, size_t size, SWbmpHeader& header) {
     if (size < 4 || head[0] != 0 || head[1] != 0) return false;
     const uint8_t* p = head + 2;
     const uint8_t* end = head + size;
@@ -62,7 +62,7 @@ public:
     // The signature is weak: the header must parse and the file must not be shorter than the
     // head already seen.
     bool Recognise(const uint8_t* head, size_t size) const override {
-        KWbmpHeader header;
+        SWbmpHeader header;
         return ParseHeader(head, size, header) && header.FileSize() >= size;
     }
 
@@ -70,7 +70,7 @@ public:
         CByteReader reader(file);
         uint8_t head[kLongestHeader];
         reader.Bytes(head, sizeof head);
-        KWbmpHeader header;
+        SWbmpHeader header;
         if (!ParseHeader(head, sizeof head, header)) return Fail(picture, "Not a WBMP file of type 0");
         if (!picture.Create(header.width, header.height, 1)) return false;
         picture.SetPaletteColor(1, RGBQUAD{255, 255, 255, 0});
