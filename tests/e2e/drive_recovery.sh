@@ -34,11 +34,13 @@ xdotool search --sync --onlyvisible --name '^Kestrix' >/dev/null
 sleep 2
 xdotool key Return
 sleep 1
-# The reopened picture is changed and keeps its file: Save writes there and removes the copy.
+# The reopened picture is changed and keeps its file: Save writes there and removes the copy. With
+# no window manager the main window gets the keys only once it is given the focus.
+window=$(xdotool search --onlyvisible --name '^Kestrix' | head -n 1)
+xdotool windowfocus --sync "$window"
 xdotool key ctrl+s
 wait_for no_copy
 sleep 1
-window=$(xdotool search --onlyvisible --name '^Kestrix' | head -n 1)
 xdotool windowfocus --sync "$window" mousemove --window "$window" 16 10 click 1
 sleep 0.5
 xdotool key x
