@@ -106,26 +106,51 @@ CFrameDialog::CFrameDialog(CDemoDoc& doc, QWidget* parent, int mode)
     connect(m_use_background_box, &QCheckBox::clicked, m_picker->SelectButton(), &QPushButton::setEnabled);
 }
 
+// The settings each mode remembers its values in; the mode's own check box is the last int.
+struct CFrameDialog::SSettingKeys {
+    int CSettings::*useBackground;
+    int CSettings::*thickness;
+    int CSettings::*vertical;
+    int CSettings::*horizontal;
+    int CSettings::*modeFlag;
+    COLORREF CSettings::*background;
+    COLORREF CSettings::*border;
+    std::string CSettings::*path;
+};
+
+const CFrameDialog::SSettingKeys& CFrameDialog::Keys() const {
+    static const SSettingKeys kFrame{&CSettings::m_frame_img,  &CSettings::m_frame_thickness, &CSettings::m_frame_y,
+                                     &CSettings::m_frame_x,    &CSettings::m_frame_rounded,   &CSettings::m_frame_bgcol,
+                                     &CSettings::m_frame_bcol, &CSettings::m_frame_bimg};
+    static const SSettingKeys kShadow{&CSettings::m_drop_shadow_img,    &CSettings::m_drop_shadow_thickness,
+                                      &CSettings::m_drop_shadow_y,      &CSettings::m_drop_shadow_x,
+                                      &CSettings::m_drop_shadow_border, &CSettings::m_drop_shadow_bgcol,
+                                      &CSettings::m_drop_shadow_bcol,   &CSettings::m_drop_shadow_bimg};
+    return m_mode == kShadowMode ? kShadow : kFrame;
+}
+
 void CFrameDialog::LoadSettings(const CSettings& settings) {
-    m_use_background = settings.m_frame_img;
-    m_thickness = settings.m_frame_thickness;
-    m_vertical = settings.m_frame_y;
-    m_horizontal = settings.m_frame_x;
-    m_rounded = settings.m_frame_rounded;
-    m_background->SetColour(settings.m_frame_bgcol);
-    m_border->SetColour(settings.m_frame_bcol);
-    m_picker->SetPath(settings.m_frame_bimg);
+    const SSettingKeys& keys = Keys();
+    m_use_background = settings.*keys.useBackground;
+    m_thickness = settings.*keys.thickness;
+    m_vertical = settings.*keys.vertical;
+    m_horizontal = settings.*keys.horizontal;
+    (m_mode == kShadowMode ? m_draw_border : m_rounded) = settings.*keys.modeFlag;
+    m_background->SetColour(settings.*keys.background);
+    m_border->SetColour(settings.*keys.border);
+    m_picker->SetPath(settings.*keys.path);
 }
 
 void CFrameDialog::StoreSettings(CSettings& settings) const {
-    settings.m_frame_img = m_use_background;
-    settings.m_frame_thickness = m_thickness;
-    settings.m_frame_y = m_vertical;
-    settings.m_frame_x = m_horizontal;
-    settings.m_frame_rounded = m_rounded;
-    settings.m_frame_bgcol = m_background->Colour();
-    settings.m_frame_bcol = m_border->Colour();
-    settings.m_frame_bimg = m_picker->Path();
+    const SSettingKeys& keys = Keys();
+    settings.*keys.useBackground = m_use_background;
+    settings.*keys.thickness = m_thickness;
+    settings.*keys.vertical = m_vertical;
+    settings.*keys.horizontal = m_horizontal;
+    settings.*keys.modeFlag = m_mode == kShadowMode ? m_draw_border : m_rounded;
+    settings.*keys.background = m_background->Colour();
+    settings.*keys.border = m_border->Colour();
+    settings.*keys.path = m_picker->Path();
 }
 
 CEffectResult CFrameDialog::RunEffect(CPicture& source, std::unique_ptr<CPicture>& result) {
@@ -135,28 +160,6 @@ CEffectResult CFrameDialog::RunEffect(CPicture& source, std::unique_ptr<CPicture
 }
 
 CDropShadowDialog::CDropShadowDialog(CDemoDoc& doc, QWidget* parent) : CFrameDialog(doc, parent, kShadowMode) {}
-
-void CDropShadowDialog::LoadSettings(const CSettings& settings) {
-    m_use_background = settings.m_drop_shadow_img;
-    m_thickness = settings.m_drop_shadow_thickness;
-    m_vertical = settings.m_drop_shadow_y;
-    m_horizontal = settings.m_drop_shadow_x;
-    m_draw_border = settings.m_drop_shadow_border;
-    m_background->SetColour(settings.m_drop_shadow_bgcol);
-    m_border->SetColour(settings.m_drop_shadow_bcol);
-    m_picker->SetPath(settings.m_drop_shadow_bimg);
-}
-
-void CDropShadowDialog::StoreSettings(CSettings& settings) const {
-    settings.m_drop_shadow_img = m_use_background;
-    settings.m_drop_shadow_thickness = m_thickness;
-    settings.m_drop_shadow_y = m_vertical;
-    settings.m_drop_shadow_x = m_horizontal;
-    settings.m_drop_shadow_border = m_draw_border;
-    settings.m_drop_shadow_bgcol = m_background->Colour();
-    settings.m_drop_shadow_bcol = m_border->Colour();
-    settings.m_drop_shadow_bimg = m_picker->Path();
-}
 
 CEffectResult CDropShadowDialog::RunEffect(CPicture& source, std::unique_ptr<CPicture>& result) {
     return DropShadow(source, result,

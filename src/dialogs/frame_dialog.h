@@ -48,6 +48,9 @@ protected:
     CImagePicker* m_picker;
 
 private:
+    struct SSettingKeys;
+    const SSettingKeys& Keys() const;
+
     QCheckBox* m_use_background_box;
     CSpinEdit* m_thickness_edit;
     CSpinEdit* m_vertical_edit;
@@ -60,9 +63,6 @@ class CDropShadowDialog : public CFrameDialog {
     Q_OBJECT
 public:
     CDropShadowDialog(CDemoDoc& doc, QWidget* parent);
-
-    void LoadSettings(const CSettings& settings) override;
-    void StoreSettings(CSettings& settings) const override;
 
 protected:
     CEffectResult RunEffect(CPicture& source, std::unique_ptr<CPicture>& result) override;
