@@ -6,6 +6,7 @@
 set -e
 editor="$1" picture="$2"
 copies="$XDG_STATE_HOME/kestrix/recovery"
+. "$(dirname "$0")/editor_keys.sh"
 # Waits up to 30 s until the command succeeds.
 wait_for() {
   tries=0
@@ -41,7 +42,4 @@ xdotool windowfocus --sync "$window"
 xdotool key ctrl+s
 wait_for no_copy
 sleep 1
-xdotool windowfocus --sync "$window" mousemove --window "$window" 16 10 click 1
-sleep 0.5
-xdotool key x
-wait "$pid"
+exit_editor

@@ -4,11 +4,7 @@
 # Usage: drive_resize.sh EDITOR PICTURE SAVED_NAME WIDTH
 set -e
 editor="$1" picture="$2" saved="$3" width="$4"
-# "&File" and "E&ffects" share their Alt key, so the File menu is opened with a click on it.
-open_file_menu() {
-  xdotool windowfocus --sync "$window" mousemove --window "$window" 16 10 click 1
-  sleep 0.5
-}
+. "$(dirname "$0")/editor_keys.sh"
 QT_QPA_PLATFORM=xcb "$editor" "$picture" &
 pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Kestrix' | head -n 1)
@@ -24,12 +20,5 @@ xdotool type --delay 20 "$width"
 xdotool key Return
 # Save As waits until the worker has finished with the picture.
 sleep 1.5
-open_file_menu
-xdotool key a
-xdotool search --sync --onlyvisible --name '^Save image file$' >/dev/null
-xdotool type --delay 20 "$saved"
-xdotool key Return
-while [ ! -s "$saved" ]; do sleep 0.2; done
-open_file_menu
-xdotool key x
-wait "$pid"
+save_as "$saved"
+exit_editor

@@ -4,11 +4,7 @@
 # Usage: drive_selection.sh EDITOR PICTURE SAVED_NAME
 set -e
 editor="$1" picture="$2" saved="$3"
-# "&File" and "E&ffects" share their Alt key, so the File menu is opened with a click on it.
-open_file_menu() {
-  xdotool windowfocus --sync "$window" mousemove --window "$window" 16 10 click 1
-  sleep 0.5
-}
+. "$(dirname "$0")/editor_keys.sh"
 QT_QPA_PLATFORM=xcb "$editor" "$picture" &
 pid=$!
 # The main window's title names the picture once its window is open: only then do the keys reach it.
@@ -30,12 +26,5 @@ sleep 0.5
 # Crop is the one above.
 xdotool key --delay 300 alt+v Right Up Up Return
 sleep 0.5
-open_file_menu
-xdotool key a
-xdotool search --sync --onlyvisible --name '^Save image file$' >/dev/null
-xdotool type --delay 20 "$saved"
-xdotool key Return
-while [ ! -s "$saved" ]; do sleep 0.2; done
-open_file_menu
-xdotool key x
-wait "$pid"
+save_as "$saved"
+exit_editor

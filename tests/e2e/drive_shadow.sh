@@ -4,11 +4,7 @@
 # Usage: drive_shadow.sh EDITOR PICTURE SAVED_NAME
 set -e
 editor="$1" picture="$2" saved="$3"
-# "&File" and "E&ffects" share their Alt key, so the File menu is opened with a click on it.
-open_file_menu() {
-  xdotool windowfocus --sync "$window" mousemove --window "$window" 16 10 click 1
-  sleep 0.5
-}
+. "$(dirname "$0")/editor_keys.sh"
 # shellcheck disable=SC2086
 QT_QPA_PLATFORM=xcb "$editor" $picture &
 pid=$!
@@ -27,12 +23,5 @@ sleep 1
 # Round again to the thickness: Return there is Apply.
 xdotool key --delay 200 Tab Tab Return
 while xdotool search --onlyvisible --name '^Drop Shadow$' >/dev/null 2>&1; do sleep 0.2; done
-open_file_menu
-xdotool key a
-xdotool search --sync --onlyvisible --name '^Save image file$' >/dev/null
-xdotool type --delay 20 "$saved"
-xdotool key Return
-while [ ! -s "$saved" ]; do sleep 0.2; done
-open_file_menu
-xdotool key x
-wait "$pid"
+save_as "$saved"
+exit_editor
