@@ -17,9 +17,6 @@
 #include "kit/picture.h"
 #include "test_support.h"
 
-// Fontconfig keeps its caches until the process ends; leak checking is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace {
 
 using Data = std::vector<uint8_t>;
