@@ -42,14 +42,14 @@ const std::map<int, CDialogOpener>& DialogOpeners() {
 }  // namespace
 
 bool CEffectCommands::UpdateCommand(int id, SCommandUi& ui) {
-    CDemoDoc* document = m_active_document();
+    CDemoDoc* document = ActiveDocumentNow();
     if (!DialogOpeners().count(id) || !document) return false;
     ui.enabled = EvaluateCommand(*document, id).enabled;
     return true;
 }
 
 void CEffectCommands::RunCommand(int id) {
-    if (CDemoDoc* document = m_active_document()) OpenEffectDialogFor(id, *document, m_dialog_parent);
+    if (CDemoDoc* document = ActiveDocumentNow()) OpenEffectDialogFor(id, *document, DialogParent());
 }
 
 bool OpenEffectDialogFor(int id, CDemoDoc& doc, QWidget* parent) {

@@ -2,24 +2,16 @@
 // The effect dialogs' commands on the route of the active document, before the document's own link:
 // each is offered whenever a document is active and opens its dialog when the document has a
 // picture and no operation runs on it.
-#include <functional>
-
 #include "platform/command_target.h"
 
 class CDemoDoc;
 class QWidget;
 
-class CEffectCommands : public CCommandTarget {
+class CEffectCommands : public CActiveDocumentTarget {
 public:
-    using ActiveDocument = std::function<CDemoDoc*()>;
-    CEffectCommands(ActiveDocument activeDocument, QWidget* dialogParent)
-        : m_active_document(std::move(activeDocument)), m_dialog_parent(dialogParent) {}
+    using CActiveDocumentTarget::CActiveDocumentTarget;
     bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
-
-private:
-    ActiveDocument m_active_document;
-    QWidget* m_dialog_parent;
 };
 
 // Opens the effect dialog of the command on the document; false when the command has none, the

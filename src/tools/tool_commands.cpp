@@ -7,15 +7,15 @@
 #include "tools/palette_dialog.h"
 
 bool CToolCommands::UpdateCommand(int id, SCommandUi& ui) {
-    CDemoDoc* document = m_active_document();
+    CDemoDoc* document = ActiveDocumentNow();
     if (id != ID_PALETTE || !document) return false;
     ui.enabled = EvaluateCommand(*document, id).enabled;
     return true;
 }
 
 void CToolCommands::RunCommand(int id) {
-    CDemoDoc* document = m_active_document();
-    if (id == ID_PALETTE && document) RunPaletteEditor(*document, m_dialog_parent);
+    CDemoDoc* document = ActiveDocumentNow();
+    if (id == ID_PALETTE && document) RunPaletteEditor(*document, DialogParent());
 }
 
 bool RunPaletteEditor(CDemoDoc& doc, QWidget* parent) {
