@@ -35,6 +35,8 @@ bool CEffectSession::Preview(const CEffectRun& effect) {
     m_previewed = true;
     const bool applied = ApplyEffect(m_doc, effect);
     m_doc.UpdateAllViews(HINT_REPAINT);
+    // Most effects change the picture's size.
+    m_doc.UpdateStatusPanes();
     return applied;
 }
 
@@ -56,5 +58,6 @@ bool RunDirectEffect(CDemoDoc& doc, const CEffectRun& effect) {
     doc.SaveSnapshot();
     if (!ApplyEffect(doc, effect)) return false;
     doc.UpdateAllViews(HINT_REPAINT);
+    doc.UpdateStatusPanes();
     return true;
 }

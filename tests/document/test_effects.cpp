@@ -67,6 +67,23 @@ TEST_F(EffectsTest, ApplyKeepsOneStep) {
     EXPECT_EQ(doc.History().Level(), 1);
 }
 
+TEST_F(EffectsTest, ThePicturesNewSizeShowsInTheStatusBar) {
+    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    const CEffectRun enlarge = [](CPicture& source, std::unique_ptr<CPicture>& output) {
+        output = std::make_unique<CPicture>(10, 6, source.GetBpp());
+        return CEffectResult::Done();
+    };
+    {
+        CEffectSession session(doc);
+        ASSERT_TRUE(session.Preview(enlarge));
+        EXPECT_EQ(m_host.m_panes[STATUS_PANE_SIZE].rfind("(10x6x24)", 0), 0u) << m_host.m_panes[STATUS_PANE_SIZE];
+        session.Cancel();
+        EXPECT_EQ(m_host.m_panes[STATUS_PANE_SIZE].rfind("(4x4x24)", 0), 0u) << m_host.m_panes[STATUS_PANE_SIZE];
+    }
+    ASSERT_TRUE(RunDirectEffect(doc, enlarge));
+    EXPECT_EQ(m_host.m_panes[STATUS_PANE_SIZE].rfind("(10x6x24)", 0), 0u) << m_host.m_panes[STATUS_PANE_SIZE];
+}
+
 TEST_F(EffectsTest, FailedEffectShowsItsTextAndCancelRestores) {
     CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     CEffectSession session(doc);
