@@ -18,6 +18,7 @@
 #include "document/jpeg_size_limit.h"
 #include "effects/random.h"
 #include "kit/codecs/codec.h"
+#include "kit/frame_source.h"
 #include "kit/frames_budget.h"
 #include "kit/picture.h"
 
@@ -209,37 +210,62 @@ private:
         }
         const long frames = m_options.allFrames ? std::max(1L, first.GetNumFrames()) : 1;
         if (frames > 1 && !AllFramesFit(first, error)) return;
-        const bool together = frames > 1 && HoldsSeveralPictures(format);
-        std::vector<std::unique_ptr<CPicture>> results;
+        CFramesThroughChain source(*this, index, hint, frames, format, first);
+        if (frames > 1 && HoldsSeveralPictures(format)) {
+            SaveFrames(source, path, format, error);
+            return;
+        }
         for (long frame = 0; frame < frames; ++frame) {
-            const std::string where = frames > 1 ? "frame " + std::to_string(frame + 1) + ": " : "";
-            auto picture = std::make_unique<CPicture>();
-            if (frame == 0) {
-                picture->Swap(first);
-            } else {
-                picture->SetFrame(frame);
-                if (!picture->Load(input, hint)) {
-                    error = where + picture->GetLastError();
-                    return;
-                }
-            }
-            if (!RunChain(*picture, index, error)) {
-                error = where + error;
-                return;
-            }
-            PrepareEncoding(*picture, format);
-            if (together) {
-                results.push_back(std::move(picture));
-                continue;
-            }
+            CPicture* picture = source.Frame(frame, error);
+            if (!picture) return;
             const std::string framePath = frames > 1 ? NumberedPath(path, frame, frames) : path;
             if (!SavePicture(*picture, framePath, format, error)) {
-                error = where + error;
+                error = FramePrefix(frame, frames) + error;
                 return;
             }
         }
-        if (together) SaveFrames(results, path, format, error);
     }
+
+    static std::string FramePrefix(long frame, long frames) {
+        return frames > 1 ? "frame " + std::to_string(frame + 1) + ": " : "";
+    }
+
+    // An input's frames, each loaded, run through the chain and prepared for its encoder only when
+    // asked for, so that one frame at a time is held, also while a multi-page output is written.
+    class CFramesThroughChain final : public CFrameSource {
+    public:
+        CFramesThroughChain(const CBatch& batch, size_t input, int hint, long count, int format, CPicture& first)
+            : m_batch(batch), m_input(input), m_hint(hint), m_count(count), m_format(format), m_first(first) {}
+        long Count() const override { return m_count; }
+        CPicture* Frame(long frame, std::string& error) override {
+            m_picture.reset();
+            m_picture = std::make_unique<CPicture>();
+            if (frame == 0) {
+                m_picture->Swap(m_first);
+            } else {
+                m_picture->SetFrame(frame);
+                if (!m_picture->Load(m_batch.m_options.inputs[m_input], m_hint)) {
+                    error = FramePrefix(frame, m_count) + m_picture->GetLastError();
+                    return nullptr;
+                }
+            }
+            if (!m_batch.RunChain(*m_picture, m_input, error)) {
+                error = FramePrefix(frame, m_count) + error;
+                return nullptr;
+            }
+            m_batch.PrepareEncoding(*m_picture, m_format);
+            return m_picture.get();
+        }
+
+    private:
+        const CBatch& m_batch;
+        const size_t m_input;
+        const int m_hint;
+        const long m_count;
+        const int m_format;
+        CPicture& m_first;
+        std::unique_ptr<CPicture> m_picture;
+    };
 
     int OutputFormat(const std::string& path, const CPicture& picture) const {
         if (m_options.format) return *m_options.format;
@@ -299,13 +325,10 @@ private:
         return saved;
     }
 
-    static bool SaveFrames(const std::vector<std::unique_ptr<CPicture>>& frames, const std::string& path, int format,
-                           std::string& error) {
-        std::vector<CPicture*> pictures;
-        for (const auto& frame : frames) pictures.push_back(frame.get());
+    static bool SaveFrames(CFrameSource& frames, const std::string& path, int format, std::string& error) {
         std::string encodeError;
         const bool saved = WriteFileAtomically(
-            path, [&](CKitFile& file) { return CPicture::Encode(file, pictures, format, true, &encodeError); }, error);
+            path, [&](CKitFile& file) { return CPicture::Encode(file, frames, format, true, &encodeError); }, error);
         if (!saved && error.empty()) error = encodeError;
         return saved;
     }

@@ -18,6 +18,8 @@
 #include "kit/kit_types.h"
 #include "kit/pixel_buffer.h"
 
+class CFrameSource;
+
 // The default limit on a picture's pixels: it stops decompression bombs without refusing the
 // pictures of cameras and panoramas.
 constexpr uint64_t kDefaultMaxPixels = 1'000'000'000;
@@ -194,6 +196,8 @@ public:
     // count from the first picture; localColourTables false writes one global colour table.
     static bool Encode(CKitFile& file, const std::vector<CPicture*>& pictures, int type, bool localColourTables,
                        std::string* error = nullptr);
+    // The same with frames made one at a time, so that only one is held while the file is written.
+    static bool Encode(CKitFile& file, CFrameSource& frames, int type, bool localColourTables, std::string* error);
     // Recognises a format from the first bytes of a file; FORMAT_UNKNOWN when none fits.
     static int DetectFormat(const uint8_t* head, size_t size);
 

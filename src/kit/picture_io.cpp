@@ -5,6 +5,7 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/dib.h"
+#include "kit/frame_source.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
@@ -171,12 +172,17 @@ bool CPicture::Encode(std::vector<uint8_t>& buffer, int type) {
 
 bool CPicture::Encode(CKitFile& file, const std::vector<CPicture*>& pictures, int type, bool localColourTables,
                       std::string* error) {
+    CFrameList frames(pictures);
+    return Encode(file, frames, type, localColourTables, error);
+}
+
+bool CPicture::Encode(CKitFile& file, CFrameSource& frames, int type, bool localColourTables, std::string* error) {
     std::string text;
     bool ok = false;
     const CCodec* codec = FindCodec(type);
-    if (pictures.empty()) text = "There are no pictures to write";
+    if (frames.Count() <= 0) text = "There are no pictures to write";
     else if (!codec) text = "Unknown format to write";
-    else ok = codec->EncodeFrames(file, pictures, localColourTables, text);
+    else ok = codec->EncodeFrames(file, frames, localColourTables, text);
     if (!ok && error) *error = text;
     return ok;
 }

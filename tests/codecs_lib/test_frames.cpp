@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "codec_test_support.h"
+#include "kit/frame_source.h"
 #include "kit/frames_budget.h"
 #include "support/gif_bomb.h"
 
@@ -96,6 +97,51 @@ TEST(Frames, MultiPageTiffKeepsEachPageAsItWas) {
         EXPECT_EQ(page.GetBpp(), pages[static_cast<size_t>(k)].GetBpp()) << k;
         EXPECT_EQ(page.GetXDPI(), pages[static_cast<size_t>(k)].GetXDPI()) << k;
         EXPECT_TRUE(SameColours(pages[static_cast<size_t>(k)], page)) << k;
+    }
+}
+
+// Frames made one at a time into the same picture, as a batch makes them: an encoder that held on
+// to a frame after asking for the next would write the last one several times.
+class CReusedFrame final : public CFrameSource {
+public:
+    explicit CReusedFrame(std::vector<CPicture> frames) : m_frames(std::move(frames)) {}
+    long Count() const override { return static_cast<long>(m_frames.size()); }
+    CPicture* Frame(long index, std::string&) override {
+        EXPECT_EQ(index, m_next++);
+        m_picture = m_frames[static_cast<size_t>(index)];
+        return &m_picture;
+    }
+
+private:
+    std::vector<CPicture> m_frames;
+    CPicture m_picture;
+    long m_next = 0;
+};
+
+TEST(Frames, FramesAreWrittenAsTheSourceMakesThem) {
+    for (int format : {FORMAT_GIF, FORMAT_TIF}) {
+        // The first frame is the smallest: a GIF's screen must still hold the largest.
+        const std::vector<CPicture> frames{MakePattern(10, 6, 8), MakePattern(40, 9, 8), MakePattern(12, 30, 8)};
+        CReusedFrame source(frames);
+        CMemoryFile file;
+        std::string error;
+        ASSERT_TRUE(CPicture::Encode(file, source, format, true, &error)) << error;
+        for (long k = 0; k < 3; ++k) {
+            const CPicture& expected = frames[static_cast<size_t>(k)];
+            const CPicture frame = DecodeFrame(file.Data(), k, format);
+            EXPECT_EQ(frame.GetNumFrames(), 3) << format;
+            if (format == FORMAT_GIF) {
+                EXPECT_EQ(frame.GetWidth(), 40u);
+                EXPECT_EQ(frame.GetHeight(), 30u);
+                for (uint32_t y = 0; y < expected.GetHeight(); ++y)
+                    for (uint32_t x = 0; x < expected.GetWidth(); ++x)
+                        ASSERT_EQ(frame.GetPixelColor(x, 30 - expected.GetHeight() + y, false),
+                                  expected.GetPixelColor(x, y, false))
+                            << k << " at " << x << "," << y;
+            } else {
+                EXPECT_TRUE(SameColours(expected, frame)) << k;
+            }
+        }
     }
 }
 

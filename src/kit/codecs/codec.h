@@ -9,6 +9,7 @@
 #include "kit/kit_types.h"
 
 class CPicture;
+class CFrameSource;
 
 // What a file says about its picture, as a decoded picture would show it.
 struct SPictureFacts {
@@ -54,9 +55,8 @@ public:
     virtual bool CanEncode() const { return false; }
     // On failure returns false with a last-error text in picture.
     virtual bool Encode(CKitFile& file, CPicture& picture) const;
-    // Several pictures in one file (multi-page TIFF, animated GIF).
-    virtual bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures, bool localColourTables,
-                              std::string& error) const;
+    // Several pictures in one file (multi-page TIFF, animated GIF), taken from the source one at a time.
+    virtual bool EncodeFrames(CKitFile& file, CFrameSource& frames, bool localColourTables, std::string& error) const;
 };
 
 SPictureFacts FactsOf(const CPicture& picture);

@@ -14,6 +14,7 @@
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
 #include "kit/codecs/gif_code_width.h"
+#include "kit/frame_source.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
@@ -490,8 +491,8 @@ ColorMapObject* MakeTable(const CPicture& picture) {
 
 class CGifWriter {
 public:
-    CGifWriter(CKitFile& file, const std::vector<const CPicture*>& pictures, bool localTables)
-        : m_file(file), m_pictures(pictures), m_localTables(localTables) {}
+    CGifWriter(CKitFile& file, CFrameSource& frames, bool localTables)
+        : m_file(file), m_frames(frames), m_localTables(localTables) {}
     ~CGifWriter() {
         int error = 0;
         if (m_gif) EGifCloseFile(m_gif, &error);
@@ -500,36 +501,38 @@ public:
     CGifWriter(const CGifWriter&) = delete;
     CGifWriter& operator=(const CGifWriter&) = delete;
 
+    // Frames are written as they come; the logical screen, which must hold the largest, is first
+    // written with the first frame's size and corrected at the end.
     bool Write(std::string& error) {
-        m_images.resize(m_pictures.size());
-        for (size_t i = 0; i < m_pictures.size(); ++i) {
-            const CPicture* shared = !m_localTables && i > 0 ? m_images[0].picture : nullptr;
-            if (!PrepareImage(*m_pictures[i], shared, m_images[i], error)) return false;
+        const long count = m_frames.Count();
+        uint32_t width = 0, height = 0, firstWidth = 0, firstHeight = 0;
+        for (long i = 0; i < count; ++i) {
+            const CPicture* source = NextFrameToWrite(m_frames, i, error);
+            if (!source) return false;
+            SGifImage image;
+            if (!PrepareImage(*source, m_globalTable ? &m_shared : nullptr, image, error)) return false;
+            const CPicture& picture = *image.picture;
+            if (picture.GetWidth() > 0xFFFF || picture.GetHeight() > 0xFFFF) {
+                error = "The picture is too large for a GIF file";
+                return false;
+            }
+            width = std::max(width, picture.GetWidth());
+            height = std::max(height, picture.GetHeight());
+            if (i == 0) {
+                firstWidth = width;
+                firstHeight = height;
+                if (!Begin(picture, source->GetLoops(), count > 1, error)) return false;
+            }
+            if (!WriteImage(*source, image)) return Fail(error, m_gif->Error);
         }
-        int code = E_GIF_SUCCEEDED;
-        m_gif = EGifOpen(&m_file, WriteToFile, &code);
-        if (!m_gif) return Fail(error, code);
-        if (!m_localTables && !(m_globalTable = MakeTable(*m_images[0].picture)))
-            return Fail(error, E_GIF_ERR_NOT_ENOUGH_MEM);
-        uint32_t width = 0, height = 0;
-        for (const SGifImage& image : m_images) {
-            width = std::max(width, image.picture->GetWidth());
-            height = std::max(height, image.picture->GetHeight());
-        }
-        if (width > 0xFFFF || height > 0xFFFF) {
-            error = "The picture is too large for a GIF file";
-            return false;
-        }
-        EGifSetGifVersion(m_gif, true);
-        if (EGifPutScreenDesc(m_gif, static_cast<int>(width), static_cast<int>(height), 8, 0, m_globalTable) ==
-                GIF_ERROR ||
-            (m_images.size() > 1 && !WriteLoops(m_pictures.front()->GetLoops())))
-            return Fail(error, m_gif->Error);
-        for (size_t i = 0; i < m_images.size(); ++i)
-            if (!WriteImage(*m_pictures[i], m_images[i])) return Fail(error, m_gif->Error);
         GifFileType* gif = m_gif;
         m_gif = nullptr;
+        int code = E_GIF_SUCCEEDED;
         if (EGifCloseFile(gif, &code) == GIF_ERROR) return Fail(error, code);
+        if ((width != firstWidth || height != firstHeight) && !WriteScreenSize(width, height)) {
+            error = "Cannot write the GIF file: the data could not be written";
+            return false;
+        }
         if (!m_file.Flush()) {
             error = "Cannot write the GIF file: the data could not be written";
             return false;
@@ -538,6 +541,33 @@ public:
     }
 
 private:
+    // The header, the logical screen with the global colour table (the first frame's palette, which
+    // the later frames are mapped onto) and the loop count.
+    bool Begin(const CPicture& first, int loops, bool animated, std::string& error) {
+        int code = E_GIF_SUCCEEDED;
+        m_gif = EGifOpen(&m_file, WriteToFile, &code);
+        if (!m_gif) return Fail(error, code);
+        if (!m_localTables) {
+            if (!(m_globalTable = MakeTable(first))) return Fail(error, E_GIF_ERR_NOT_ENOUGH_MEM);
+            m_shared.Create(1, 1, first.GetBpp());
+            m_shared.SetPalette(first.GetPalette(), first.GetNumColors());
+        }
+        EGifSetGifVersion(m_gif, true);
+        if (EGifPutScreenDesc(m_gif, static_cast<int>(first.GetWidth()), static_cast<int>(first.GetHeight()), 8, 0,
+                              m_globalTable) == GIF_ERROR ||
+            (animated && !WriteLoops(loops)))
+            return Fail(error, m_gif->Error);
+        return true;
+    }
+
+    bool WriteScreenSize(uint32_t width, uint32_t height) {
+        constexpr int64_t kScreenSizeOffset = 6;  // after "GIF89a"
+        const uint8_t size[4] = {static_cast<uint8_t>(width & 0xFF), static_cast<uint8_t>(width >> 8),
+                                 static_cast<uint8_t>(height & 0xFF), static_cast<uint8_t>(height >> 8)};
+        return m_file.Seek(kScreenSizeOffset, SEEK_SET) && m_file.Write(size, sizeof size) == sizeof size &&
+               m_file.Seek(0, SEEK_END);
+    }
+
     static bool Fail(std::string& error, int code) {
         error = "Cannot write the GIF file: " + GifErrorText(code);
         return false;
@@ -581,9 +611,9 @@ private:
     }
 
     CKitFile& m_file;
-    const std::vector<const CPicture*>& m_pictures;
+    CFrameSource& m_frames;
     bool m_localTables;
-    std::vector<SGifImage> m_images;
+    CPicture m_shared;  // carries the global colour table's palette
     GifFileType* m_gif = nullptr;
     ColorMapObject* m_globalTable = nullptr;
     std::vector<GifPixelType> m_line;
@@ -607,28 +637,20 @@ public:
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {
         std::string error;
-        if (Write(file, {&picture}, false, error)) return true;
+        const std::vector<CPicture*> single{&picture};
+        CFrameList frames(single);
+        if (Write(file, frames, false, error)) return true;
         picture.SetLastError(error);
         return false;
     }
-    bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures, bool localColourTables,
-                      std::string& error) const override {
-        std::vector<const CPicture*> frames;
-        for (const CPicture* picture : pictures) {
-            if (!picture || !picture->IsValid()) {
-                error = "There is no picture to write";
-                return false;
-            }
-            frames.push_back(picture);
-        }
+    bool EncodeFrames(CKitFile& file, CFrameSource& frames, bool localColourTables, std::string& error) const override {
         return Write(file, frames, localColourTables, error);
     }
 
 private:
-    static bool Write(CKitFile& file, const std::vector<const CPicture*>& pictures, bool localTables,
-                      std::string& error) {
+    static bool Write(CKitFile& file, CFrameSource& frames, bool localTables, std::string& error) {
         return RunCodecStep(error, [&] {
-            CGifWriter writer(file, pictures, localTables);
+            CGifWriter writer(file, frames, localTables);
             return writer.Write(error);
         });
     }

@@ -7,7 +7,7 @@ bool CCodec::Encode(CKitFile&, CPicture& picture) const {
     return false;
 }
 
-bool CCodec::EncodeFrames(CKitFile&, const std::vector<CPicture*>&, bool, std::string& error) const {
+bool CCodec::EncodeFrames(CKitFile&, CFrameSource&, bool, std::string& error) const {
     error = std::string(Name()) + " files cannot hold several pictures";
     return false;
 }

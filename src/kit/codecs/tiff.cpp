@@ -16,6 +16,7 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/frame_source.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
@@ -661,38 +662,35 @@ public:
 
     bool Encode(CKitFile& file, CPicture& picture) const override {
         std::string error;
-        const std::vector<CPicture*> pages{&picture};
+        const std::vector<CPicture*> page{&picture};
+        CFrameList pages(page);
         if (RunCodecStep(error, [&] { return WritePages(file, pages, error); })) return true;
         picture.SetLastError(error);
         return false;
     }
 
-    bool EncodeFrames(CKitFile& file, const std::vector<CPicture*>& pictures, bool, std::string& error) const override {
-        return RunCodecStep(error, [&] { return WritePages(file, pictures, error); });
+    bool EncodeFrames(CKitFile& file, CFrameSource& pages, bool, std::string& error) const override {
+        return RunCodecStep(error, [&] { return WritePages(file, pages, error); });
     }
 
 private:
-    static bool WritePages(CKitFile& file, const std::vector<CPicture*>& pictures, std::string& error) {
-        if (pictures.size() > 0xFFFF) {
+    static bool WritePages(CKitFile& file, CFrameSource& pages, std::string& error) {
+        if (pages.Count() > 0xFFFF) {
             error = "Too many pages for one TIFF file";
             return false;
-        }
-        for (const CPicture* picture : pictures) {
-            if (!picture || !picture->IsValid()) {
-                error = "There is no picture to write";
-                return false;
-            }
         }
         CTiffHandle handle(file, "w");
         if (!handle.Get()) {
             error = "Cannot write the TIFF file: " + handle.Error("the file cannot be opened");
             return false;
         }
-        const auto count = static_cast<uint16_t>(pictures.size());
+        const auto count = static_cast<uint16_t>(pages.Count());
         for (uint16_t page = 0; page < count; ++page) {
-            CTiffPageWriter writer(handle.Get(), *pictures[page]);
+            CPicture* picture = NextFrameToWrite(pages, page, error);
+            if (!picture) return false;
+            CTiffPageWriter writer(handle.Get(), *picture);
             if (!writer.Write(page, count)) {
-                error = IsCancelled(*pictures[page])
+                error = IsCancelled(*picture)
                             ? kCancelled
                             : "Cannot write the TIFF file: " + handle.Error("the data could not be written");
                 return false;
