@@ -227,23 +227,14 @@ public:
         const THeif<heif_encoder> owned(encoder);
         const int quality =
             m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultQuality;
-        const bool lossless = quality == kLosslessQuality;
-        heif_error status =
-            lossless ? heif_encoder_set_lossless(encoder, 1) : heif_encoder_set_lossy_quality(encoder, quality);
-        // Lossless needs the samples stored as they are: full chroma, no colour matrix.
         const THeif<heif_encoding_options> options(heif_encoding_options_alloc());
         const THeif<heif_color_profile_nclx> identity(heif_nclx_color_profile_alloc());
         if (!options || !identity) {
             error = kOutOfMemory;
             return false;
         }
-        if (lossless && !Failed(status)) {
-            status = heif_encoder_set_parameter_string(encoder, "chroma", "444");
-            identity->matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
-            identity->full_range_flag = 1;
-            options->output_nclx_profile = identity.get();
-            if (!Failed(status)) status = heif_image_set_nclx_color_profile(image.get(), identity.get());
-        }
+        heif_error status = quality == kLosslessQuality ? KeepSamplesExactly(*encoder, *image, *options, *identity)
+                                                        : heif_encoder_set_lossy_quality(encoder, quality);
         if (IsCancelled(m_picture)) return Cancel(error);
         if (!Failed(status))
             status = heif_context_encode_image(m_context.get(), image.get(), encoder, options.get(), nullptr);
@@ -256,6 +247,19 @@ public:
     }
 
 private:
+    // Lossless needs the samples stored as they are: full chroma and no colour matrix, which the
+    // image must say of itself as well as the options.
+    static heif_error KeepSamplesExactly(heif_encoder& encoder, heif_image& image, heif_encoding_options& options,
+                                         heif_color_profile_nclx& identity) {
+        heif_error status = heif_encoder_set_lossless(&encoder, 1);
+        if (!Failed(status)) status = heif_encoder_set_parameter_string(&encoder, "chroma", "444");
+        identity.matrix_coefficients = heif_matrix_coefficients_RGB_GBR;
+        identity.full_range_flag = 1;
+        options.output_nclx_profile = &identity;
+        if (!Failed(status)) status = heif_image_set_nclx_color_profile(&image, &identity);
+        return status;
+    }
+
     static bool Cancel(std::string& error) {
         error = kCancelled;
         return false;
