@@ -3,7 +3,7 @@
 set -e
 PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev \
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev libkissfft-dev libzstd-dev \
-  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core \
+  libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libwebp-dev libheif-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
   libx11-dev libxcb1-dev libsane1 libsane-dev dbus-daemon openssl xvfb xauth xdotool adwaita-icon-theme"

@@ -53,8 +53,11 @@ enum KitFormat : int {
     FORMAT_PCX = 8,
     FORMAT_WBMP = 9,
     FORMAT_WMF = 10,
+    FORMAT_WEBP = 11,
+    FORMAT_HEIF = 12,
+    FORMAT_AVIF = 13,
 };
-constexpr int kFormatCount = 11;
+constexpr int kFormatCount = 14;
 
 // Colour spaces of Combine and Repair, in the order their dialogs list them.
 enum KitColourSpace : long {

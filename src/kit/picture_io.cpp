@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr size_t kHeadSize = 64;
+// Enough for the meta box of a usual HEIF file, which names the coding of its pictures.
+constexpr size_t kHeadSize = 4096;
 
 // Decodes with one codec into target, emptied first but for the frame and codec option asked for.
 bool DecodeWith(const CCodec& codec, CKitFile& file, long frame, uint32_t codecOption, CPicture& target) {

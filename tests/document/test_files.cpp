@@ -30,6 +30,9 @@ TEST(FormatTable, ExtensionsMapToFormats) {
         {"/p/a.Tif", FORMAT_TIF, FORMAT_TIF},
         {"/p/a.emf", FORMAT_WMF, -1},
         {"/p/a.wbmp", FORMAT_WBMP, FORMAT_WBMP},
+        {"/p/a.WebP", FORMAT_WEBP, FORMAT_WEBP},
+        {"/p/a.heif", FORMAT_HEIF, FORMAT_HEIF},
+        {"/p/a.avif", FORMAT_AVIF, FORMAT_AVIF},
         {"/p/a.", -1, -1},
     };
     for (const Case& c : cases) {
@@ -41,21 +44,25 @@ TEST(FormatTable, ExtensionsMapToFormats) {
     EXPECT_EQ(FirstExtension(FORMAT_WMF), "wmf");
     EXPECT_EQ(FirstExtension(FORMAT_UNKNOWN), "");
     EXPECT_FALSE(IsSavableFormat(FORMAT_WMF));
-    EXPECT_EQ(FileFilters(false).size(), 10u);
+    EXPECT_EQ(FirstExtension(FORMAT_HEIF), "heic");
+    EXPECT_EQ(FileFilters(false).size(), 13u);
     EXPECT_EQ(FilterPosition(FileFilters(false), FORMAT_ICO), 6);
 }
 
 TEST(FormatTable, RowsComeFromTheCodecsInDialogOrder) {
     const std::vector<SFormatRow>& rows = FormatTable();
-    ASSERT_EQ(rows.size(), 11u);
+    ASSERT_EQ(rows.size(), 14u);
     EXPECT_EQ(rows[0].filter_name, "Supported files");
     EXPECT_EQ(rows[0].patterns,
-              "*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.j2k;*.jp2;*.jbg");
+              "*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.webp;*.heic;*.heif;*.avif;"
+              "*.j2k;*.jp2;*.jbg");
     for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].id, static_cast<int>(i));
     EXPECT_EQ(rows[FORMAT_JPG].filter_name, "JPG files");
     EXPECT_EQ(rows[FORMAT_TIF].patterns, "*.tif;*.tiff");
     EXPECT_EQ(rows[FORMAT_WMF].filter_name, "WMF EMF files");
     EXPECT_FALSE(rows[FORMAT_WMF].save);
+    EXPECT_EQ(rows[FORMAT_AVIF].filter_name, "AVIF files");
+    EXPECT_TRUE(rows[FORMAT_AVIF].save);
 }
 
 TEST(Naming, SuggestedNames) {

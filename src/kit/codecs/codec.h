@@ -79,3 +79,6 @@ const CCodec& TgaCodec();
 const CCodec& PcxCodec();
 const CCodec& WbmpCodec();
 const CCodec& MetafileCodec();
+const CCodec& WebpCodec();
+const CCodec& HeifCodec();
+const CCodec& AvifCodec();

@@ -1,6 +1,7 @@
 #include "kit/codecs/codec_support.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "kit/parallel.h"
 #include "kit/picture.h"
@@ -22,4 +23,20 @@ bool ApplyOrientation(CPicture& picture, int orientation) {
     case 8: return picture.RotateLeft();
     default: return true;
     }
+}
+
+bool ReadWholeFile(CKitFile& file, std::vector<uint8_t>& bytes, std::string& error) {
+    // No picture file worth reading is larger than its largest picture stored raw.
+    const uint64_t largest = MaxPixels() * 4 + (uint64_t{1} << 20);
+    const int64_t size = file.Size();
+    if (size <= 0 || static_cast<uint64_t>(size) > largest || !file.Seek(0, SEEK_SET)) {
+        error = size <= 0 ? "The file is empty" : "The file is too large";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(size));
+    if (!file.ReadExact(bytes.data(), bytes.size())) {
+        error = "Cannot read the file";
+        return false;
+    }
+    return true;
 }

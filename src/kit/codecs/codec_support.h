@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "kit/picture.h"
 #include "kit/pixel_rows.h"
@@ -20,6 +21,10 @@ constexpr uint8_t ScaleSample(uint32_t value, uint32_t bits) {
 // value climbs from 0 to 100 as done goes from 0 to total. False when the picture's cancel flag is
 // set; the codec then stops, leaving kCancelled (parallel.h) as its error.
 bool ReportRows(CPicture& picture, uint64_t done, uint64_t total);
+
+// The whole file in memory, for libraries that parse a container from a buffer. The size is
+// checked before anything is allocated; false with a text for the picture's error otherwise.
+bool ReadWholeFile(CKitFile& file, std::vector<uint8_t>& bytes, std::string& error);
 
 // Turns a picture stored with an EXIF/TIFF orientation (1-8) upright.
 bool ApplyOrientation(CPicture& picture, int orientation);

@@ -15,8 +15,8 @@ bool CCodec::EncodeFrames(CKitFile&, CFrameSource&, bool, std::string& error) co
 const std::vector<const CCodec*>& AllCodecs() {
     // Formats with a clear signature first; TGA and WBMP have almost none and come last.
     static const std::vector<const CCodec*> codecs = {
-        &BmpCodec(), &GifCodec(), &JpegCodec(),     &PngCodec(), &TiffCodec(),
-        &PcxCodec(), &IcoCodec(), &MetafileCodec(), &TgaCodec(), &WbmpCodec(),
+        &BmpCodec(),  &GifCodec(), &JpegCodec(), &PngCodec(),      &TiffCodec(), &WebpCodec(), &HeifCodec(),
+        &AvifCodec(), &PcxCodec(), &IcoCodec(),  &MetafileCodec(), &TgaCodec(),  &WbmpCodec(),
     };
     return codecs;
 }
