@@ -20,15 +20,15 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # window opens), its SVG plugins (the program's icons) and, for scanning, SANE.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libqt6svg6")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsane1")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "picture editor for decorating pictures
- Kestrix is a multi-document picture editor whose particular business is
- decorating pictures: frames, drop shadows, bevels, blended edges, masks,
- picture frames, textures, captions, mirrored, split and rotated copies,
- shapes, recolouring and a random effect.
- .
- The package also holds kestrix-batch, which runs the same operations on
- many picture files from the command line, on one machine or split among
- the workers of a job runner.")
+# CPack puts the summary first and indents these lines itself (an empty line separates paragraphs).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Kestrix is a multi-document picture editor whose particular business is
+decorating pictures: frames, drop shadows, bevels, blended edges, masks,
+picture frames, textures, captions, mirrored, split and rotated copies,
+shapes, recolouring and a random effect.
+
+The package also holds kestrix-batch, which runs the same operations on
+many picture files from the command line, on one machine or split among
+the workers of a job runner.")
 
 # The two files Debian wants in every package's documentation folder. The date honours
 # SOURCE_DATE_EPOCH, so that the same sources give the same package.
@@ -41,5 +41,6 @@ add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/packaging/changelog.gz
 add_custom_target(package_changelog ALL DEPENDS ${CMAKE_BINARY_DIR}/packaging/changelog.gz)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/copyright ${CMAKE_BINARY_DIR}/packaging/changelog.gz
   DESTINATION share/doc/kestrix)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/lintian-overrides DESTINATION share/lintian/overrides RENAME kestrix)
 
 include(CPack)

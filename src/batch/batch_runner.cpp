@@ -135,17 +135,18 @@ public:
         : m_options(options),
           m_settings(settings),
           m_seed(options.seed.value_or(static_cast<uint32_t>(std::time(nullptr)))),
-          m_reporter(options.inputs.size(), options.quiet, options.reportFile) {
+          m_share(Share(options)),
+          m_reporter(m_share.size(), options.quiet, options.reportFile) {
         PlanOutputs();
     }
 
     int Run() {
-        const size_t count = m_options.inputs.size();
+        const size_t count = m_share.size();
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t workers = std::min<size_t>(count, m_options.jobs ? m_options.jobs : cores);
         std::atomic<size_t> next{0};
         auto work = [&] {
-            for (size_t index = next++; index < count; index = next++) RunFile(index);
+            for (size_t n = next++; n < count; n = next++) RunFile(m_share[n]);
         };
         std::vector<std::thread> threads;
         for (size_t n = 1; n < workers; ++n) threads.emplace_back(work);
@@ -156,6 +157,16 @@ public:
     }
 
 private:
+    // The inputs this worker runs, by position. The outputs are planned for all inputs, so that two
+    // inputs of different workers cannot write the same output.
+    static std::vector<size_t> Share(const SBatchOptions& options) {
+        std::vector<size_t> share;
+        for (size_t index = 0; index < options.inputs.size(); ++index)
+            if (!options.shard || ShardOfPath(options.inputs[index], options.shard->count) == options.shard->index)
+                share.push_back(index);
+        return share;
+    }
+
     // Where each input's result goes, and the inputs whose result would overwrite an input or
     // another input's result.
     void PlanOutputs() {
@@ -350,6 +361,7 @@ private:
     const SBatchOptions& m_options;
     const CSettings& m_settings;
     const uint32_t m_seed;
+    const std::vector<size_t> m_share;
     CReporter m_reporter;
     std::vector<SPlan> m_plans;
 };

@@ -127,11 +127,6 @@ private:
         } while (m_chained);
         ParseInputs(options);
         CheckRun(options);
-        if (options.shard) KeepShare(*options.shard, options.inputs);
-    }
-
-    static void KeepShare(const SShard& shard, std::vector<std::string>& inputs) {
-        std::erase_if(inputs, [&](const std::string& path) { return ShardOfPath(path, shard.count) != shard.index; });
     }
 
     // One operation and its options, up to the next "+" or the first input.

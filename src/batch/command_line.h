@@ -42,7 +42,7 @@ struct SBatchOptions {
     std::optional<uint64_t> maxPixels;
     std::optional<std::string> profile;
     bool quiet = false;
-    std::optional<SShard> shard;  // inputs is this worker's share already
+    std::optional<SShard> shard;  // only this worker's share of the inputs is worked on
     bool skipExisting = false;
     std::optional<std::string> reportFile;
 };

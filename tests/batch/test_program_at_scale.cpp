@@ -2,10 +2,12 @@
 // written results alone, lists on the standard input, and report lines any JSON reader takes.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <set>
 
+#include "batch/shard.h"
 #include "batch_program.h"
 
 namespace {
@@ -158,4 +160,23 @@ TEST_F(BatchProgram, ReportNamesFailuresAndOddPathsExactly) {
     const SRun unwritable = Run({"negative", odd, "-d", Path("out2"), "--report", Path("no/such/folder/r.jsonl")});
     EXPECT_EQ(unwritable.exitCode, 2);
     EXPECT_NE(unwritable.err.find("--report: cannot open"), std::string::npos) << unwritable.err;
+}
+
+TEST_F(BatchProgram, InputsOfDifferentWorkersNeverWriteTheSameOutput) {
+    // Two inputs of the same name in different folders, taken by different workers.
+    std::vector<std::string> sameName;
+    for (int n = 0; n < 10; ++n) {
+        std::filesystem::create_directory(Path("in" + std::to_string(n)));
+        sameName.push_back(Fixture("in" + std::to_string(n) + "/x.png", 2, 2));
+    }
+    const std::string first = sameName[0];
+    const auto other = std::find_if(sameName.begin(), sameName.end(), [&](const std::string& path) {
+        return ShardOfPath(path, 2) != ShardOfPath(first, 2);
+    });
+    ASSERT_NE(other, sameName.end());
+    for (const char* shard : {"0/2", "1/2"})
+        Run({"negative", first, *other, "-d", Path("out"), "--shard", shard, "--report", Path("r.jsonl")});
+    std::map<std::string, std::string> statuses;
+    for (const SReportLine& line : ReadReport(Path("r.jsonl"), m_folder.Path())) statuses[line.path] = line.status;
+    EXPECT_EQ(statuses, (std::map<std::string, std::string>{{first, "ok"}, {*other, "failed"}}));
 }
