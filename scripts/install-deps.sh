@@ -6,7 +6,7 @@ PACKAGES="build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev 
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libwebp-dev libheif-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
-  libx11-dev libxcb1-dev libsane1 libsane-dev dbus-daemon openssl xvfb xauth xdotool adwaita-icon-theme"
+  libx11-dev libxcb1-dev libsane1 libsane-dev dbus-daemon openssl xvfb xauth xdotool adwaita-icon-theme python3"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

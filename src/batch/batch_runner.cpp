@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <set>
 #include <thread>
 
+#include "batch/run_report.h"
 #include "document/format_table.h"
 #include "document/jpeg_size_limit.h"
 #include "effects/random.h"
@@ -67,33 +69,39 @@ std::string NumberedPath(const std::string& path, long frame, long count) {
 }
 
 // Failures always; while several files run on a terminal, one progress line that the messages
-// push down.
+// push down; every input in the report file when there is one.
 class CReporter {
 public:
-    CReporter(size_t total, bool quiet)
-        : m_total(total), m_quiet(quiet), m_progress(!quiet && total > 1 && isatty(STDERR_FILENO)) {}
-
-    void Failed(const std::string& name, const std::string& reason) {
-        std::lock_guard lock(m_lock);
-        ClearLine();
-        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, name.c_str(), reason.c_str());
-        ++m_failed;
-        Finish(name);
+    CReporter(size_t total, bool quiet, const std::optional<std::string>& reportFile)
+        : m_total(total), m_quiet(quiet), m_progress(!quiet && total > 1 && isatty(STDERR_FILENO)) {
+        if (reportFile) m_report = std::make_unique<CRunReport>(*reportFile);
     }
 
-    void Succeeded(const std::string& name) {
+    void Finished(const SInputOutcome& outcome) {
+        if (m_report) m_report->Add(outcome);
         std::lock_guard lock(m_lock);
-        Finish(name);
+        if (outcome.status == InputStatus::Failed) {
+            ClearLine();
+            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, outcome.path.c_str(), outcome.error.c_str());
+            ++m_failed;
+        }
+        if (outcome.status == InputStatus::Skipped) ++m_skipped;
+        Finish(outcome.path);
     }
 
     void Close() {
         std::lock_guard lock(m_lock);
         ClearLine();
-        if (m_failed > 0 && !m_quiet && m_total > 1)
+        if (m_quiet) return;
+        if (m_failed > 0 && m_total > 1)
             std::fprintf(stderr, "%s: %zu of %zu files failed\n", kProgramName, m_failed, m_total);
+        if (m_skipped > 0)
+            std::fprintf(stderr, "%s: %zu of %zu files skipped: their outputs exist\n", kProgramName, m_skipped,
+                         m_total);
     }
 
-    bool AnyFailed() const { return m_failed > 0; }
+    // A report that could not be written counts as a failure, since the runner relies on it.
+    bool AnyFailed() const { return m_failed > 0 || (m_report && m_report->Failed()); }
 
 private:
     void Finish(const std::string& name) {
@@ -117,7 +125,9 @@ private:
     const bool m_progress;
     size_t m_done = 0;
     size_t m_failed = 0;
+    size_t m_skipped = 0;
     bool m_line_shown = false;
+    std::unique_ptr<CRunReport> m_report;
 };
 
 class CBatch {
@@ -126,17 +136,18 @@ public:
         : m_options(options),
           m_settings(settings),
           m_seed(options.seed.value_or(static_cast<uint32_t>(std::time(nullptr)))),
-          m_reporter(options.inputs.size(), options.quiet) {
+          m_share(Share(options)),
+          m_reporter(m_share.size(), options.quiet, options.reportFile) {
         PlanOutputs();
     }
 
     int Run() {
-        const size_t count = m_options.inputs.size();
+        const size_t count = m_share.size();
         const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
         const size_t workers = std::min<size_t>(count, m_options.jobs ? m_options.jobs : cores);
         std::atomic<size_t> next{0};
         auto work = [&] {
-            for (size_t index = next++; index < count; index = next++) RunFile(index);
+            for (size_t n = next++; n < count; n = next++) RunFile(m_share[n]);
         };
         std::vector<std::thread> threads;
         for (size_t n = 1; n < workers; ++n) threads.emplace_back(work);
@@ -147,6 +158,16 @@ public:
     }
 
 private:
+    // The inputs this worker runs, by position. The outputs are planned for all inputs, so that two
+    // inputs of different workers cannot write the same output.
+    static std::vector<size_t> Share(const SBatchOptions& options) {
+        std::vector<size_t> share;
+        for (size_t index = 0; index < options.inputs.size(); ++index)
+            if (!options.shard || ShardOfPath(options.inputs[index], options.shard->count) == options.shard->index)
+                share.push_back(index);
+        return share;
+    }
+
     // Where each input's result goes, and the inputs whose result would overwrite an input or
     // another input's result.
     void PlanOutputs() {
@@ -180,20 +201,32 @@ private:
     }
 
     void RunFile(size_t index) {
-        const std::string& input = m_options.inputs[index];
-        std::string error;
+        const auto start = std::chrono::steady_clock::now();
+        SInputOutcome outcome;
+        outcome.path = m_options.inputs[index];
+        outcome.output = m_plans[index].path;
         try {
-            error = m_plans[index].problem;
-            if (error.empty()) ProcessFile(index, error);
+            outcome.error = m_plans[index].problem;
+            if (!outcome.error.empty()) outcome.status = InputStatus::Failed;
+            else if (m_options.skipExisting && Exists(outcome.output)) outcome.status = InputStatus::Skipped;
+            else ProcessFile(index, outcome);
         } catch (const std::exception& exception) {
-            error = exception.what();
+            outcome.error = exception.what();
         }
-        if (error.empty()) m_reporter.Succeeded(input);
-        else m_reporter.Failed(input, error);
+        if (!outcome.error.empty()) outcome.status = InputStatus::Failed;
+        outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        m_reporter.Finished(outcome);
     }
 
-    // Loads the input (every frame with --all-frames), runs the chain on each frame and writes the result.
-    void ProcessFile(size_t index, std::string& error) {
+    static bool Exists(const std::string& path) {
+        std::error_code ec;
+        return fs::exists(path, ec);
+    }
+
+    // Loads the input (every frame with --all-frames), runs the chain on each frame and writes the
+    // result: an error in outcome when it fails.
+    void ProcessFile(size_t index, SInputOutcome& outcome) {
+        std::string& error = outcome.error;
         const std::string& input = m_options.inputs[index];
         const std::string& path = m_plans[index].path;
         const int hint = std::max(OpenFormatOfPath(input), static_cast<int>(FORMAT_UNKNOWN));
@@ -210,8 +243,19 @@ private:
         }
         const long frames = m_options.allFrames ? std::max(1L, first.GetNumFrames()) : 1;
         if (frames > 1 && !AllFramesFit(first, error)) return;
+        const bool together = frames > 1 && HoldsSeveralPictures(format);
+        // Frames in numbered files: the output counts as existing when every frame's file does.
+        if (m_options.skipExisting && frames > 1 && !together) {
+            bool allExist = true;
+            for (long frame = 0; frame < frames && allExist; ++frame)
+                allExist = Exists(NumberedPath(path, frame, frames));
+            if (allExist) {
+                outcome.status = InputStatus::Skipped;
+                return;
+            }
+        }
         CFramesThroughChain source(*this, index, hint, frames, format, first);
-        if (frames > 1 && HoldsSeveralPictures(format)) {
+        if (together) {
             SaveFrames(source, path, format, error);
             return;
         }
@@ -341,6 +385,7 @@ private:
     const SBatchOptions& m_options;
     const CSettings& m_settings;
     const uint32_t m_seed;
+    const std::vector<size_t> m_share;
     CReporter m_reporter;
     std::vector<SPlan> m_plans;
 };

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <climits>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 
 #include "catalogue/save_options.h"
 #include "document/format_table.h"
@@ -44,10 +46,24 @@ constexpr STiffCompression kTiffCompressions[] = {{"none", COMPRESSION_NONE},
                                                   {"packbits", COMPRESSION_PACKBITS},
                                                   {"jpeg", COMPRESSION_JPEG}};
 
-std::string TiffCompressionNames() {
-    std::string names;
-    for (const STiffCompression& kind : kTiffCompressions) names += (names.empty() ? "" : "|") + std::string(kind.name);
-    return names;
+// One path a line, blank lines left out; everything else on a line (blanks too) is the path.
+void ReadPathList(std::istream& in, const std::string& name, std::vector<std::string>& paths) {
+    std::string line;
+    while (std::getline(in, line))
+        if (!line.empty()) paths.push_back(line);
+    if (in.bad()) throw CUsageError("--files-from: cannot read " + name);
+}
+
+void AddListedPaths(const std::string& list, std::vector<std::string>& paths) {
+    if (list == "-") {
+        ReadPathList(std::cin, "the standard input", paths);
+        return;
+    }
+    std::error_code ec;
+    std::ifstream file;
+    if (!std::filesystem::is_directory(list, ec)) file.open(list, std::ios::binary);
+    if (!file) throw CUsageError("--files-from: cannot open the list '" + list + "'");
+    ReadPathList(file, "the list '" + list + "'", paths);
 }
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
@@ -291,8 +307,28 @@ const std::vector<SGlobalOption>& GlobalOptions() {
          [](SBatchOptions& o, const std::string& v) { o.profile = v; }},
         {"--quiet", nullptr, "no progress line and no summary",
          [](SBatchOptions& o, const std::string&) { o.quiet = true; }},
+        {"--files-from", "LIST",
+         "take inputs from the file LIST (- for the standard input), one path a line; blank lines are left out",
+         [](SBatchOptions& o, const std::string& v) { AddListedPaths(v, o.inputs); }},
+        {"--shard", "K/N",
+         "work only on this worker's share of the inputs, worker K of N (K from 0 to N-1), split by a hash of "
+         "each path; 'auto' takes K and N from a Slurm array, 'auto/N' K from JOB_COMPLETION_INDEX "
+         "(Kubernetes indexed Job) or Slurm",
+         [](SBatchOptions& o, const std::string& v) { o.shard = ParseShard(v, ProcessEnvironment); }},
+        {"--skip-existing", nullptr, "leave out inputs whose output exists already, reporting them as skipped",
+         [](SBatchOptions& o, const std::string&) { o.skipExisting = true; }},
+        {"--report", "FILE",
+         "append one JSON line per input to FILE: path, output, status (ok, failed, skipped), error, seconds",
+         [](SBatchOptions& o, const std::string& v) { o.reportFile = v; }},
     };
     return options;
+}
+
+std::string TiffCompressionNames(char separator) {
+    std::string names;
+    for (const STiffCompression& kind : kTiffCompressions)
+        names += (names.empty() ? "" : std::string(1, separator)) + kind.name;
+    return names;
 }
 
 SCommandLine ParseCommandLine(const std::vector<std::string>& args) { return CParser(args).Parse(); }

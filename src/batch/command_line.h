@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "batch/shard.h"
 #include "catalogue/tools.h"
 
 inline constexpr const char* kProgramName = "kestrix-batch";
@@ -41,6 +42,9 @@ struct SBatchOptions {
     std::optional<uint64_t> maxPixels;
     std::optional<std::string> profile;
     bool quiet = false;
+    std::optional<SShard> shard;  // only this worker's share of the inputs is worked on
+    bool skipExisting = false;
+    std::optional<std::string> reportFile;
 };
 
 enum class BatchCommand { Run, Info, List, Help, Version };
@@ -61,6 +65,9 @@ struct SGlobalOption {
     std::function<void(SBatchOptions& options, const std::string& value)> apply;
 };
 const std::vector<SGlobalOption>& GlobalOptions();
+
+// The names --tiff-compression takes, between separators.
+std::string TiffCompressionNames(char separator = '|');
 
 // Throws CUsageError.
 SCommandLine ParseCommandLine(const std::vector<std::string>& args);

@@ -10,6 +10,43 @@ namespace {
 
 constexpr int kNameColumn = 24;
 
+}  // namespace
+
+const char* const kRunDescription =
+    "Runs the editor's operations on picture files. Operations chain with a lone '+'; an operation's\n"
+    "options end at the next '+' or at the first input. A flag takes --name or --no-name, a picture\n"
+    "option --name FILE or --no-name for none; colours are #RRGGBB. Options left out take the editor's\n"
+    "settings (its defaults, or those of --profile).";
+
+const char* const kListAndInfoDescription =
+    "'kestrix-batch list' shows the operations, 'kestrix-batch list OP' the options of one.\n"
+    "'kestrix-batch info' prints one line per file, tab separated: name, format, width, height,\n"
+    "bits per pixel, frames, resolution (dpi), transparent index, alpha (yes/no); with --palette\n"
+    "each line is followed by the colour table, one 'index r g b a' line per entry.";
+
+const char* const kResultsDescription =
+    "Results are written atomically; an input is replaced only when -o names it. A file that fails\n"
+    "is reported and the others go on.";
+
+const std::vector<std::string>& SynopsisForms() {
+    static const std::vector<std::string> forms = {
+        "kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... (-o OUTPUT | -d DIR) [OPTIONS]",
+        "kestrix-batch info [--palette] FILE...",
+        "kestrix-batch list [OP]",
+        "kestrix-batch --version",
+    };
+    return forms;
+}
+
+const std::vector<SExitStatus>& ExitStatuses() {
+    static const std::vector<SExitStatus> statuses = {
+        {0, "all succeeded"},
+        {1, "some failed"},
+        {2, "usage error"},
+    };
+    return statuses;
+}
+
 std::string OptionForms(const SParam& param) {
     switch (param.kind) {
     case ParamKind::Flag: return "--" + param.name + ", --no-" + param.name;
@@ -23,37 +60,20 @@ std::string DefaultText(const SParam& param, const CSettings& settings) {
     return FormatParamValue(param, ResolveDefault(param, settings, CPicture()));
 }
 
-}  // namespace
-
 void PrintUsage(std::FILE* out) {
-    std::fputs(
-        "usage: kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... (-o OUTPUT | -d DIR) [OPTIONS]\n"
-        "       kestrix-batch info [--palette] FILE...\n"
-        "       kestrix-batch list [OP]\n"
-        "       kestrix-batch --version\n"
-        "\n"
-        "Runs the editor's operations on picture files. Operations chain with a lone '+'; an operation's\n"
-        "options end at the next '+' or at the first input. A flag takes --name or --no-name, a picture\n"
-        "option --name FILE or --no-name for none; colours are #RRGGBB. Options left out take the editor's\n"
-        "settings (its defaults, or those of --profile).\n"
-        "\n"
-        "options:\n",
-        out);
+    const std::vector<std::string>& forms = SynopsisForms();
+    for (size_t n = 0; n < forms.size(); ++n)
+        std::fprintf(out, "%s%s\n", n == 0 ? "usage: " : "       ", forms[n].c_str());
+    std::fprintf(out, "\n%s\n\noptions:\n", kRunDescription);
     for (const SGlobalOption& option : GlobalOptions()) {
-        const std::string forms =
+        const std::string optionForms =
             std::string(option.name) + (option.valueName ? std::string(" ") + option.valueName : "");
-        std::fprintf(out, "  %-*s %s\n", kNameColumn, forms.c_str(), option.help.c_str());
+        std::fprintf(out, "  %-*s %s\n", kNameColumn, optionForms.c_str(), option.help.c_str());
     }
-    std::fputs(
-        "\n"
-        "'kestrix-batch list' shows the operations, 'kestrix-batch list OP' the options of one.\n"
-        "'kestrix-batch info' prints one line per file, tab separated: name, format, width, height,\n"
-        "bits per pixel, frames, resolution (dpi), transparent index, alpha (yes/no); with --palette\n"
-        "each line is followed by the colour table, one 'index r g b a' line per entry.\n"
-        "\n"
-        "Results are written atomically; an input is replaced only when -o names it. A file that fails\n"
-        "is reported and the others go on. Exit status: 0 all succeeded, 1 some failed, 2 usage error.\n",
-        out);
+    std::fprintf(out, "\n%s\n\n%s Exit status:", kListAndInfoDescription, kResultsDescription);
+    for (const SExitStatus& status : ExitStatuses())
+        std::fprintf(out, "%s %d %s", status.code == 0 ? "" : ",", status.code, status.meaning);
+    std::fputs(".\n", out);
 }
 
 void PrintOperations(std::FILE* out) {

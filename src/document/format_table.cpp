@@ -17,7 +17,8 @@ std::vector<const CCodec*> CodecsInDialogOrder() {
     return codecs;
 }
 
-// The extensions a pattern list names: "*.jpg;*.jpeg" gives jpg and jpeg.
+}  // namespace
+
 std::vector<std::string> ExtensionsOf(const std::string& patterns) {
     std::vector<std::string> extensions;
     size_t start = 0;
@@ -28,6 +29,8 @@ std::vector<std::string> ExtensionsOf(const std::string& patterns) {
     }
     return extensions;
 }
+
+namespace {
 
 int FormatOfExtension(const std::string& extension) {
     for (const CCodec* codec : AllCodecs())

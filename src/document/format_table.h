@@ -20,6 +20,9 @@ struct SFormatRow {
 // Every row, in the order the dialogs list them.
 const std::vector<SFormatRow>& FormatTable();
 
+// The extensions a pattern list names: "*.jpg;*.jpeg" gives jpg and jpeg.
+std::vector<std::string> ExtensionsOf(const std::string& patterns);
+
 // Ids 1 to 9: the formats that can be written.
 bool IsSavableFormat(int id);
 // The text between the row's first "*." and the next ";" ("jpg" for 3, "bmp" for the all-formats row);

@@ -1,64 +1,9 @@
 // The real program end to end: chains, a batch with a bad file, size-limited JPEG, every frame of
 // a multi-frame file, exit codes and reproducible random pictures.
-#include <sys/wait.h>
-
-#include <filesystem>
-#include <fstream>
-
-#include <gtest/gtest.h>
-
-#include "kit/picture.h"
+#include "batch_program.h"
 #include "support/gif_bomb.h"
-#include "test_support.h"
 
 namespace {
-
-struct SRun {
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-std::string Quoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-class BatchProgram : public testing::Test {
-protected:
-    SRun Run(const std::vector<std::string>& args) {
-        std::string command = Quoted(KESTRIX_BATCH_PROGRAM);
-        for (const std::string& arg : args) command += " " + Quoted(arg);
-        command += " >" + Quoted(m_folder / "stdout.txt") + " 2>" + Quoted(m_folder / "stderr.txt");
-        const int status = std::system(command.c_str());
-        SRun run;
-        run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        run.out = ReadFile(m_folder / "stdout.txt");
-        run.err = ReadFile(m_folder / "stderr.txt");
-        return run;
-    }
-
-    // A 24-bit picture whose pixel (x, y) is (10x, 20y, 200), saved as PNG.
-    std::string Fixture(const std::string& name, uint32_t width, uint32_t height) {
-        CPicture picture(width, height, 24);
-        for (uint32_t y = 0; y < height; ++y)
-            for (uint32_t x = 0; x < width; ++x)
-                picture.SetPixelColor(x, y, RGB(static_cast<uint8_t>(10 * x), static_cast<uint8_t>(20 * y), 200));
-        const std::string path = m_folder / name;
-        EXPECT_TRUE(picture.Save(path, FORMAT_PNG));
-        return path;
-    }
-
-    std::string Path(const std::string& name) const { return m_folder / name; }
-
-    CTempFolder m_folder;
-};
 
 RGBQUAD Colour(uint8_t r, uint8_t g, uint8_t b) { return RGBQUAD{b, g, r, 0}; }
 
