@@ -218,7 +218,7 @@ TEST_F(BatchProgram, InfoPrintsOneLinePerFile) {
     const std::string input = Fixture("in.png", 4, 2);
     const SRun run = Run({"info", input, Path("missing.png")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, input + "\tPNG\t4\t2\t24\t1\t96x96\t-1\tno\n");
+    EXPECT_EQ(run.out, input + "\tPNG\t4\t2\t24\t1\t96x96\t-1\tno\t-\tno\tno\n");
     EXPECT_NE(run.err.find("missing.png"), std::string::npos);
 }
 
