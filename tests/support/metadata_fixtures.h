@@ -39,13 +39,18 @@ inline std::vector<uint8_t> MakeRgbProfile(SChromaticity red, SChromaticity gree
     return bytes;
 }
 
-inline std::vector<uint8_t> DisplayP3Profile() {
-    return MakeRgbProfile({0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, "Display P3");
+// Made once: a profile's header holds the time it was made.
+inline const std::vector<uint8_t>& DisplayP3Profile() {
+    static const std::vector<uint8_t> profile =
+        MakeRgbProfile({0.680, 0.320}, {0.265, 0.690}, {0.150, 0.060}, "Display P3");
+    return profile;
 }
 
 // sRGB's primaries with red and green exchanged: pure red is shown as green.
-inline std::vector<uint8_t> SwappedRedGreenProfile() {
-    return MakeRgbProfile({0.30, 0.60}, {0.64, 0.33}, {0.15, 0.06}, "Red Green Swapped");
+inline const std::vector<uint8_t>& SwappedRedGreenProfile() {
+    static const std::vector<uint8_t> profile =
+        MakeRgbProfile({0.30, 0.60}, {0.64, 0.33}, {0.15, 0.06}, "Red Green Swapped");
+    return profile;
 }
 
 inline const std::string kTestXmp =

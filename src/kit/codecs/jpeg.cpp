@@ -224,22 +224,22 @@ public:
         bool fits = false;
         if (!Guarded([&] {
                 if (!ReadHeader()) return false;
+                ReadMetadata();
                 fits = m_info.image_width <= kMaxDimension && m_info.image_height <= kMaxDimension &&
                        uint64_t{m_info.image_width} * m_info.image_height <= MaxPixels();
                 return true;
             }))
             return KHeaderFacts::kFailed;
         if (!fits) return KHeaderFacts::kDecodeNeeded;
-        const SPictureMetadata metadata = ReadApp1Metadata(m_info);
-        const bool quarterTurn = ExifOrientation(metadata.exif) >= 5;
+        const bool quarterTurn = ExifOrientation(m_metadata.exif) >= 5;
         facts.width = quarterTurn ? m_info.image_height : m_info.image_width;
         facts.height = quarterTurn ? m_info.image_width : m_info.image_height;
         facts.bpp = IsGrey() ? 8 : 24;
         facts.frames = 1;
         ReadDensity(facts.xdpi, facts.ydpi);
-        facts.profile = IccProfileDescription(ReadIccProfile());
-        facts.exif = !metadata.exif.empty();
-        facts.xmp = !metadata.xmp.empty();
+        facts.profile = IccProfileDescription(m_metadata.icc);
+        facts.exif = !m_metadata.exif.empty();
+        facts.xmp = !m_metadata.xmp.empty();
         return KHeaderFacts::kRead;
     }
 
@@ -272,14 +272,15 @@ private:
 
     bool IsGrey() const { return m_info.jpeg_color_space == JCS_GRAYSCALE; }
 
-    // The profile split over APP2 markers; empty when there is none or its pieces do not fit together.
-    std::vector<uint8_t> ReadIccProfile() {
+    // EXIF, XMP and the profile split over APP2 markers (left out when its pieces do not fit
+    // together). Kept in a member: libjpeg may jump out past any local.
+    void ReadMetadata() {
+        m_metadata = ReadApp1Metadata(m_info);
         JOCTET* data = nullptr;
         unsigned int size = 0;
-        if (!jpeg_read_icc_profile(&m_info, &data, &size) || !data) return {};
-        std::vector<uint8_t> profile(data, data + size);
+        if (!jpeg_read_icc_profile(&m_info, &data, &size) || !data) return;
+        m_metadata.icc.assign(data, data + size);
         std::free(data);
-        return profile;
     }
 
     // The resolution the JFIF marker gives; the values stay as they are without one.
@@ -305,10 +306,9 @@ private:
         m_picture.SetYDPI(ydpi);
         m_picture.SetJpegQuality(EstimateQuality(m_info));
         m_picture.SetNumFrames(1);
-        SPictureMetadata metadata = ReadApp1Metadata(m_info);
-        metadata.icc = ReadIccProfile();
-        m_orientation = ExifOrientation(metadata.exif);
-        m_picture.SetMetadata(std::move(metadata));
+        ReadMetadata();
+        m_orientation = ExifOrientation(m_metadata.exif);
+        m_picture.SetMetadata(m_metadata);
 
         jpeg_start_decompress(&m_info);
         if (cmyk) ReadCmykRows();
@@ -360,6 +360,7 @@ private:
     SJpegSource m_source{};
     SJpegProgress m_progress{};
     std::vector<uint8_t> m_row;
+    SPictureMetadata m_metadata;
     int m_orientation = 1;
 };
 
@@ -423,22 +424,23 @@ private:
         jpeg_finish_compress(&m_info);
     }
 
-    // Parts that do not fit in one marker are left out (extended XMP is not written).
+    // Parts that do not fit in one marker are left out (extended XMP is not written). The bytes
+    // live in members: libjpeg may jump out past any local.
     void WriteMetadata(bool grey) {
         const SPictureMetadata& metadata = m_picture.GetMetadata();
-        WriteSignedMarker(kExifSignature, kExifSignatureSize,
-                          ExifForWriting(metadata.exif, m_picture.GetWidth(), m_picture.GetHeight()));
-        WriteSignedMarker(kXmpSignature, kXmpSignatureSize,
-                          std::vector<uint8_t>(metadata.xmp.begin(), metadata.xmp.end()));
+        m_exif = ExifForWriting(metadata.exif, m_picture.GetWidth(), m_picture.GetHeight());
+        WriteSignedMarker(kExifSignature, kExifSignatureSize, m_exif.data(), m_exif.size());
+        WriteSignedMarker(kXmpSignature, kXmpSignatureSize, reinterpret_cast<const uint8_t*>(metadata.xmp.data()),
+                          metadata.xmp.size());
         if (IccProfileFits(metadata.icc, grey))
             jpeg_write_icc_profile(&m_info, metadata.icc.data(), static_cast<unsigned int>(metadata.icc.size()));
     }
 
-    void WriteSignedMarker(const char* signature, size_t signatureSize, const std::vector<uint8_t>& payload) {
-        if (payload.empty() || signatureSize + payload.size() > kMaxMarkerData) return;
-        std::vector<JOCTET> marker(signature, signature + signatureSize);
-        marker.insert(marker.end(), payload.begin(), payload.end());
-        jpeg_write_marker(&m_info, JPEG_APP0 + 1, marker.data(), static_cast<unsigned int>(marker.size()));
+    void WriteSignedMarker(const char* signature, size_t signatureSize, const uint8_t* payload, size_t size) {
+        if (size == 0 || signatureSize + size > kMaxMarkerData) return;
+        m_marker.assign(signature, signature + signatureSize);
+        m_marker.insert(m_marker.end(), payload, payload + size);
+        jpeg_write_marker(&m_info, JPEG_APP0 + 1, m_marker.data(), static_cast<unsigned int>(m_marker.size()));
     }
 
     JSAMPROW ConvertRow(uint32_t y, bool grey) {
@@ -460,6 +462,8 @@ private:
     SJpegProgress m_progress{};
     std::vector<uint8_t> m_row;
     std::vector<uint8_t> m_indices;
+    std::vector<uint8_t> m_exif;
+    std::vector<JOCTET> m_marker;
 };
 
 class CJpegCodec final : public CCodec {

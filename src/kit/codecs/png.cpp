@@ -327,6 +327,7 @@ private:
         png_write_end(m_png, nullptr);
     }
 
+    // What libpng is given lives in members: it may jump out past any local.
     void WriteMetadata(bool grey) {
         const SPictureMetadata& metadata = m_picture.GetMetadata();
         // libpng checks the profile; one it refuses is left out with a warning rather than failing the save.
@@ -334,8 +335,8 @@ private:
         if (IccProfileFits(metadata.icc, grey))
             png_set_iCCP(m_png, m_info, kProfileName, PNG_COMPRESSION_TYPE_BASE, metadata.icc.data(),
                          static_cast<png_uint_32>(metadata.icc.size()));
-        std::vector<uint8_t> exif = ExifForWriting(metadata.exif, m_picture.GetWidth(), m_picture.GetHeight());
-        if (!exif.empty()) png_set_eXIf_1(m_png, m_info, static_cast<png_uint_32>(exif.size()), exif.data());
+        m_exif = ExifForWriting(metadata.exif, m_picture.GetWidth(), m_picture.GetHeight());
+        if (!m_exif.empty()) png_set_eXIf_1(m_png, m_info, static_cast<png_uint_32>(m_exif.size()), m_exif.data());
         if (!metadata.xmp.empty()) {
             png_text text{};
             text.compression = PNG_ITXT_COMPRESSION_NONE;
@@ -398,6 +399,7 @@ private:
     SPngStream m_stream;
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
+    std::vector<uint8_t> m_exif;
     std::vector<uint8_t> m_row;
     std::vector<uint8_t> m_bgr;
     std::vector<uint8_t> m_indices;
