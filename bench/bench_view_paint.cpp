@@ -61,7 +61,7 @@ float FarthestZoomOut() {
 }
 
 // zoom 0: stretched to the window. The view is scrolled to the middle of the picture.
-void Repaint(benchmark::State& state, float zoom, bool profiled = false) {
+void Repaint(benchmark::State& state, float zoom, bool profiled) {
     CAppState app;
     CBenchHost host;
     CDemoDoc document(app, host);
@@ -97,23 +97,23 @@ void Repaint(benchmark::State& state, float zoom, bool profiled = false) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::RegisterBenchmark("Repaint/zoom 1", Repaint, 1.0f)
+    benchmark::RegisterBenchmark("Repaint/zoom 1", Repaint, 1.0f, false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 0.0878", Repaint, FarthestZoomOut())
+    benchmark::RegisterBenchmark("Repaint/zoom 0.0878", Repaint, FarthestZoomOut(), false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 0.5", Repaint, 0.5f)
+    benchmark::RegisterBenchmark("Repaint/zoom 0.5", Repaint, 0.5f, false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 2.25", Repaint, 2.25f)
+    benchmark::RegisterBenchmark("Repaint/zoom 2.25", Repaint, 2.25f, false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/stretch", Repaint, 0.0f)
+    benchmark::RegisterBenchmark("Repaint/stretch", Repaint, 0.0f, false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();

@@ -50,9 +50,10 @@ std::string IccProfileDescription(const std::vector<uint8_t>& icc) {
 CColourTransform::CColourTransform(const std::vector<uint8_t>& source, const std::vector<uint8_t>& display) {
     const CProfileHandle from(source), to(display);
     if (!from.IsRgb() || !to.IsRgb()) return;
-    // The drawn pixels are premultiplied; lcms undoes that around the conversion and keeps alpha.
-    // Without the one-colour cache, bands of rows can share the transform.
-    m_transform = cmsCreateTransform(from.Get(), TYPE_BGRA_8_PREMUL, to.Get(), TYPE_BGRA_8_PREMUL, INTENT_PERCEPTUAL,
+    // Colours are converted as they stand and alpha is carried over: the view converts frames it
+    // has already composed over an opaque background. Without the one-colour cache, bands of rows
+    // can share the transform.
+    m_transform = cmsCreateTransform(from.Get(), TYPE_BGRA_8, to.Get(), TYPE_BGRA_8, INTENT_PERCEPTUAL,
                                      cmsFLAGS_COPY_ALPHA | cmsFLAGS_NOCACHE);
 }
 

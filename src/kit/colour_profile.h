@@ -22,7 +22,8 @@ public:
     CColourTransform& operator=(const CColourTransform&) = delete;
 
     bool IsValid() const { return m_transform != nullptr; }
-    // Converts rows of premultiplied 0xAARRGGBB pixels in place; stride counts pixels.
+    // Converts rows of 0xAARRGGBB pixels in place, alpha unchanged; stride counts pixels. The colours
+    // are taken as they stand, which is right for opaque pixels (what a composed frame holds).
     void Apply(uint32_t* pixels, size_t width, size_t height, size_t stride) const;
 
 private:

@@ -13,7 +13,8 @@ public:
     // The display's profile; empty means sRGB (Qt does not give the X11 screen's profile).
     explicit CDisplayColours(std::vector<uint8_t> displayProfile = {}) : m_display(std::move(displayProfile)) {}
 
-    // Converts the area of a 32-bit premultiplied frame that shows a picture with this profile.
+    // Converts the area of a 32-bit frame that shows a picture with this profile, already composed
+    // over the opaque background (so its pixels are opaque).
     // An empty or unusable profile leaves the frame as drawn. The transform is made once per profile.
     void Convert(const std::vector<uint8_t>& pictureProfile, QImage& frame, const QRect& area);
 
