@@ -1,12 +1,15 @@
 // A full repaint of a 1920 x 1080 view of a 6000 x 4000 picture through the view's own paint path
 // (hatch, picture, off-screen frame, copy to the window), rendered into an offscreen image, at
-// zoom 1, the farthest zoom out, one half, 2.25 and stretched to the window.
+// zoom 1, the farthest zoom out, one half, 2.25 and stretched to the window; at zoom 1 and
+// stretched also with a Display P3 profile, which the view converts to the display's colours.
 #include <benchmark/benchmark.h>
+#include <lcms2.h>
 
 #include <QApplication>
 #include <QImage>
 #include <QScrollBar>
 #include <memory>
+#include <vector>
 
 #include "document/app_state.h"
 #include "document/document.h"
@@ -35,6 +38,22 @@ public:
     void PostViewMessage(CDemoDoc&, int, int) override {}
 };
 
+// A phone's wide-gamut profile: Display P3 primaries, D65 white, a plain 2.2 gamma.
+std::vector<uint8_t> DisplayP3() {
+    const cmsCIExyY white{0.3127, 0.3290, 1.0};
+    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    std::vector<uint8_t> bytes(size);
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(gamma);
+    return bytes;
+}
+
 float FarthestZoomOut() {
     float zoom = kNormalZoom;
     while (CanZoomOut(zoom)) zoom = ZoomedOut(zoom);
@@ -42,12 +61,14 @@ float FarthestZoomOut() {
 }
 
 // zoom 0: stretched to the window. The view is scrolled to the middle of the picture.
-void Repaint(benchmark::State& state, float zoom) {
+void Repaint(benchmark::State& state, float zoom, bool profiled) {
     CAppState app;
     CBenchHost host;
     CDemoDoc document(app, host);
     static const CPicture photo = MakePhoto();
-    document.SetPicture(std::make_unique<CPicture>(photo));
+    auto picture = std::make_unique<CPicture>(photo);
+    if (profiled) picture->SetMetadata({{}, {}, DisplayP3()});
+    document.SetPicture(std::move(picture));
     document.SetStretch(zoom == 0.0f);
     if (zoom != 0.0f) document.SetZoom(zoom);
     CDemoView view(&document, nullptr);
@@ -76,23 +97,31 @@ void Repaint(benchmark::State& state, float zoom) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication application(argc, argv);
-    benchmark::RegisterBenchmark("Repaint/zoom 1", Repaint, 1.0f)
+    benchmark::RegisterBenchmark("Repaint/zoom 1", Repaint, 1.0f, false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 0.0878", Repaint, FarthestZoomOut())
+    benchmark::RegisterBenchmark("Repaint/zoom 0.0878", Repaint, FarthestZoomOut(), false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 0.5", Repaint, 0.5f)
+    benchmark::RegisterBenchmark("Repaint/zoom 0.5", Repaint, 0.5f, false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/zoom 2.25", Repaint, 2.25f)
+    benchmark::RegisterBenchmark("Repaint/zoom 2.25", Repaint, 2.25f, false)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();
-    benchmark::RegisterBenchmark("Repaint/stretch", Repaint, 0.0f)
+    benchmark::RegisterBenchmark("Repaint/stretch", Repaint, 0.0f, false)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Repaint/zoom 1 Display P3", Repaint, 1.0f, true)
+        ->Unit(benchmark::kMillisecond)
+        ->MeasureProcessCPUTime()
+        ->UseRealTime();
+    benchmark::RegisterBenchmark("Repaint/stretch Display P3", Repaint, 0.0f, true)
         ->Unit(benchmark::kMillisecond)
         ->MeasureProcessCPUTime()
         ->UseRealTime();

@@ -39,7 +39,9 @@ constexpr const char* kProgramTitle = "Kestrix";
 constexpr double kInitialScreenShare = 0.85;
 // Status pane widths are those of these texts; pane 0 takes the rest.
 const std::array<const char*, CMainFrame::kStatusPanes> kPaneWidthTexts = {
-    "", " ", "                            ", "                            ", "CAP", "NUM", "SCRL"};
+    "", " ", "                            ", "                            ", "CAP", "NUM", "SCRL", "            "};
+// Left to right: the colour profile's pane sits beside the picture's size, before the locks.
+constexpr std::array<int, CMainFrame::kStatusPanes> kPaneOrder = {0, 1, 2, 3, STATUS_PANE_PROFILE, 4, 5, 6};
 enum LockPane { kCapsPane = 4, kNumPane = 5, kScrollPane = 6 };
 constexpr int kLockPollMs = 250;
 // The histogram bar first floats this far left of the frame's right edge and below its top.
@@ -262,7 +264,7 @@ void CMainFrame::OnActiveFrameChanged() {
         frame->Document().UpdateStatusPanes();
     } else {
         // Nothing is left to describe.
-        for (const int pane : {0, STATUS_PANE_TIME, STATUS_PANE_SIZE}) SetPaneText(pane, {});
+        for (const int pane : {0, STATUS_PANE_TIME, STATUS_PANE_SIZE, STATUS_PANE_PROFILE}) SetPaneText(pane, {});
     }
     UpdateFrameTitle();
     m_commands.UpdateAll();
@@ -338,7 +340,7 @@ void CMainFrame::BuildToolBar() {
 
 void CMainFrame::BuildStatusBar() {
     const QFontMetrics metrics(statusBar()->font());
-    for (int pane = 0; pane < kStatusPanes; ++pane) {
+    for (const int pane : kPaneOrder) {
         auto* label = new QLabel(this);
         if (pane == 0) {
             statusBar()->addWidget(label, 1);

@@ -41,7 +41,7 @@ enum FrameCommandId : int {
 class CMainFrame : public QMainWindow, public CCommandTarget, public CStatusPanes {
     Q_OBJECT
 public:
-    static constexpr int kStatusPanes = 7;
+    static constexpr int kStatusPanes = 8;
 
     // What the frame takes from the application: the workspace background it draws, the target that
     // ends the command route, the commands it adds to the table (the recent files), and the way a

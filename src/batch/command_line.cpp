@@ -289,6 +289,9 @@ const std::vector<SGlobalOption>& GlobalOptions() {
         {"--all-frames", nullptr,
          "every frame of a multi-frame input: a multi-page TIFF, an animated GIF, or numbered files NAME-N.EXT",
          [](SBatchOptions& o, const std::string&) { o.allFrames = true; }},
+        {"--strip", nullptr,
+         "write outputs without the inputs' EXIF, XMP and colour profile (also the setting m_strip_metadata)",
+         [](SBatchOptions& o, const std::string&) { o.strip = true; }},
         {"-j", "N", "files worked on at once (default: the number of cores)",
          [](SBatchOptions& o, const std::string& v) {
              o.jobs = static_cast<unsigned>(WholeNumber("-j", v, 1, kMaxJobs));

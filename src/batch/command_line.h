@@ -37,7 +37,8 @@ struct SBatchOptions {
     std::optional<int> maxKb;
     std::optional<uint32_t> tiffCompression;  // a libtiff compression code
     bool allFrames = false;
-    unsigned jobs = 0;  // 0: one per core
+    bool strip = false;  // outputs without EXIF, XMP and colour profile
+    unsigned jobs = 0;   // 0: one per core
     std::optional<uint32_t> seed;
     std::optional<uint64_t> maxPixels;
     std::optional<std::string> profile;

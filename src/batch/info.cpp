@@ -12,9 +12,11 @@ namespace {
 
 void PrintFacts(const std::string& file, const SPictureFacts& facts) {
     const CCodec* codec = FindCodec(facts.format);
-    std::printf("%s\t%s\t%u\t%u\t%u\t%ld\t%ldx%ld\t%ld\t%s\n", file.c_str(), codec ? codec->Name() : "unknown",
-                facts.width, facts.height, facts.bpp, std::max(1L, facts.frames), facts.xdpi, facts.ydpi,
-                facts.transIndex, facts.alpha ? "yes" : "no");
+    std::printf("%s\t%s\t%u\t%u\t%u\t%ld\t%ldx%ld\t%ld\t%s\t%s\t%s\t%s\n", file.c_str(),
+                codec ? codec->Name() : "unknown", facts.width, facts.height, facts.bpp, std::max(1L, facts.frames),
+                facts.xdpi, facts.ydpi, facts.transIndex, facts.alpha ? "yes" : "no",
+                facts.profile.empty() ? "-" : facts.profile.c_str(), facts.exif ? "yes" : "no",
+                facts.xmp ? "yes" : "no");
 }
 
 // The palette needs the picture itself; the other facts come from the header where it has them.

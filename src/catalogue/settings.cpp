@@ -87,6 +87,7 @@ const SSettingKey kKeys[] = {
     {"m_icon_size", &CSettings::m_icon_size, 0, nullptr},
     {"m_save_bytes", &CSettings::m_save_bytes, 350, nullptr},
     {"m_save_max", &CSettings::m_save_max, 0, nullptr},
+    {"m_strip_metadata", &CSettings::m_strip_metadata, 0, nullptr},
     {"m_undo_memory_mb", &CSettings::m_undo_memory_mb, 1024, nullptr},
     {"m_split_horz", &CSettings::m_split_horz, 2, nullptr},
     {"m_split_vert", &CSettings::m_split_vert, 1, nullptr},

@@ -90,6 +90,8 @@ public:
     int m_icon_size = 0;
     int m_save_bytes = 0;
     bool m_save_max = false;
+    // Saves leave out EXIF, XMP and the colour profile (privacy: EXIF may hold where a photo was taken).
+    bool m_strip_metadata = false;
 
     int m_mirror_horz = 0;
     int m_mirror_vert = 0;

@@ -1,12 +1,21 @@
 #include "catalogue/tools.h"
 
+#include "kit/picture.h"
+
 STool DeclareTool(int command, std::string name, std::string help, std::vector<SParam> params, ToolRun run) {
     STool tool;
     tool.command = command;
     tool.name = std::move(name);
     tool.help = std::move(help);
     tool.params = std::move(params);
-    tool.run = std::move(run);
+    // Many operations build their result as a new picture: whatever a tool makes, it keeps the
+    // source's EXIF, XMP and colour profile (stale dimensions are rewritten when it is saved).
+    tool.run = [run = std::move(run)](SToolInput& input, std::string& error) {
+        SPictureMetadata metadata = input.picture.GetMetadata();
+        const bool done = run(input, error);
+        input.picture.SetMetadata(std::move(metadata));
+        return done;
+    };
     return tool;
 }
 

@@ -5,6 +5,7 @@
 #include "document/naming.h"
 #include "document/recovery_store.h"
 #include "document/text_format.h"
+#include "kit/colour_profile.h"
 
 namespace {
 constexpr const char* kSizePaneText = "(%dx%dx%d) %4.0f%%";
@@ -99,6 +100,7 @@ void CDemoDoc::UpdateStatusPanes() {
         FormatText(kSizePaneText, static_cast<int>(m_picture->GetWidth()), static_cast<int>(m_picture->GetHeight()),
                    static_cast<int>(m_picture->GetBpp()), static_cast<double>(m_zoom * 100.0f)));
     m_host.SetStatusPane(STATUS_PANE_TIME, FormatText(kTimePaneText, static_cast<double>(m_elapsed.load())));
+    m_host.SetStatusPane(STATUS_PANE_PROFILE, IccProfileDescription(m_picture->GetMetadata().icc));
 }
 
 void CDemoDoc::UpdateAllViews(int hint) {

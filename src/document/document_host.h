@@ -19,6 +19,8 @@ inline constexpr int WM_IMAGE_PROGRESS = 1026;  // percent done
 inline constexpr int STATUS_PANE_PROMPT = 0;  // prompts and the pixel readout
 inline constexpr int STATUS_PANE_TIME = 2;
 inline constexpr int STATUS_PANE_SIZE = 3;
+// The colour profile the picture's pixels are in, by name.
+inline constexpr int STATUS_PANE_PROFILE = 7;
 
 class CDocumentHost {
 public:

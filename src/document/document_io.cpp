@@ -65,12 +65,16 @@ bool CDemoDoc::OnSaveDocument(const std::string& path) {
     if (format < 0 || !m_picture) return false;
     const CSettings& settings = m_app.m_settings;
     MeasureTime(0);
+    // The privacy setting keeps the metadata out of the file, not out of the document.
+    const SPictureMetadata withheld = settings.m_strip_metadata ? m_picture->GetMetadata() : SPictureMetadata{};
+    if (settings.m_strip_metadata) m_picture->SetMetadata({});
     bool saved;
     if (settings.m_save_max && format == FORMAT_JPG) {
         saved = SaveJpegWithinLimit(*m_picture, path, JpegLimitBytes(settings.m_save_bytes));
     } else {
         saved = m_picture->Save(path, format);
     }
+    if (settings.m_strip_metadata) m_picture->SetMetadata(withheld);
     MeasureTime(1);
     UpdateStatusPanes();
     if (!saved) m_host.ShowMessage(m_picture->GetLastError());

@@ -13,7 +13,11 @@ bool ApplyEffect(CDemoDoc& doc, const CEffectRun& effect) {
         doc.Host().ShowMessage(result.Error());
         return false;
     }
-    if (output) doc.SetPicture(std::move(output));
+    if (output) {
+        // A new picture from an effect is still the same photo: its EXIF, XMP and profile stay.
+        output->SetMetadata(doc.GetPicture()->GetMetadata());
+        doc.SetPicture(std::move(output));
+    }
     return true;
 }
 

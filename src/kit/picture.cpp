@@ -101,6 +101,7 @@ void CPicture::Destroy() {
     m_num_frames = 0;
     m_frame_delay = 0;
     m_disposal = 0;
+    m_metadata.reset();
 }
 
 void CPicture::Copy(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha) {
@@ -140,6 +141,7 @@ void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection
     m_xdpi = src.m_xdpi;
     m_ydpi = src.m_ydpi;
     m_codec_option = src.m_codec_option;
+    m_metadata = src.m_metadata;
     m_num_frames = src.m_num_frames;
     m_frame = src.m_frame;
     m_frame_delay = src.m_frame_delay;
@@ -179,12 +181,23 @@ void CPicture::Swap(CPicture& other) {
     std::swap(m_xdpi, other.m_xdpi);
     std::swap(m_ydpi, other.m_ydpi);
     std::swap(m_codec_option, other.m_codec_option);
+    m_metadata.swap(other.m_metadata);
     std::swap(m_num_frames, other.m_num_frames);
     std::swap(m_frame, other.m_frame);
     std::swap(m_frame_delay, other.m_frame_delay);
     std::swap(m_disposal, other.m_disposal);
     std::swap(m_loops, other.m_loops);
     m_last_error.swap(other.m_last_error);
+}
+
+const SPictureMetadata& CPicture::GetMetadata() const {
+    static const SPictureMetadata kNone;
+    return m_metadata ? *m_metadata : kNone;
+}
+
+void CPicture::SetMetadata(SPictureMetadata metadata) {
+    if (metadata.IsEmpty()) m_metadata.reset();
+    else m_metadata = std::make_shared<const SPictureMetadata>(std::move(metadata));
 }
 
 uint8_t* CPicture::GetBits(uint32_t y) { return y < m_height ? m_pixels.Data() + size_t{y} * m_eff_width : nullptr; }

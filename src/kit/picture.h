@@ -16,6 +16,7 @@
 
 #include "kit/kit_file.h"
 #include "kit/kit_types.h"
+#include "kit/metadata.h"
 #include "kit/pixel_buffer.h"
 
 class CFrameSource;
@@ -157,6 +158,10 @@ public:
     long GetYDPI() const { return m_ydpi; }
     void SetXDPI(long dpi) { m_xdpi = dpi; }
     void SetYDPI(long dpi) { m_ydpi = dpi; }
+    // EXIF, XMP and colour profile: read by the codecs, kept through copies and operations, written
+    // back by the codecs whose format holds them (EXIF through ExifForWriting).
+    const SPictureMetadata& GetMetadata() const;
+    void SetMetadata(SPictureMetadata metadata);
     // TIFF compression code (0 the encoder's choice) also read by the GIF encoder.
     uint32_t GetCodecOption() const { return m_codec_option; }
     void SetCodecOption(uint32_t option) { m_codec_option = option; }
@@ -359,6 +364,8 @@ private:
     long m_xdpi = 96;
     long m_ydpi = 96;
     uint32_t m_codec_option = 0;
+    // Shared between copies (undo steps copy pictures often); replaced, never changed in place.
+    std::shared_ptr<const SPictureMetadata> m_metadata;
 
     long m_num_frames = 0;
     long m_frame = 0;

@@ -5,6 +5,7 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/dib.h"
+#include "kit/colour_profile.h"
 #include "kit/frame_source.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
@@ -83,9 +84,13 @@ bool ReadFactsWith(const CCodec& codec, CKitFile& file, SPictureFacts& facts, st
 }  // namespace
 
 SPictureFacts FactsOf(const CPicture& picture) {
-    return {picture.GetType(), picture.GetWidth(),      picture.GetHeight(),
-            picture.GetBpp(),  picture.GetNumFrames(),  picture.GetXDPI(),
-            picture.GetYDPI(), picture.GetTransIndex(), picture.AlphaIsValid()};
+    const SPictureMetadata& metadata = picture.GetMetadata();
+    return {picture.GetType(),      picture.GetWidth(),
+            picture.GetHeight(),    picture.GetBpp(),
+            picture.GetNumFrames(), picture.GetXDPI(),
+            picture.GetYDPI(),      picture.GetTransIndex(),
+            picture.AlphaIsValid(), IccProfileDescription(metadata.icc),
+            !metadata.exif.empty(), !metadata.xmp.empty()};
 }
 
 bool ReadPictureFacts(CKitFile& file, int typeHint, SPictureFacts& facts, std::string& error) {

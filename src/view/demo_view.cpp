@@ -252,18 +252,21 @@ void CDemoView::RenderArea(const QRect& area) {
         painter.fillRect(area, QBrush(kHatchColour, Qt::DiagCrossPattern));
     }
     if (!CanReadPicture()) return;
-    const CDemoDoc& document = *GetDocument();
+    const CPicture& picture = *GetDocument()->GetPicture();
+    const QRect placed = PictureRect();
     SDisplayBuffer target = DisplayBufferOf(m_frame, area);
-    if (document.GetStretch()) {
-        const QSize client = viewport()->size();
-        document.GetPicture()->Draw(target, -area.left(), -area.top(), client.width(), client.height());
-    } else if (document.GetZoom() == kNormalZoom) {
-        document.GetPicture()->Draw(target, -scrollX - area.left(), -scrollY - area.top());
-    } else {
-        const QSize zoomed = ZoomedSize();
-        document.GetPicture()->Draw(target, -scrollX - area.left(), -scrollY - area.top(), zoomed.width(),
-                                    zoomed.height());
-    }
+    picture.Draw(target, placed.left() - area.left(), placed.top() - area.top(), placed.width(), placed.height());
+    // Only what is shown is converted, so a repaint costs the window's size, not the picture's.
+    m_display_colours.Convert(picture.GetMetadata().icc, m_frame, placed & area);
+}
+
+QRect CDemoView::PictureRect() const {
+    const CDemoDoc& document = *GetDocument();
+    if (document.GetStretch()) return QRect(QPoint(0, 0), viewport()->size());
+    const QPoint origin = -ScrollPosition();
+    if (document.GetZoom() != kNormalZoom) return QRect(origin, ZoomedSize());
+    const CPicture& picture = *document.GetPicture();
+    return QRect(origin, QSize(static_cast<int>(picture.GetWidth()), static_cast<int>(picture.GetHeight())));
 }
 
 void CDemoView::paintEvent(QPaintEvent* event) {

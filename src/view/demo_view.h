@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/view_base.h"
+#include "view/display_colours.h"
 #include "view/mouse_tools.h"
 #include "view/selection_outline.h"
 
@@ -77,6 +78,8 @@ private:
     QSize ZoomedSize() const;
     void SetExtent(QSize extent);
     void SetZoom(float zoom);
+    // Where the picture lies in the viewport: stretched over it, or zoomed from the scroll position.
+    QRect PictureRect() const;
     // Renders the area into the off-screen frame.
     void RenderArea(const QRect& area);
     bool HasSelectionOutline() const;
@@ -93,6 +96,8 @@ private:
     QSize m_extent{0, 0};
     // What the window showed last; painted as it is while an operation changes the picture.
     QImage m_frame;
+    // The document's picture converted from its colour profile as it is drawn.
+    CDisplayColours m_display_colours;
     // The ants' phase (0-7) and the dash counter carried along the outline while it is traced.
     int m_ants_phase = 0;
     int m_dash_count = 0;

@@ -2,6 +2,7 @@
 // a multi-frame file, exit codes and reproducible random pictures.
 #include "batch_program.h"
 #include "support/gif_bomb.h"
+#include "support/metadata_fixtures.h"
 
 namespace {
 
@@ -163,7 +164,7 @@ TEST_F(BatchProgram, InfoPrintsOneLinePerFile) {
     const std::string input = Fixture("in.png", 4, 2);
     const SRun run = Run({"info", input, Path("missing.png")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.out, input + "\tPNG\t4\t2\t24\t1\t96x96\t-1\tno\n");
+    EXPECT_EQ(run.out, input + "\tPNG\t4\t2\t24\t1\t96x96\t-1\tno\t-\tno\tno\n");
     EXPECT_NE(run.err.find("missing.png"), std::string::npos);
 }
 
@@ -212,4 +213,42 @@ TEST_F(BatchProgram, MaxPixelsRefusesLargerPictures) {
     EXPECT_FALSE(std::filesystem::exists(Path("out.png")));
     EXPECT_EQ(Run({"convert", input, "-o", Path("out.png"), "--max-pixels", "2400"}).exitCode, 0);
     EXPECT_NE(Run({"convert", input, "-o", Path("out.png"), "--max-pixels", "0"}).exitCode, 0);
+}
+
+// A phone's Display P3 photo keeps its profile, XMP and EXIF (with the new size) through an effect
+// and a filter; --strip and the profile setting drop all three; info names what it carries.
+TEST_F(BatchProgram, PhotosKeepTheirMetadataUnlessStripped) {
+    CPicture photo(24, 16, 24);
+    photo.SetMetadata(PhoneMetadata(24, 16));
+    const std::string input = Path("phone.jpg");
+    ASSERT_TRUE(photo.Save(input, FORMAT_JPG));
+    const std::vector<std::string> chain = {"solid-frame", "--no-background-image", "--thickness", "2", "--x", "4",
+                                            "--y",         "4",                     "+",           "median"};
+    auto decorate = [&](const std::string& output, std::vector<std::string> extra) {
+        std::vector<std::string> args = chain;
+        args.insert(args.end(), {input, "-o", Path(output)});
+        args.insert(args.end(), extra.begin(), extra.end());
+        const SRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return CPicture(Path(output));
+    };
+
+    const CPicture kept = decorate("kept.jpg", {});
+    ASSERT_TRUE(kept.IsValid());
+    ASSERT_GT(kept.GetWidth(), 24u);
+    EXPECT_EQ(kept.GetMetadata().icc, DisplayP3Profile());
+    EXPECT_EQ(kept.GetMetadata().xmp, kTestXmp);
+    const SExifValues exif = ReadExif(kept.GetMetadata().exif);
+    EXPECT_EQ(exif.make, "Kestrix Test Camera");
+    EXPECT_EQ(exif.width, kept.GetWidth());
+    EXPECT_EQ(exif.height, kept.GetHeight());
+
+    EXPECT_TRUE(decorate("stripped.jpg", {"--strip"}).GetMetadata().IsEmpty());
+    std::ofstream(Path("private.ini")) << "[Vellumcraft]\nm_strip_metadata=1\n";
+    EXPECT_TRUE(decorate("private.jpg", {"--profile", Path("private.ini")}).GetMetadata().IsEmpty());
+
+    const SRun info = Run({"info", Path("kept.jpg"), Path("stripped.jpg")});
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_NE(info.out.find("\tno\tDisplay P3\tyes\tyes\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("\tno\t-\tno\tno\n"), std::string::npos) << info.out;
 }

@@ -11,6 +11,7 @@
 #include "editor_support.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
+#include "support/metadata_fixtures.h"
 
 class CWindowTest : public CEditorFixture {
     Q_OBJECT
@@ -123,7 +124,37 @@ private slots:
         Frame().SetPaneText(0, QStringLiteral("x: 1 y: 2"));
         Trigger(ID_CLOSE_ALL);
         QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix"));
-        for (const int pane : {0, STATUS_PANE_TIME, STATUS_PANE_SIZE}) QCOMPARE(Frame().PaneText(pane), QString());
+        for (const int pane : {0, STATUS_PANE_TIME, STATUS_PANE_SIZE, STATUS_PANE_PROFILE})
+            QCOMPARE(Frame().PaneText(pane), QString());
+    }
+
+    // A picture with a colour profile is shown converted to the display's colours: pure red in a
+    // profile whose red is sRGB's green shows green, while the pixels stay red. The status bar
+    // names the active picture's profile.
+    void aPictureIsShownInItsProfilesColours() {
+        const auto openRed = [this](const char* name, const std::vector<uint8_t>& profile) {
+            const std::string path = *m_folder / name;
+            CPicture red(64, 48, 24);
+            for (uint32_t y = 0; y < 48; ++y)
+                for (uint32_t x = 0; x < 64; ++x) red.SetPixelColor(x, y, RGB(255, 0, 0));
+            red.SetMetadata({{}, {}, profile});
+            return red.Save(path, FORMAT_PNG) ? m_app->Template()->OpenDocumentFile(path) : nullptr;
+        };
+        CDemoDoc* plain = openRed("plain.png", {});
+        QVERIFY(plain);
+        CChildFrame* plainFrame = Frame().ActiveFrame();
+        QCOMPARE(plainFrame->View()->viewport()->grab().toImage().pixel(32, 24), qRgb(255, 0, 0));
+        QCOMPARE(Frame().PaneText(STATUS_PANE_PROFILE), QString());
+
+        CDemoDoc* swapped = openRed("swapped.png", SwappedRedGreenProfile());
+        QVERIFY(swapped);
+        const QColor shown = Frame().ActiveFrame()->View()->viewport()->grab().toImage().pixelColor(32, 24);
+        QVERIFY2(shown.green() > 200 && shown.red() < 60, qPrintable(shown.name()));
+        QCOMPARE(swapped->GetPicture()->GetPixelColor(32, 24, false), RGBtoRGBQUAD(RGB(255, 0, 0)));
+        QTRY_COMPARE(Frame().PaneText(STATUS_PANE_PROFILE), QStringLiteral("Red Green Swapped"));
+
+        Frame().Area()->setActiveSubWindow(plainFrame);
+        QTRY_COMPARE(Frame().PaneText(STATUS_PANE_PROFILE), QString());
     }
 };
 

@@ -22,6 +22,9 @@ struct SPictureFacts {
     long ydpi = 0;
     long transIndex = -1;
     bool alpha = false;
+    std::string profile;  // the ICC profile's description; empty without one
+    bool exif = false;
+    bool xmp = false;
     bool operator==(const SPictureFacts&) const = default;
 };
 

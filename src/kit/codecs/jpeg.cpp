@@ -4,6 +4,7 @@
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/colour_profile.h"
+#include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
@@ -165,35 +168,27 @@ uint8_t EstimateQuality(const jpeg_decompress_struct& info) {
     return static_cast<uint8_t>(std::clamp(std::lround(quality), 1L, 100L));
 }
 
-// The orientation tag of the EXIF block (1-8), 1 when there is none.
-int ReadExifOrientation(const jpeg_decompress_struct& info) {
+// XMP's APP1 signature, with its terminating zero.
+constexpr char kXmpSignature[] = "http://ns.adobe.com/xap/1.0/";
+constexpr size_t kXmpSignatureSize = sizeof kXmpSignature;
+// A marker holds at most this many bytes after its length.
+constexpr size_t kMaxMarkerData = 65533;
+
+bool StartsWith(const jpeg_saved_marker_ptr marker, const char* signature, size_t size) {
+    return marker->data_length > size && std::memcmp(marker->data, signature, size) == 0;
+}
+
+// The EXIF block and XMP packet of the first APP1 markers that hold them.
+SPictureMetadata ReadApp1Metadata(const jpeg_decompress_struct& info) {
+    SPictureMetadata metadata;
     for (jpeg_saved_marker_ptr marker = info.marker_list; marker; marker = marker->next) {
-        if (marker->marker != JPEG_APP0 + 1 || marker->data_length < 14) continue;
-        const JOCTET* data = marker->data;
-        if (std::memcmp(data, "Exif\0\0", 6) != 0) continue;
-        const JOCTET* tiff = data + 6;
-        const size_t size = marker->data_length - 6;
-        const bool little = tiff[0] == 'I' && tiff[1] == 'I';
-        if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) continue;
-        auto read16 = [&](size_t at) -> uint32_t {
-            return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
-        };
-        auto read32 = [&](size_t at) -> uint32_t {
-            return little ? read16(at) | read16(at + 2) << 16 : read16(at) << 16 | read16(at + 2);
-        };
-        const uint32_t directory = read32(4);
-        if (directory > size - 2) continue;
-        const uint32_t entries = read16(directory);
-        for (uint32_t i = 0; i < entries; ++i) {
-            const size_t entry = directory + 2 + size_t{i} * 12;
-            if (entry + 12 > size) break;
-            if (read16(entry) == 0x0112) {
-                const uint32_t value = read16(entry + 8);
-                return value >= 1 && value <= 8 ? static_cast<int>(value) : 1;
-            }
-        }
+        if (marker->marker != JPEG_APP0 + 1) continue;
+        if (metadata.exif.empty() && StartsWith(marker, kExifSignature, kExifSignatureSize))
+            metadata.exif.assign(marker->data + kExifSignatureSize, marker->data + marker->data_length);
+        else if (metadata.xmp.empty() && StartsWith(marker, kXmpSignature, kXmpSignatureSize))
+            metadata.xmp.assign(marker->data + kXmpSignatureSize, marker->data + marker->data_length);
     }
-    return 1;
+    return metadata;
 }
 
 long DensityToDpi(uint8_t unit, uint16_t density) {
@@ -229,18 +224,22 @@ public:
         bool fits = false;
         if (!Guarded([&] {
                 if (!ReadHeader()) return false;
+                ReadMetadata();
                 fits = m_info.image_width <= kMaxDimension && m_info.image_height <= kMaxDimension &&
                        uint64_t{m_info.image_width} * m_info.image_height <= MaxPixels();
                 return true;
             }))
             return KHeaderFacts::kFailed;
         if (!fits) return KHeaderFacts::kDecodeNeeded;
-        const bool quarterTurn = ReadExifOrientation(m_info) >= 5;
+        const bool quarterTurn = ExifOrientation(m_metadata.exif) >= 5;
         facts.width = quarterTurn ? m_info.image_height : m_info.image_width;
         facts.height = quarterTurn ? m_info.image_width : m_info.image_height;
         facts.bpp = IsGrey() ? 8 : 24;
         facts.frames = 1;
         ReadDensity(facts.xdpi, facts.ydpi);
+        facts.profile = IccProfileDescription(m_metadata.icc);
+        facts.exif = !m_metadata.exif.empty();
+        facts.xmp = !m_metadata.xmp.empty();
         return KHeaderFacts::kRead;
     }
 
@@ -263,6 +262,7 @@ private:
 
     bool ReadHeader() {
         jpeg_save_markers(&m_info, JPEG_APP0 + 1, 0xFFFF);
+        jpeg_save_markers(&m_info, JPEG_APP0 + 2, 0xFFFF);
         if (jpeg_read_header(&m_info, TRUE) != JPEG_HEADER_OK) {
             m_picture.SetLastError("The JPEG file holds no picture");
             return false;
@@ -271,6 +271,17 @@ private:
     }
 
     bool IsGrey() const { return m_info.jpeg_color_space == JCS_GRAYSCALE; }
+
+    // EXIF, XMP and the profile split over APP2 markers (left out when its pieces do not fit
+    // together). Kept in a member: libjpeg may jump out past any local.
+    void ReadMetadata() {
+        m_metadata = ReadApp1Metadata(m_info);
+        JOCTET* data = nullptr;
+        unsigned int size = 0;
+        if (!jpeg_read_icc_profile(&m_info, &data, &size) || !data) return;
+        m_metadata.icc.assign(data, data + size);
+        std::free(data);
+    }
 
     // The resolution the JFIF marker gives; the values stay as they are without one.
     void ReadDensity(long& x, long& y) const {
@@ -295,7 +306,9 @@ private:
         m_picture.SetYDPI(ydpi);
         m_picture.SetJpegQuality(EstimateQuality(m_info));
         m_picture.SetNumFrames(1);
-        m_orientation = ReadExifOrientation(m_info);
+        ReadMetadata();
+        m_orientation = ExifOrientation(m_metadata.exif);
+        m_picture.SetMetadata(m_metadata);
 
         jpeg_start_decompress(&m_info);
         if (cmyk) ReadCmykRows();
@@ -347,6 +360,7 @@ private:
     SJpegSource m_source{};
     SJpegProgress m_progress{};
     std::vector<uint8_t> m_row;
+    SPictureMetadata m_metadata;
     int m_orientation = 1;
 };
 
@@ -395,6 +409,7 @@ private:
         m_info.X_density = static_cast<UINT16>(std::clamp<long>(m_picture.GetXDPI(), 1, 65535));
         m_info.Y_density = static_cast<UINT16>(std::clamp<long>(m_picture.GetYDPI(), 1, 65535));
         jpeg_start_compress(&m_info, TRUE);
+        WriteMetadata(grey);
 
         const bool direct = !palette || (m_picture.GetBpp() == 8 && HasGreyRamp(m_picture));
         if (!direct) {
@@ -407,6 +422,25 @@ private:
             jpeg_write_scanlines(&m_info, &row, 1);
         }
         jpeg_finish_compress(&m_info);
+    }
+
+    // Parts that do not fit in one marker are left out (extended XMP is not written). The bytes
+    // live in members: libjpeg may jump out past any local.
+    void WriteMetadata(bool grey) {
+        const SPictureMetadata& metadata = m_picture.GetMetadata();
+        m_exif = ExifForWriting(metadata.exif, m_picture.GetWidth(), m_picture.GetHeight());
+        WriteSignedMarker(kExifSignature, kExifSignatureSize, m_exif.data(), m_exif.size());
+        WriteSignedMarker(kXmpSignature, kXmpSignatureSize, reinterpret_cast<const uint8_t*>(metadata.xmp.data()),
+                          metadata.xmp.size());
+        if (IccProfileFits(metadata.icc, grey))
+            jpeg_write_icc_profile(&m_info, metadata.icc.data(), static_cast<unsigned int>(metadata.icc.size()));
+    }
+
+    void WriteSignedMarker(const char* signature, size_t signatureSize, const uint8_t* payload, size_t size) {
+        if (size == 0 || signatureSize + size > kMaxMarkerData) return;
+        m_marker.assign(signature, signature + signatureSize);
+        m_marker.insert(m_marker.end(), payload, payload + size);
+        jpeg_write_marker(&m_info, JPEG_APP0 + 1, m_marker.data(), static_cast<unsigned int>(m_marker.size()));
     }
 
     JSAMPROW ConvertRow(uint32_t y, bool grey) {
@@ -428,6 +462,8 @@ private:
     SJpegProgress m_progress{};
     std::vector<uint8_t> m_row;
     std::vector<uint8_t> m_indices;
+    std::vector<uint8_t> m_exif;
+    std::vector<JOCTET> m_marker;
 };
 
 class CJpegCodec final : public CCodec {

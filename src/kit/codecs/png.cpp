@@ -14,12 +14,16 @@
 #include "kit/codecs/byte_io.h"
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
 namespace {
 
 constexpr uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+// The text keyword XMP is stored under, and the name our colour profiles carry.
+constexpr const char* kXmpKeyword = "XML:com.adobe.xmp";
+constexpr const char* kProfileName = "ICC profile";
 
 struct SPngStream {
     CKitFile* file = nullptr;
@@ -86,10 +90,42 @@ public:
         png_set_read_fn(m_png, &m_stream, ReadData);
         png_set_user_limits(m_png, kMaxDimension, kMaxDimension);
         png_read_info(m_png, m_info);
-        return ReadPixels();
+        if (!ReadPixels()) return false;
+        ReadTrailingChunks();
+        const int orientation = ReadMetadata();
+        return ApplyOrientation(m_picture, orientation);
     }
 
 private:
+    // XMP may follow the pixels; a file cut short there loses only what came after them.
+    void ReadTrailingChunks() {
+        if (setjmp(png_jmpbuf(m_png))) return;
+        png_read_end(m_png, m_info);
+    }
+
+    // Returns the EXIF orientation, which the pixels still have to take.
+    int ReadMetadata() {
+        SPictureMetadata metadata;
+        png_charp name = nullptr;
+        int compression = 0;
+        png_bytep profile = nullptr;
+        png_uint_32 profileSize = 0;
+        if (png_get_iCCP(m_png, m_info, &name, &compression, &profile, &profileSize) && profile)
+            metadata.icc.assign(profile, profile + profileSize);
+        png_bytep exif = nullptr;
+        png_uint_32 exifSize = 0;
+        if (png_get_eXIf_1(m_png, m_info, &exifSize, &exif) && exif) metadata.exif.assign(exif, exif + exifSize);
+        png_textp texts = nullptr;
+        int count = 0;
+        png_get_text(m_png, m_info, &texts, &count);
+        for (int i = 0; i < count; ++i)
+            if (texts[i].key && texts[i].text && std::strcmp(texts[i].key, kXmpKeyword) == 0)
+                metadata.xmp = texts[i].text;
+        const int orientation = ExifOrientation(metadata.exif);
+        m_picture.SetMetadata(std::move(metadata));
+        return orientation;
+    }
+
     bool ReadPixels() {
         png_uint_32 width = 0, height = 0;
         int depth = 0, colourType = 0;
@@ -272,6 +308,7 @@ private:
                 static_cast<png_uint_32>(std::lround(static_cast<double>(m_picture.GetXDPI()) / kMetresPerInch)),
                 static_cast<png_uint_32>(std::lround(static_cast<double>(m_picture.GetYDPI()) / kMetresPerInch)),
                 PNG_RESOLUTION_METER);
+        WriteMetadata(layout == KLayout::Grey);
         png_write_info(m_png, m_info);
         m_stream.height = height;
         png_set_write_status_fn(m_png, ReportRow);
@@ -288,6 +325,26 @@ private:
             png_write_row(m_png, row);
         }
         png_write_end(m_png, nullptr);
+    }
+
+    // What libpng is given lives in members: it may jump out past any local.
+    void WriteMetadata(bool grey) {
+        const SPictureMetadata& metadata = m_picture.GetMetadata();
+        // libpng checks the profile; one it refuses is left out with a warning rather than failing the save.
+        png_set_benign_errors(m_png, 1);
+        if (IccProfileFits(metadata.icc, grey))
+            png_set_iCCP(m_png, m_info, kProfileName, PNG_COMPRESSION_TYPE_BASE, metadata.icc.data(),
+                         static_cast<png_uint_32>(metadata.icc.size()));
+        m_exif = ExifForWriting(metadata.exif, m_picture.GetWidth(), m_picture.GetHeight());
+        if (!m_exif.empty()) png_set_eXIf_1(m_png, m_info, static_cast<png_uint_32>(m_exif.size()), m_exif.data());
+        if (!metadata.xmp.empty()) {
+            png_text text{};
+            text.compression = PNG_ITXT_COMPRESSION_NONE;
+            text.key = const_cast<png_charp>(kXmpKeyword);
+            text.text = const_cast<png_charp>(metadata.xmp.c_str());
+            text.itxt_length = metadata.xmp.size();
+            png_set_text(m_png, m_info, &text, 1);
+        }
     }
 
     void WritePalette() {
@@ -342,6 +399,7 @@ private:
     SPngStream m_stream;
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
+    std::vector<uint8_t> m_exif;
     std::vector<uint8_t> m_row;
     std::vector<uint8_t> m_bgr;
     std::vector<uint8_t> m_indices;

@@ -17,6 +17,7 @@
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
 #include "kit/frame_source.h"
+#include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
@@ -157,6 +158,7 @@ public:
         const bool ok = NativeKind(kind) ? ReadNative(kind) : ReadThroughRgba();
         if (!ok) return false;
         ReadResolution();
+        ReadMetadata();
         return true;
     }
 
@@ -437,6 +439,19 @@ private:
         return true;
     }
 
+    // The colour profile and XMP packet; EXIF lives in a directory of its own, which is not read.
+    void ReadMetadata() {
+        SPictureMetadata metadata;
+        uint32_t size = 0;
+        const uint8_t* data = nullptr;
+        if (TIFFGetField(m_tiff, TIFFTAG_ICCPROFILE, &size, &data) && data) metadata.icc.assign(data, data + size);
+        size = 0;
+        data = nullptr;
+        if (TIFFGetField(m_tiff, TIFFTAG_XMLPACKET, &size, &data) && data)
+            metadata.xmp.assign(reinterpret_cast<const char*>(data), size);
+        m_picture.SetMetadata(std::move(metadata));
+    }
+
     void ReadResolution() {
         float x = 0, y = 0;
         uint16_t unit = RESUNIT_INCH;
@@ -524,6 +539,15 @@ private:
         return TIFFIsCODECConfigured(chosen) ? chosen : COMPRESSION_NONE;
     }
 
+    void WriteMetadata() {
+        const SPictureMetadata& metadata = m_picture.GetMetadata();
+        const bool grey = m_layout == KTiffLayout::Bilevel || m_layout == KTiffLayout::Grey;
+        if (IccProfileFits(metadata.icc, grey))
+            TIFFSetField(m_tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(metadata.icc.size()), metadata.icc.data());
+        if (!metadata.xmp.empty())
+            TIFFSetField(m_tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(metadata.xmp.size()), metadata.xmp.data());
+    }
+
     bool WriteFields(uint16_t page, uint16_t pageCount) {
         const bool rgb = m_layout == KTiffLayout::Rgb;
         const uint16_t bits = rgb ? 8 : static_cast<uint16_t>(m_picture.GetBpp());
@@ -564,6 +588,7 @@ private:
             TIFFSetField(m_tiff, TIFFTAG_YRESOLUTION, static_cast<float>(m_picture.GetYDPI()));
             TIFFSetField(m_tiff, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
         }
+        WriteMetadata();
         if (pageCount > 1) {
             TIFFSetField(m_tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
             TIFFSetField(m_tiff, TIFFTAG_PAGENUMBER, page, pageCount);
