@@ -84,13 +84,24 @@ bool ReadFactsWith(const CCodec& codec, CKitFile& file, SPictureFacts& facts, st
 }  // namespace
 
 SPictureFacts FactsOf(const CPicture& picture) {
-    const SPictureMetadata& metadata = picture.GetMetadata();
-    return {picture.GetType(),      picture.GetWidth(),
-            picture.GetHeight(),    picture.GetBpp(),
-            picture.GetNumFrames(), picture.GetXDPI(),
-            picture.GetYDPI(),      picture.GetTransIndex(),
-            picture.AlphaIsValid(), IccProfileDescription(metadata.icc),
-            !metadata.exif.empty(), !metadata.xmp.empty()};
+    SPictureFacts facts;
+    facts.format = picture.GetType();
+    facts.width = picture.GetWidth();
+    facts.height = picture.GetHeight();
+    facts.bpp = picture.GetBpp();
+    facts.frames = picture.GetNumFrames();
+    facts.xdpi = picture.GetXDPI();
+    facts.ydpi = picture.GetYDPI();
+    facts.transIndex = picture.GetTransIndex();
+    facts.alpha = picture.AlphaIsValid();
+    SetMetadataFacts(picture.GetMetadata(), facts);
+    return facts;
+}
+
+void SetMetadataFacts(const SPictureMetadata& metadata, SPictureFacts& facts) {
+    facts.profile = IccProfileDescription(metadata.icc);
+    facts.exif = !metadata.exif.empty();
+    facts.xmp = !metadata.xmp.empty();
 }
 
 bool ReadPictureFacts(CKitFile& file, int typeHint, SPictureFacts& facts, std::string& error) {

@@ -34,6 +34,7 @@ struct SMetadataFormat {
     int format;
     const char* name;
     bool holdsExif;
+    bool writesGrey;  // false: grey pictures are written in colour, where a colour profile fits
 };
 
 class MetadataRoundTrip : public ::testing::TestWithParam<SMetadataFormat> {};
@@ -61,6 +62,7 @@ TEST_P(MetadataRoundTrip, ExifXmpAndProfileComeBack) {
 
 // A picture turned grey keeps its RGB profile in memory, but its grey file must not claim it.
 TEST_P(MetadataRoundTrip, GreyFilesLeaveAColourProfileOut) {
+    if (!GetParam().writesGrey) GTEST_SKIP() << GetParam().name << " files are always in colour";
     CPicture picture = MakePattern(16, 16, 8, true);
     picture.SetMetadata({{}, kTestXmp, DisplayP3Profile()});
     const CPicture read = RoundTrip(picture, GetParam().format);
@@ -75,9 +77,12 @@ TEST_P(MetadataRoundTrip, APictureWithoutMetadataWritesNone) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, MetadataRoundTrip,
-                         ::testing::Values(SMetadataFormat{FORMAT_JPG, "JPEG", true},
-                                           SMetadataFormat{FORMAT_PNG, "PNG", true},
-                                           SMetadataFormat{FORMAT_TIF, "TIFF", false}),
+                         ::testing::Values(SMetadataFormat{FORMAT_JPG, "JPEG", true, true},
+                                           SMetadataFormat{FORMAT_PNG, "PNG", true, true},
+                                           SMetadataFormat{FORMAT_TIF, "TIFF", false, true},
+                                           SMetadataFormat{FORMAT_WEBP, "WEBP", true, false},
+                                           SMetadataFormat{FORMAT_HEIF, "HEIF", true, false},
+                                           SMetadataFormat{FORMAT_AVIF, "AVIF", true, false}),
                          [](const auto& param) { return std::string(param.param.name); });
 
 // A phone's portrait photo: stored landscape with orientation 6. It opens upright and saves with

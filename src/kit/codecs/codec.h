@@ -10,6 +10,7 @@
 
 class CPicture;
 class CFrameSource;
+struct SPictureMetadata;
 
 // What a file says about its picture, as a decoded picture would show it.
 struct SPictureFacts {
@@ -63,6 +64,8 @@ public:
 };
 
 SPictureFacts FactsOf(const CPicture& picture);
+// The facts' profile description and EXIF and XMP flags.
+void SetMetadataFacts(const SPictureMetadata& metadata, SPictureFacts& facts);
 // The facts of frame 0 of a file, from its header where the codec can, else by decoding it; the
 // codecs are tried as CPicture::Decode tries them. On failure returns false with error.
 bool ReadPictureFacts(CKitFile& file, int typeHint, SPictureFacts& facts, std::string& error);

@@ -12,6 +12,7 @@
 #include "kit/codecs/codec_support.h"
 #include "kit/codecs/heif_brands.h"
 #include "kit/codecs/interleaved_rows.h"
+#include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
@@ -49,11 +50,48 @@ struct SHeifKind {
     const char* patterns;
     KHeifCoding coding;
     heif_compression_format compression;
+    // The encoder's speed setting, where its default is too slow for a photo (name, value).
+    const char* speedParameter;
+    const char* speedValue;
 };
 
-constexpr SHeifKind kHeic{FORMAT_HEIF,          "HEIF", "HEIF files", "*.heic;*.heif", KHeifCoding::kHevc,
-                          heif_compression_HEVC};
-constexpr SHeifKind kAvif{FORMAT_AVIF, "AVIF", "AVIF files", "*.avif", KHeifCoding::kAv1, heif_compression_AV1};
+constexpr SHeifKind kHeic{FORMAT_HEIF,           "HEIF",   "HEIF files", "*.heic;*.heif", KHeifCoding::kHevc,
+                          heif_compression_HEVC, "preset", "faster"};
+constexpr SHeifKind kAvif{FORMAT_AVIF,          "AVIF",  "AVIF files", "*.avif", KHeifCoding::kAv1,
+                          heif_compression_AV1, nullptr, nullptr};
+
+// A metadata item of a picture: the first of the type (and content type, where given).
+std::vector<uint8_t> MetadataItem(const heif_image_handle& handle, const char* type, const char* contentType) {
+    const int count = heif_image_handle_get_number_of_metadata_blocks(&handle, type);
+    std::vector<heif_item_id> ids(static_cast<size_t>(std::max(count, 0)));
+    ids.resize(static_cast<size_t>(
+        heif_image_handle_get_list_of_metadata_block_IDs(&handle, type, ids.data(), static_cast<int>(ids.size()))));
+    for (const heif_item_id id : ids) {
+        const char* content = heif_image_handle_get_metadata_content_type(&handle, id);
+        if (contentType && (!content || std::string(content) != contentType)) continue;
+        std::vector<uint8_t> bytes(heif_image_handle_get_metadata_size(&handle, id));
+        if (!bytes.empty() && !Failed(heif_image_handle_get_metadata(&handle, id, bytes.data()))) return bytes;
+    }
+    return {};
+}
+
+// The EXIF block, the XMP packet and the colour profile of a picture. HEIF's EXIF item starts with
+// the distance from its end to the TIFF header.
+SPictureMetadata ReadMetadata(const heif_image_handle& handle) {
+    SPictureMetadata metadata;
+    const std::vector<uint8_t> exif = MetadataItem(handle, "Exif", nullptr);
+    if (exif.size() > 4) {
+        const size_t offset = size_t{exif[0]} << 24 | size_t{exif[1]} << 16 | size_t{exif[2]} << 8 | exif[3];
+        if (offset < exif.size() - 4)
+            metadata.exif.assign(exif.begin() + 4 + static_cast<ptrdiff_t>(offset), exif.end());
+    }
+    const std::vector<uint8_t> xmp = MetadataItem(handle, "mime", "application/rdf+xml");
+    metadata.xmp.assign(xmp.begin(), xmp.end());
+    metadata.icc.resize(heif_image_handle_get_raw_color_profile_size(&handle));
+    if (!metadata.icc.empty() && Failed(heif_image_handle_get_raw_color_profile(&handle, metadata.icc.data())))
+        metadata.icc.clear();
+    return metadata;
+}
 
 // A parsed HEIF container: its top-level pictures, nothing decoded.
 class CHeifFile {
@@ -145,7 +183,10 @@ public:
         const THeif<heif_image> decoded = Decode(*handle, alpha, error);
         if (IsCancelled(m_picture)) return Fail(kCancelled);
         if (!decoded) return Fail(error);
-        return Store(*decoded, alpha);
+        // libheif has turned the pixels upright already; the EXIF orientation is rewritten on saving.
+        if (!Store(*decoded, alpha)) return false;
+        m_picture.SetMetadata(ReadMetadata(*handle));
+        return true;
     }
 
 private:
@@ -235,10 +276,18 @@ public:
         }
         heif_error status = quality == kLosslessQuality ? KeepSamplesExactly(*encoder, *image, *options, *identity)
                                                         : heif_encoder_set_lossy_quality(encoder, quality);
+        if (!Failed(status) && m_kind.speedParameter)
+            status = heif_encoder_set_parameter_string(encoder, m_kind.speedParameter, m_kind.speedValue);
+        const std::vector<uint8_t>& icc = m_picture.GetMetadata().icc;
+        if (!Failed(status) && IccProfileFits(icc, false))
+            status = heif_image_set_raw_color_profile(image.get(), "prof", icc.data(), icc.size());
         if (IsCancelled(m_picture)) return Cancel(error);
+        heif_image_handle* handle = nullptr;
         if (!Failed(status))
-            status = heif_context_encode_image(m_context.get(), image.get(), encoder, options.get(), nullptr);
+            status = heif_context_encode_image(m_context.get(), image.get(), encoder, options.get(), &handle);
+        const THeif<heif_image_handle> encoded(handle);
         if (IsCancelled(m_picture)) return Cancel(error);
+        if (!Failed(status)) status = AddMetadata(*encoded);
         if (Failed(status)) {
             error = WriteError(status.message);
             return false;
@@ -257,6 +306,19 @@ private:
         identity.full_range_flag = 1;
         options.output_nclx_profile = &identity;
         if (!Failed(status)) status = heif_image_set_nclx_color_profile(&image, &identity);
+        return status;
+    }
+
+    heif_error AddMetadata(heif_image_handle& handle) {
+        const SPictureMetadata& metadata = m_picture.GetMetadata();
+        const std::vector<uint8_t> exif = ExifForWriting(metadata.exif, m_picture.GetWidth(), m_picture.GetHeight());
+        heif_error status{heif_error_Ok, heif_suberror_Unspecified, ""};
+        if (!exif.empty())
+            status =
+                heif_context_add_exif_metadata(m_context.get(), &handle, exif.data(), static_cast<int>(exif.size()));
+        if (!Failed(status) && !metadata.xmp.empty())
+            status = heif_context_add_XMP_metadata(m_context.get(), &handle, metadata.xmp.data(),
+                                                   static_cast<int>(metadata.xmp.size()));
         return status;
     }
 
@@ -288,7 +350,7 @@ private:
         return image;
     }
 
-    // Writes the encoded pictures as a file. Metadata items would be added to the context here.
+    // Writes the encoded pictures and their metadata items as a file.
     bool AssembleFile(CKitFile& file, std::string& error) {
         heif_writer writer{1, WriteData};
         const heif_error status = heif_context_write(m_context.get(), &writer, &file);
@@ -335,6 +397,7 @@ public:
             facts.bpp = 24;
             facts.frames = container.Frames();
             facts.alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
+            SetMetadataFacts(ReadMetadata(*handle), facts);
             result = KHeaderFacts::kRead;
             return true;
         });

@@ -14,7 +14,6 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
-#include "kit/colour_profile.h"
 #include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
@@ -237,9 +236,7 @@ public:
         facts.bpp = IsGrey() ? 8 : 24;
         facts.frames = 1;
         ReadDensity(facts.xdpi, facts.ydpi);
-        facts.profile = IccProfileDescription(m_metadata.icc);
-        facts.exif = !m_metadata.exif.empty();
-        facts.xmp = !m_metadata.xmp.empty();
+        SetMetadataFacts(m_metadata, facts);
         return KHeaderFacts::kRead;
     }
 

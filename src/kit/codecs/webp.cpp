@@ -9,10 +9,12 @@
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
 #include "kit/codecs/interleaved_rows.h"
+#include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
 
@@ -54,6 +56,7 @@ public:
         const uint32_t flags = WebPDemuxGetI(m_demux, WEBP_FF_FORMAT_FLAGS);
         m_animated = (flags & ANIMATION_FLAG) != 0;
         m_frames = std::max<uint32_t>(WebPDemuxGetI(m_demux, WEBP_FF_FRAME_COUNT), 1);
+        ReadMetadata();
         if (m_animated) {
             m_alpha = (flags & ALPHA_FLAG) != 0;
             return true;
@@ -66,6 +69,25 @@ public:
         m_alpha = features.has_alpha != 0;
         m_lossless = features.format == 2;
         return true;
+    }
+
+    // The EXIF, XMP and ICCP chunks. Some writers put JPEG's "Exif\0\0" before the EXIF block.
+    void ReadMetadata() {
+        std::vector<uint8_t> exif = Chunk("EXIF");
+        if (exif.size() >= kExifSignatureSize && std::memcmp(exif.data(), kExifSignature, kExifSignatureSize) == 0)
+            exif.erase(exif.begin(), exif.begin() + kExifSignatureSize);
+        const std::vector<uint8_t> xmp = Chunk("XMP ");
+        m_metadata.exif = std::move(exif);
+        m_metadata.xmp.assign(xmp.begin(), xmp.end());
+        m_metadata.icc = Chunk("ICCP");
+    }
+
+    std::vector<uint8_t> Chunk(const char* fourcc) const {
+        WebPChunkIterator chunk;
+        if (!WebPDemuxGetChunk(m_demux, fourcc, 1, &chunk)) return {};
+        std::vector<uint8_t> bytes(chunk.chunk.bytes, chunk.chunk.bytes + chunk.chunk.size);
+        WebPDemuxReleaseChunkIterator(&chunk);
+        return bytes;
     }
 
     // Refuses a canvas the kit would refuse, before the decoder allocates for it.
@@ -82,6 +104,9 @@ public:
     bool Animated() const { return m_animated; }
     bool Alpha() const { return m_alpha; }
     bool Lossless() const { return m_lossless; }
+    const SPictureMetadata& Metadata() const { return m_metadata; }
+    // A still picture is turned upright by its EXIF orientation, as it is saved with orientation 1.
+    int Orientation() const { return m_animated ? 1 : ExifOrientation(m_metadata.exif); }
 
 private:
     std::vector<uint8_t> m_bytes;
@@ -92,6 +117,7 @@ private:
     bool m_animated = false;
     bool m_alpha = false;
     bool m_lossless = false;
+    SPictureMetadata m_metadata;
 };
 
 class CWebpReader {
@@ -104,7 +130,9 @@ public:
         m_picture.SetNumFrames(m_container.Frames());
         if (m_picture.GetFrame() < 0 || m_picture.GetFrame() >= m_container.Frames())
             return Fail(ReadError("there is no frame " + std::to_string(m_picture.GetFrame() + 1)));
-        return m_container.Animated() ? ReadAnimationFrame() : ReadStill();
+        if (!(m_container.Animated() ? ReadAnimationFrame() : ReadStill())) return false;
+        m_picture.SetMetadata(m_container.Metadata());
+        return ApplyOrientation(m_picture, m_container.Orientation());
     }
 
 private:
@@ -222,9 +250,32 @@ std::string EncoderError(WebPEncodingError code) {
 }
 
 // Writes the encoded picture as a file. Chunks beside the picture would be added here.
-bool AssembleFile(CKitFile& file, const WebPMemoryWriter& bitstream, std::string& error) {
-    if (file.WriteAll(bitstream.mem, bitstream.size)) return true;
-    error = WriteError("the data could not be written");
+// The file: the encoded bitstream alone, or within a container with the picture's metadata chunks.
+bool AssembleFile(CKitFile& file, const WebPMemoryWriter& bitstream, const CPicture& picture, std::string& error) {
+    const SPictureMetadata& metadata = picture.GetMetadata();
+    const std::vector<uint8_t> exif = ExifForWriting(metadata.exif, picture.GetWidth(), picture.GetHeight());
+    // The pixels are always written in colour.
+    const bool withProfile = IccProfileFits(metadata.icc, false);
+    if (exif.empty() && metadata.xmp.empty() && !withProfile) {
+        if (file.WriteAll(bitstream.mem, bitstream.size)) return true;
+        error = WriteError("the data could not be written");
+        return false;
+    }
+    std::unique_ptr<WebPMux, decltype(&WebPMuxDelete)> mux(WebPMuxNew(), WebPMuxDelete);
+    const WebPData image{bitstream.mem, bitstream.size};
+    const auto add = [&](const char* fourcc, const void* bytes, size_t size) {
+        const WebPData chunk{static_cast<const uint8_t*>(bytes), size};
+        return size == 0 || WebPMuxSetChunk(mux.get(), fourcc, &chunk, 0) == WEBP_MUX_OK;
+    };
+    WebPData assembled{nullptr, 0};
+    const bool made = mux && WebPMuxSetImage(mux.get(), &image, 0) == WEBP_MUX_OK &&
+                      add("ICCP", metadata.icc.data(), withProfile ? metadata.icc.size() : 0) &&
+                      add("EXIF", exif.data(), exif.size()) && add("XMP ", metadata.xmp.data(), metadata.xmp.size()) &&
+                      WebPMuxAssemble(mux.get(), &assembled) == WEBP_MUX_OK;
+    const bool written = made && file.WriteAll(assembled.bytes, assembled.size);
+    WebPDataClear(&assembled);
+    if (written) return true;
+    error = made ? WriteError("the data could not be written") : kOutOfMemory;
     return false;
 }
 
@@ -285,7 +336,7 @@ public:
             error = EncoderError(m_encoded.error_code);
             return false;
         }
-        return AssembleFile(file, m_output, error);
+        return AssembleFile(file, m_output, m_picture, error);
     }
 
 private:
@@ -318,9 +369,11 @@ public:
                 result = KHeaderFacts::kDecodeNeeded;
                 return true;
             }
-            facts.width = container.Width();
-            facts.height = container.Height();
+            const bool quarterTurn = container.Orientation() >= 5;
+            facts.width = quarterTurn ? container.Height() : container.Width();
+            facts.height = quarterTurn ? container.Width() : container.Height();
             facts.bpp = 24;
+            SetMetadataFacts(container.Metadata(), facts);
             facts.frames = container.Frames();
             facts.alpha = container.Alpha();
             result = KHeaderFacts::kRead;
