@@ -67,14 +67,17 @@ void CEditorFixture::cleanup() {
     m_folder.reset();
 }
 
-// KESTRIX_TEST_CLASS=CNameTest runs that class alone; the arguments go to QtTest as usual.
+// KESTRIX_TEST_CLASS=CNameTest runs that class alone, KESTRIX_TEST_SKIP_CLASS=CNameTest all the
+// others; the arguments go to QtTest as usual.
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     const QByteArray onlyClass = qgetenv("KESTRIX_TEST_CLASS");
+    const QByteArray skippedClass = qgetenv("KESTRIX_TEST_SKIP_CLASS");
     int failures = 0;
     for (const CEditorTestFactory& factory : Registry()) {
         const std::unique_ptr<QObject> test = factory();
-        if (!onlyClass.isEmpty() && onlyClass != test->metaObject()->className()) continue;
+        const char* name = test->metaObject()->className();
+        if ((!onlyClass.isEmpty() && onlyClass != name) || skippedClass == name) continue;
         failures += QTest::qExec(test.get(), argc, argv);
     }
     return failures;
