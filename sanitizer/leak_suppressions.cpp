@@ -3,5 +3,6 @@
 // with the sanitizers links this one list.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libdbus-1.so\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\n"
+           "leak:libx265.so\n";
 }
