@@ -28,6 +28,8 @@ bool ReadWholeFile(CKitFile& file, std::vector<uint8_t>& bytes, std::string& err
 
 // Turns a picture stored with an EXIF/TIFF orientation (1-8) upright.
 bool ApplyOrientation(CPicture& picture, int orientation);
+// Whether turning upright by that orientation exchanges width and height.
+constexpr bool TurnsAQuarter(int orientation) { return orientation >= 5 && orientation <= 8; }
 
 // Runs a codec step so that running out of memory fails with a clear text instead of throwing
 // out of the kit; the text goes to the picture or to error.

@@ -230,7 +230,7 @@ public:
             }))
             return KHeaderFacts::kFailed;
         if (!fits) return KHeaderFacts::kDecodeNeeded;
-        const bool quarterTurn = ExifOrientation(m_metadata.exif) >= 5;
+        const bool quarterTurn = TurnsAQuarter(ExifOrientation(m_metadata.exif));
         facts.width = quarterTurn ? m_info.image_height : m_info.image_width;
         facts.height = quarterTurn ? m_info.image_width : m_info.image_height;
         facts.bpp = IsGrey() ? 8 : 24;

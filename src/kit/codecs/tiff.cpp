@@ -162,6 +162,28 @@ public:
         return true;
     }
 
+    // The facts of the page from its tags alone, for the layouts read sample by sample; kDecodeNeeded
+    // for the others (and a palette page without its map, whose decode says why it fails).
+    KHeaderFacts ReadFacts(SPictureFacts& facts) {
+        if (!ReadLayout()) return KHeaderFacts::kFailed;
+        KTiffKind kind;
+        uint16_t *red = nullptr, *green = nullptr, *blue = nullptr;
+        if (!NativeKind(kind) ||
+            (kind == KTiffKind::Palette && !TIFFGetField(m_tiff, TIFFTAG_COLORMAP, &red, &green, &blue)))
+            return KHeaderFacts::kDecodeNeeded;
+        ReadResolution();
+        ReadMetadata();
+        const bool quarterTurn = TurnsAQuarter(m_page.orientation);
+        facts.width = quarterTurn ? m_page.height : m_page.width;
+        facts.height = quarterTurn ? m_page.width : m_page.height;
+        facts.bpp = NativeBpp(kind);
+        facts.alpha = NativeAlpha(kind);
+        facts.xdpi = m_picture.GetXDPI();
+        facts.ydpi = m_picture.GetYDPI();
+        SetMetadataFacts(m_picture.GetMetadata(), facts);
+        return KHeaderFacts::kRead;
+    }
+
 private:
     bool ReadLayout() {
         if (!TIFFGetField(m_tiff, TIFFTAG_IMAGEWIDTH, &m_page.width) ||
@@ -232,14 +254,21 @@ private:
         }
     }
 
-    bool ReadNative(KTiffKind kind) {
-        const uint32_t bpp = kind == KTiffKind::Rgb || kind == KTiffKind::Cmyk ? 24
-                             : kind == KTiffKind::Bilevel                      ? 1
-                             : kind == KTiffKind::Palette && m_page.bits < 8   ? (m_page.bits == 1 ? 1 : 4)
-                                                                               : 8;
-        if (!m_picture.Create(m_page.width, m_page.height, bpp, FORMAT_TIF)) return false;
+    uint32_t NativeBpp(KTiffKind kind) const {
+        return kind == KTiffKind::Rgb || kind == KTiffKind::Cmyk ? 24
+               : kind == KTiffKind::Bilevel                      ? 1
+               : kind == KTiffKind::Palette && m_page.bits < 8   ? (m_page.bits == 1 ? 1 : 4)
+                                                                 : 8;
+    }
+
+    bool NativeAlpha(KTiffKind kind) const {
         const uint16_t colourSamples = kind == KTiffKind::Rgb ? 3 : kind == KTiffKind::Cmyk ? 4 : 1;
-        const bool withAlpha = m_page.alpha && m_page.samples > colourSamples;
+        return m_page.alpha && m_page.samples > colourSamples;
+    }
+
+    bool ReadNative(KTiffKind kind) {
+        if (!m_picture.Create(m_page.width, m_page.height, NativeBpp(kind), FORMAT_TIF)) return false;
+        const bool withAlpha = NativeAlpha(kind);
         if (withAlpha) m_picture.AlphaCreate();
         if (kind == KTiffKind::Palette && !ReadColourMap()) return false;
         if (kind == KTiffKind::Bilevel || kind == KTiffKind::Grey) SetGreyPalette(kind);
@@ -657,6 +686,25 @@ public:
         if (size < 4) return false;
         return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
                (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && (head[3] == 42 || head[3] == 43));
+    }
+
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        CPicture picture;  // carries the reader's error text and the page's resolution and metadata
+        KHeaderFacts result = KHeaderFacts::kFailed;
+        if (!RunCodecStep(picture, [&] {
+                CTiffHandle handle(file, "rm");
+                if (!handle.Get()) {
+                    picture.SetLastError("Cannot read the TIFF file: " + handle.Error("not a TIFF file"));
+                    return false;
+                }
+                const long pages = TIFFNumberOfDirectories(handle.Get());
+                CTiffPageReader reader(handle, picture);
+                result = pages > 0 ? reader.ReadFacts(facts) : KHeaderFacts::kDecodeNeeded;
+                facts.frames = pages;
+                return result != KHeaderFacts::kFailed;
+            }))
+            error = picture.GetLastError();
+        return result;
     }
 
     bool Decode(CKitFile& file, CPicture& picture) const override {

@@ -369,7 +369,7 @@ public:
                 result = KHeaderFacts::kDecodeNeeded;
                 return true;
             }
-            const bool quarterTurn = container.Orientation() >= 5;
+            const bool quarterTurn = TurnsAQuarter(container.Orientation());
             facts.width = quarterTurn ? container.Height() : container.Width();
             facts.height = quarterTurn ? container.Width() : container.Height();
             facts.bpp = 24;
