@@ -3,7 +3,6 @@
 // zoom 1, the farthest zoom out, one half, 2.25 and stretched to the window; at zoom 1 and
 // stretched also with a Display P3 profile, which the view converts to the display's colours.
 #include <benchmark/benchmark.h>
-#include <lcms2.h>
 
 #include <QApplication>
 #include <QImage>
@@ -15,6 +14,7 @@
 #include "document/document.h"
 #include "document/document_host.h"
 #include "photo.h"
+#include "support/metadata_fixtures.h"
 #include "view/demo_view.h"
 #include "view/zoom.h"
 
@@ -38,22 +38,6 @@ public:
     void PostViewMessage(CDemoDoc&, int, int) override {}
 };
 
-// A phone's wide-gamut profile: Display P3 primaries, D65 white, a plain 2.2 gamma.
-std::vector<uint8_t> DisplayP3() {
-    const cmsCIExyY white{0.3127, 0.3290, 1.0};
-    const cmsCIExyYTRIPLE primaries{{0.680, 0.320, 1.0}, {0.265, 0.690, 1.0}, {0.150, 0.060, 1.0}};
-    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
-    cmsToneCurve* curves[3] = {gamma, gamma, gamma};
-    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    std::vector<uint8_t> bytes(size);
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    cmsFreeToneCurve(gamma);
-    return bytes;
-}
-
 float FarthestZoomOut() {
     float zoom = kNormalZoom;
     while (CanZoomOut(zoom)) zoom = ZoomedOut(zoom);
@@ -67,7 +51,7 @@ void Repaint(benchmark::State& state, float zoom, bool profiled) {
     CDemoDoc document(app, host);
     static const CPicture photo = MakePhoto();
     auto picture = std::make_unique<CPicture>(photo);
-    if (profiled) picture->SetMetadata({{}, {}, DisplayP3()});
+    if (profiled) picture->SetMetadata({{}, {}, DisplayP3Profile()});
     document.SetPicture(std::move(picture));
     document.SetStretch(zoom == 0.0f);
     if (zoom != 0.0f) document.SetZoom(zoom);
