@@ -1,6 +1,8 @@
 #include "kit/metadata.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include <libexif/exif-data.h>
 
@@ -11,17 +13,17 @@ class CExifBlock {
 public:
     // Reads the block as it is: unknown tags kept, nothing added that the file did not hold.
     explicit CExifBlock(const std::vector<uint8_t>& exif) : m_mem(exif_mem_new_default()) {
-        if (exif.size() < 8 || !m_mem) return;
-        m_data = exif_data_new_mem(m_mem);
-        if (!m_data) return;
-        exif_data_unset_option(m_data, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
-        exif_data_unset_option(m_data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+        if (exif.size() < 8 || !Make()) return;
         // libexif finds the block by its signature.
         std::vector<uint8_t> signedBlock(kExifSignature, kExifSignature + kExifSignatureSize);
         signedBlock.insert(signedBlock.end(), exif.begin(), exif.end());
         exif_data_load_data(m_data, signedBlock.data(), static_cast<unsigned>(signedBlock.size()));
         for (const ExifContent* content : m_data->ifd)
             if (content && content->count > 0) m_readable = true;
+    }
+    // An empty block in little-endian order, to be filled.
+    CExifBlock() : m_mem(exif_mem_new_default()) {
+        if (Make()) exif_data_set_byte_order(m_data, EXIF_BYTE_ORDER_INTEL);
     }
     ~CExifBlock() {
         if (m_data) exif_data_unref(m_data);
@@ -31,6 +33,8 @@ public:
     CExifBlock& operator=(const CExifBlock&) = delete;
 
     bool IsReadable() const { return m_readable; }
+    bool IsMade() const { return m_data != nullptr; }
+    ExifContent* Directory(ExifIfd ifd) const { return m_data->ifd[ifd]; }
     ExifByteOrder Order() const { return exif_data_get_byte_order(m_data); }
     ExifEntry* Entry(ExifIfd ifd, ExifTag tag) const { return exif_content_get_entry(m_data->ifd[ifd], tag); }
 
@@ -83,13 +87,87 @@ public:
         return block;
     }
 
+    // Adds an entry owning a copy of the values, which are in the block's byte order.
+    void Add(ExifIfd ifd, uint16_t tag, ExifFormat format, const std::vector<uint8_t>& values) {
+        const unsigned size = exif_format_get_size(format);
+        if (!size || values.empty() || values.size() % size) return;
+        ExifEntry* entry = exif_entry_new_mem(m_mem);
+        if (!entry) return;
+        entry->data = static_cast<unsigned char*>(exif_mem_alloc(m_mem, static_cast<ExifLong>(values.size())));
+        if (entry->data) {
+            std::memcpy(entry->data, values.data(), values.size());
+            entry->size = static_cast<unsigned>(values.size());
+            entry->components = values.size() / size;
+            entry->format = format;
+            entry->tag = static_cast<ExifTag>(tag);
+            exif_content_add_entry(m_data->ifd[ifd], entry);
+        }
+        exif_entry_unref(entry);
+    }
+
 private:
+    // Blocks are taken and written as they are: unknown tags kept, nothing added the file did not hold.
+    bool Make() {
+        if (!m_mem) return false;
+        m_data = exif_data_new_mem(m_mem);
+        if (!m_data) return false;
+        exif_data_unset_option(m_data, EXIF_DATA_OPTION_IGNORE_UNKNOWN_TAGS);
+        exif_data_unset_option(m_data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+        return true;
+    }
+
     ExifMem* m_mem = nullptr;
     ExifData* m_data = nullptr;
     bool m_readable = false;
 };
 
+constexpr std::pair<ExifIfd, KExifDirectory> kFieldDirectories[] = {{EXIF_IFD_0, KExifDirectory::kPicture},
+                                                                    {EXIF_IFD_EXIF, KExifDirectory::kExif},
+                                                                    {EXIF_IFD_GPS, KExifDirectory::kGps}};
+
+// An entry's values from the block's byte order into little-endian order.
+std::vector<uint8_t> LittleEndianValues(const ExifEntry& entry, ExifByteOrder order) {
+    const unsigned size = exif_format_get_size(entry.format);
+    std::vector<uint8_t> values(entry.data, entry.data + entry.size);
+    // Rationals are two LONGs; the other multi-byte types are one number each.
+    const unsigned part = entry.format == EXIF_FORMAT_RATIONAL || entry.format == EXIF_FORMAT_SRATIONAL ? 4 : size;
+    if (order == EXIF_BYTE_ORDER_INTEL || part == 1 || entry.format == EXIF_FORMAT_ASCII ||
+        entry.format == EXIF_FORMAT_UNDEFINED)
+        return values;
+    for (size_t at = 0; at + part <= values.size(); at += part)
+        std::reverse(values.begin() + at, values.begin() + at + part);
+    return values;
+}
+
 }  // namespace
+
+std::vector<SExifField> ExifFields(const std::vector<uint8_t>& exif) {
+    const CExifBlock block(exif);
+    std::vector<SExifField> fields;
+    if (!block.IsReadable()) return fields;
+    for (const auto& [ifd, directory] : kFieldDirectories) {
+        const ExifContent* content = block.Directory(ifd);
+        for (unsigned i = 0; content && i < content->count; ++i) {
+            const ExifEntry* entry = content->entries[i];
+            const unsigned size = exif_format_get_size(entry->format);
+            if (!entry->data || !size || entry->size != entry->components * size) continue;
+            fields.push_back({directory, static_cast<uint16_t>(entry->tag), static_cast<uint16_t>(entry->format),
+                              LittleEndianValues(*entry, block.Order())});
+        }
+    }
+    return fields;
+}
+
+std::vector<uint8_t> ExifFromFields(const std::vector<SExifField>& fields) {
+    if (fields.empty()) return {};
+    CExifBlock block;
+    if (!block.IsMade()) return {};
+    for (const SExifField& field : fields)
+        for (const auto& [ifd, directory] : kFieldDirectories)
+            if (directory == field.directory)
+                block.Add(ifd, field.tag, static_cast<ExifFormat>(field.type), field.values);
+    return block.Save();
+}
 
 int ExifOrientation(const std::vector<uint8_t>& exif) {
     const CExifBlock block(exif);

@@ -1,6 +1,7 @@
 // EXIF, XMP and colour profiles through the codecs that hold them: written back as read, EXIF
 // rewritten for the upright pixels, and nothing written that would be stale or wrong.
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -79,7 +80,7 @@ TEST_P(MetadataRoundTrip, APictureWithoutMetadataWritesNone) {
 INSTANTIATE_TEST_SUITE_P(Formats, MetadataRoundTrip,
                          ::testing::Values(SMetadataFormat{FORMAT_JPG, "JPEG", true, true},
                                            SMetadataFormat{FORMAT_PNG, "PNG", true, true},
-                                           SMetadataFormat{FORMAT_TIF, "TIFF", false, true},
+                                           SMetadataFormat{FORMAT_TIF, "TIFF", true, true},
                                            SMetadataFormat{FORMAT_WEBP, "WEBP", true, false},
                                            SMetadataFormat{FORMAT_HEIF, "HEIF", true, false},
                                            SMetadataFormat{FORMAT_AVIF, "AVIF", true, false}),
@@ -107,6 +108,81 @@ TEST(Metadata, TurnedJpegOpensUprightAndSavesWithOrientationOne) {
     EXPECT_EQ(values.width, 16u);
     EXPECT_EQ(values.height, 32u);
     EXPECT_EQ(values.make, "Phone");
+}
+
+std::vector<uint8_t> LittleEndian(std::initializer_list<uint32_t> numbers, size_t size) {
+    std::vector<uint8_t> bytes;
+    for (const uint32_t number : numbers)
+        for (size_t i = 0; i < size; ++i) bytes.push_back(static_cast<uint8_t>(number >> (8 * i)));
+    return bytes;
+}
+
+std::vector<uint8_t> Text(const std::string& text) { return {text.c_str(), text.c_str() + text.size() + 1}; }
+
+// TIFF keeps EXIF as fields of its own, converted one by one and typed by libtiff: texts, counts,
+// signed and unsigned fractions (held as floating point there), byte strings and the GPS directory,
+// on every page of a multi-page file.
+TEST(Metadata, TiffPagesKeepEveryKindOfExifField) {
+    using enum KExifDirectory;
+    std::vector<CPicture> pages;
+    std::vector<std::vector<SExifField>> written;
+    for (uint32_t page = 0; page < 2; ++page) {
+        written.push_back({
+            {kPicture, 0x010F, 2, Text("Camera " + std::to_string(page))},         // Make
+            {kPicture, 0x8298, 2, Text("Someone")},                                // Copyright
+            {kExif, 0x829A, 5, LittleEndian({1, 250}, 4)},                         // ExposureTime
+            {kExif, 0x829D, 5, LittleEndian({14, 5}, 4)},                          // FNumber
+            {kExif, 0x8827, 3, LittleEndian({200 + page}, 2)},                     // ISO speed
+            {kExif, 0x9000, 7, {'0', '2', '3', '2'}},                              // ExifVersion
+            {kExif, 0x9204, 10, LittleEndian({static_cast<uint32_t>(-1), 3}, 4)},  // ExposureBias
+            {kGps, 0x0000, 1, {2, 3, 0, 0}},                                       // GPSVersionID
+            {kGps, 0x0001, 2, Text("N")},                                          // GPSLatitudeRef
+            {kGps, 0x0002, 5, LittleEndian({51, 1, 30, 1, 1317, 50}, 4)},          // GPSLatitude
+        });
+        pages.push_back(MakePattern(24 + page, 16, 24));
+        pages.back().SetMetadata({ExifFromFields(written.back()), {}, {}});
+    }
+    std::vector<CPicture*> frames{&pages[0], &pages[1]};
+    CMemoryFile file;
+    std::string error;
+    ASSERT_TRUE(CPicture::Encode(file, frames, FORMAT_TIF, false, &error)) << error;
+    const std::vector<uint8_t> bytes = file.TakeData();
+    for (uint32_t page = 0; page < 2; ++page) {
+        CPicture read;
+        read.SetFrame(page);
+        ASSERT_TRUE(read.Decode(bytes.data(), bytes.size(), FORMAT_TIF)) << read.GetLastError();
+        EXPECT_TRUE(SameColours(pages[page], read));
+        const std::vector<SExifField> fields = ExifFields(read.GetMetadata().exif);
+        for (const SExifField& field : written[page])
+            EXPECT_NE(std::find(fields.begin(), fields.end(), field), fields.end())
+                << "page " << page << ", tag " << field.tag;
+        EXPECT_EQ(ReadExif(read.GetMetadata().exif).orientation, 1);
+    }
+}
+
+// Cameras write EXIF in either byte order; its fields read the same.
+TEST(Metadata, ExifFieldsReadTheSameInEitherByteOrder) {
+    const std::vector<SExifField> fields{
+        {KExifDirectory::kExif, 0x8827, 3, LittleEndian({400}, 2)},
+        {KExifDirectory::kExif, 0x9204, 10, LittleEndian({static_cast<uint32_t>(-2), 3}, 4)},
+        {KExifDirectory::kGps, 0x0002, 5, LittleEndian({51, 1, 30, 1, 1317, 50}, 4)},
+    };
+    const std::vector<uint8_t> intel = ExifFromFields(fields);
+    std::vector<uint8_t> signedBlock(kExifSignature, kExifSignature + kExifSignatureSize);
+    signedBlock.insert(signedBlock.end(), intel.begin(), intel.end());
+    ExifData* data = exif_data_new();
+    ASSERT_NE(data, nullptr);
+    exif_data_unset_option(data, EXIF_DATA_OPTION_FOLLOW_SPECIFICATION);
+    exif_data_load_data(data, signedBlock.data(), static_cast<unsigned>(signedBlock.size()));
+    exif_data_set_byte_order(data, EXIF_BYTE_ORDER_MOTOROLA);
+    unsigned char* saved = nullptr;
+    unsigned int size = 0;
+    exif_data_save_data(data, &saved, &size);
+    const std::vector<uint8_t> motorola(saved + kExifSignatureSize, saved + size);
+    std::free(saved);
+    exif_data_unref(data);
+    ASSERT_EQ(motorola[0], 'M');
+    EXPECT_EQ(ExifFields(motorola), fields);
 }
 
 // A damaged EXIF block opens the picture all the same and is not written back.

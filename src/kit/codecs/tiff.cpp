@@ -16,6 +16,7 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/codecs/tiff_exif.h"
 #include "kit/frame_source.h"
 #include "kit/metadata.h"
 #include "kit/parallel.h"
@@ -468,9 +469,9 @@ private:
         return true;
     }
 
-    // The colour profile and XMP packet; EXIF lives in a directory of its own, which is not read.
     void ReadMetadata() {
         SPictureMetadata metadata;
+        metadata.exif = ReadTiffExif(m_tiff);
         uint32_t size = 0;
         const uint8_t* data = nullptr;
         if (TIFFGetField(m_tiff, TIFFTAG_ICCPROFILE, &size, &data) && data) metadata.icc.assign(data, data + size);
@@ -528,7 +529,7 @@ public:
             FillRow(height - 1 - row);
             if (TIFFWriteScanline(m_tiff, m_row.data(), row, 0) < 0) return false;
         }
-        return TIFFWriteDirectory(m_tiff) != 0;
+        return TIFFWriteDirectory(m_tiff) && m_exif.WriteDirectories(m_tiff, page);
     }
 
 private:
@@ -575,6 +576,9 @@ private:
             TIFFSetField(m_tiff, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(metadata.icc.size()), metadata.icc.data());
         if (!metadata.xmp.empty())
             TIFFSetField(m_tiff, TIFFTAG_XMLPACKET, static_cast<uint32_t>(metadata.xmp.size()), metadata.xmp.data());
+        if (!metadata.exif.empty())
+            m_exif = CTiffExifWriter(ExifForWriting(metadata.exif, m_picture.GetWidth(), m_picture.GetHeight()));
+        m_exif.SetPageFields(m_tiff);
     }
 
     bool WriteFields(uint16_t page, uint16_t pageCount) {
@@ -671,6 +675,7 @@ private:
     CPicture& m_picture;
     KTiffLayout m_layout = KTiffLayout::Rgb;
     bool m_alpha = false;
+    CTiffExifWriter m_exif;
     std::vector<uint8_t> m_row;
     std::vector<uint8_t> m_indices;
     std::vector<uint8_t> m_bgr;
