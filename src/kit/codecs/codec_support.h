@@ -26,6 +26,12 @@ bool ReportRows(CPicture& picture, uint64_t done, uint64_t total);
 // checked before anything is allocated; false with a text for the picture's error otherwise.
 bool ReadWholeFile(CKitFile& file, std::vector<uint8_t>& bytes, std::string& error);
 
+// Whether the kit can hold a picture of that size; the decoders refuse larger ones in their own words.
+inline bool FitsTheKit(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
+           width * height <= MaxPixels();
+}
+
 // Turns a picture stored with an EXIF/TIFF orientation (1-8) upright.
 bool ApplyOrientation(CPicture& picture, int orientation);
 // Whether turning upright by that orientation exchanges width and height.
