@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/codecs/codec.h"
 #include "kit/picture.h"
 #include "kit/pixel_rows.h"
 
@@ -57,4 +58,18 @@ bool RunCodecStep(CPicture& picture, Step&& step) {
     if (RunCodecStep(error, step)) return true;
     if (!error.empty()) picture.SetLastError(error);
     return false;
+}
+
+// Runs a header reader that leaves its error text in a picture, as the decoders do; the text goes
+// to error.
+template <class Read>
+KHeaderFacts RunFactsStep(std::string& error, Read&& read) {
+    CPicture picture;
+    KHeaderFacts result = KHeaderFacts::kFailed;
+    if (!RunCodecStep(picture, [&] {
+            result = read(picture);
+            return result != KHeaderFacts::kFailed;
+        }))
+        error = picture.GetLastError();
+    return result;
 }
