@@ -12,6 +12,8 @@
 
 #include "codec_test_support.h"
 #include "kit/codecs/codec.h"
+#include "support/embedding_bitmap.h"
+#include "support/gif_bomb.h"
 
 namespace {
 
@@ -158,6 +160,52 @@ TEST(ReadingFiles, HeaderFactsRefuseWhatTheDecodeRefuses) {
         CPicture picture;
         EXPECT_FALSE(picture.Decode(file, FORMAT_UNKNOWN));
         EXPECT_EQ(error, picture.GetLastError());
+    }
+}
+
+std::vector<uint8_t> Encoded(CPicture picture, int format) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(picture.Encode(bytes, format)) << picture.GetLastError();
+    return bytes;
+}
+
+// An icon file of one image that is a whole PNG file.
+std::vector<uint8_t> IconHoldingPng(const std::vector<uint8_t>& png) {
+    std::vector<uint8_t> icon = {0, 0, 1, 0, 1, 0, 37, 13, 0, 0, 1, 0, 32, 0};
+    for (uint32_t value : {static_cast<uint32_t>(png.size()), 22u})
+        for (int shift = 0; shift < 32; shift += 8) icon.push_back(static_cast<uint8_t>(value >> shift));
+    icon.insert(icon.end(), png.begin(), png.end());
+    return icon;
+}
+
+// Kinds of file the test pictures lack, whether their headers tell their facts or only decoding does.
+TEST(ReadingFiles, HeaderFactsAgreeForMadeFiles) {
+    CPicture photo = MakePattern(37, 13, 24);
+    photo.SetXDPI(200);
+    photo.SetYDPI(100);
+    CPicture withAlpha = photo;
+    ASSERT_TRUE(withAlpha.AlphaCreate());
+    withAlpha.AlphaSet(3, 4, 0);
+    const std::vector<uint8_t> png = Encoded(photo, FORMAT_PNG);
+    const std::vector<uint8_t> garbage(200, 0x5A);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"BMP holding a JPEG", EmbeddingBitmap(4, Encoded(photo, FORMAT_JPG), 37, 13)},
+        {"BMP holding a PNG", EmbeddingBitmap(5, png, 37, 13)},
+        {"BMP holding damaged PNG data", EmbeddingBitmap(5, garbage, 37, 13)},
+        {"BMP with alpha", Encoded(withAlpha, FORMAT_BMP)},
+        {"TGA with alpha", Encoded(withAlpha, FORMAT_TGA)},
+        {"PCX with a resolution", Encoded(photo, FORMAT_PCX)},
+        {"WBMP", Encoded(photo, FORMAT_WBMP)},
+        {"ICO holding a PNG", IconHoldingPng(png)},
+        {"ICO holding damaged PNG data", IconHoldingPng({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3})},
+        {"GIF of one-pixel frames on a large screen", GifBomb(4000, 3000, 24)},
+    };
+    for (const auto& c : cases) {
+        CMemoryFile file(c.file);
+        EXPECT_TRUE(FactsMatchTheDecode(file)) << c.name;
     }
 }
 
