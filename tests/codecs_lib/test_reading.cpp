@@ -328,6 +328,16 @@ TEST(ReadingFiles, PngHeaderFactsTakeTheChunksAfterThePixelsAsDecodingDoes) {
              return file;
          }()},
         {"cut in EXIF after the pixels", cut},
+        {"EXIF after a chunk larger than libpng takes",
+         WithChunksBefore(png, "IEND",
+                          {PngChunk("quUx", std::vector<uint8_t>(9'000'000)), PngChunk("eXIf", ExifTurned(6))})},
+        {"XMP after more text chunks than libpng keeps",
+         WithChunksBefore(png, "IEND",
+                          [] {
+                              std::vector<std::vector<uint8_t>> chunks(1000, PngChunk("tEXt", {'a', 0, 'b'}));
+                              chunks.push_back(PngChunk("iTXt", XmpText("iTXt")));
+                              return chunks;
+                          }())},
     };
     for (const auto& c : cases) {
         CMemoryFile file(c.file);

@@ -82,11 +82,10 @@ bool ReadPngChunksAfterPixels(CKitFile& file, int64_t firstIdat, const SPngChunk
         if (length > kLargestLength || IsType(type, "IEND")) return true;
         if (IsType(type, "IDAT") || !(IsType(type, "eXIf") || IsText(type))) {
             if (IsCritical(type) && !IsType(type, "IDAT")) return true;
-            if (!IsType(type, "IDAT") && length > limits.largestChunk) return true;
             if (!file.Seek(int64_t{length} + 4, SEEK_CUR)) return true;
             continue;
         }
-        if (length > limits.largestChunk) return true;
+        if (length > limits.largestChunk) return false;
         if (IsText(type) && limits.textChunksLeft > 0 && textsLeft-- <= 2) return false;
         bool intact = false;
         if (!ReadChunkData(file, type, length, data, intact)) return true;

@@ -6,8 +6,8 @@
 
 struct SPictureMetadata;
 
-// What libpng keeps of chunks after the pixels: chunks larger than it accepts end its reading there,
-// and past its count of text chunks it keeps no more.
+// What libpng keeps of the chunks it reads: none larger than it accepts, and past its count of text
+// chunks no more text.
 struct SPngChunkLimits {
     uint64_t largestChunk = 0;
     uint64_t textChunksLeft = 0;  // 0: no limit
@@ -16,6 +16,7 @@ struct SPngChunkLimits {
 // Walks the chunks from the first IDAT chunk (its length field at firstIdat) to IEND, skipping
 // image data, and adds to metadata what decoding would add there: an eXIf block where it has none,
 // and XMP text. A file that ends or breaks early keeps what came before, as decoding does. False
-// when only decoding can tell (compressed XMP text, more text chunks than libpng keeps).
+// when only decoding can tell (compressed XMP text, metadata chunks larger than libpng accepts,
+// more text chunks than it keeps).
 bool ReadPngChunksAfterPixels(CKitFile& file, int64_t firstIdat, const SPngChunkLimits& limits,
                               SPictureMetadata& metadata);
