@@ -2,14 +2,18 @@
 // orientation come out right, damaged files are refused cleanly.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include <jpeglib.h>
+#include <zlib.h>
 
 #include "codec_test_support.h"
 #include "kit/codecs/codec.h"
+#include "support/embedding_bitmap.h"
+#include "support/gif_bomb.h"
 
 namespace {
 
@@ -92,27 +96,36 @@ TEST(ReadingFiles, LossyAndReducedCopiesStayCloseToTheOriginal) {
 std::string Describe(const SPictureFacts& f) {
     return std::to_string(f.format) + " " + std::to_string(f.width) + "x" + std::to_string(f.height) + " " +
            std::to_string(f.bpp) + " bits " + std::to_string(f.frames) + " frames " + std::to_string(f.xdpi) + "x" +
-           std::to_string(f.ydpi) + " dpi trans " + std::to_string(f.transIndex) + (f.alpha ? " alpha" : "");
+           std::to_string(f.ydpi) + " dpi trans " + std::to_string(f.transIndex) + (f.alpha ? " alpha" : "") +
+           " profile '" + f.profile + "'" + (f.exif ? " EXIF" : "") + (f.xmp ? " XMP" : "");
 }
 
+// A file's facts agree with its decoding: the same facts, or the same refusal. Header facts may
+// describe a file whose damage lies in its pixels, which only decoding finds.
 ::testing::AssertionResult FactsMatchTheDecode(CKitFile& file) {
     SPictureFacts facts;
     std::string error;
-    if (!ReadPictureFacts(file, FORMAT_UNKNOWN, facts, error)) return ::testing::AssertionFailure() << error;
+    const bool read = ReadPictureFacts(file, FORMAT_UNKNOWN, facts, error);
     CPicture picture;
-    if (!picture.Decode(file, FORMAT_UNKNOWN)) return ::testing::AssertionFailure() << picture.GetLastError();
+    if (!picture.Decode(file, FORMAT_UNKNOWN)) {
+        if (!read && error == picture.GetLastError()) return ::testing::AssertionSuccess();
+        if (read) return ::testing::AssertionSuccess() << "damaged pixels: " << picture.GetLastError();
+        return ::testing::AssertionFailure() << "facts: " << error << ", decoding: " << picture.GetLastError();
+    }
+    if (!read) return ::testing::AssertionFailure() << error;
     if (facts == FactsOf(picture)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << Describe(facts) << ", decoded " << Describe(FactsOf(picture));
 }
 
 TEST(ReadingFiles, HeaderFactsAgreeWithTheDecodedPicture) {
     REQUIRE_TESTDATA();
-    for (const auto& entry : std::filesystem::directory_iterator(TestPicture("valid"))) {
-        if (!entry.is_regular_file()) continue;
-        CDiskFile file;
-        ASSERT_TRUE(file.Open(entry.path().string(), "rb"));
-        EXPECT_TRUE(FactsMatchTheDecode(file)) << entry.path().filename();
-    }
+    for (const char* folder : {"valid", "bad"})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(TestPicture(folder))) {
+            if (!entry.is_regular_file()) continue;
+            CDiskFile file;
+            ASSERT_TRUE(file.Open(entry.path().string(), "rb"));
+            EXPECT_TRUE(FactsMatchTheDecode(file)) << entry.path();
+        }
     // Resolution in dots per centimetre, grey, and every turn of the EXIF orientation.
     for (uint32_t bpp : {8u, 24u}) {
         CPicture picture = MakePattern(40, 24, bpp, bpp == 8);
@@ -148,6 +161,212 @@ TEST(ReadingFiles, HeaderFactsRefuseWhatTheDecodeRefuses) {
         EXPECT_FALSE(picture.Decode(file, FORMAT_UNKNOWN));
         EXPECT_EQ(error, picture.GetLastError());
     }
+}
+
+std::vector<uint8_t> Encoded(CPicture picture, int format) {
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(picture.Encode(bytes, format)) << picture.GetLastError();
+    return bytes;
+}
+
+// An icon file of one image that is a whole PNG file.
+std::vector<uint8_t> IconHoldingPng(const std::vector<uint8_t>& png) {
+    std::vector<uint8_t> icon = {0, 0, 1, 0, 1, 0, 37, 13, 0, 0, 1, 0, 32, 0};
+    for (uint32_t value : {static_cast<uint32_t>(png.size()), 22u})
+        for (int shift = 0; shift < 32; shift += 8) icon.push_back(static_cast<uint8_t>(value >> shift));
+    icon.insert(icon.end(), png.begin(), png.end());
+    return icon;
+}
+
+// Kinds of file the test pictures lack, whether their headers tell their facts or only decoding does.
+TEST(ReadingFiles, HeaderFactsAgreeForMadeFiles) {
+    CPicture photo = MakePattern(37, 13, 24);
+    photo.SetXDPI(200);
+    photo.SetYDPI(100);
+    CPicture withAlpha = photo;
+    ASSERT_TRUE(withAlpha.AlphaCreate());
+    withAlpha.AlphaSet(3, 4, 0);
+    const std::vector<uint8_t> png = Encoded(photo, FORMAT_PNG);
+    const std::vector<uint8_t> garbage(200, 0x5A);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"BMP holding a JPEG", EmbeddingBitmap(4, Encoded(photo, FORMAT_JPG), 37, 13)},
+        {"BMP holding a PNG", EmbeddingBitmap(5, png, 37, 13)},
+        {"BMP holding damaged PNG data", EmbeddingBitmap(5, garbage, 37, 13)},
+        {"BMP with alpha", Encoded(withAlpha, FORMAT_BMP)},
+        {"TGA with alpha", Encoded(withAlpha, FORMAT_TGA)},
+        {"PCX with a resolution", Encoded(photo, FORMAT_PCX)},
+        {"WBMP", Encoded(photo, FORMAT_WBMP)},
+        {"ICO holding a PNG", IconHoldingPng(png)},
+        {"ICO holding damaged PNG data", IconHoldingPng({0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 1, 2, 3})},
+        {"GIF of one-pixel frames on a large screen", GifBomb(4000, 3000, 24)},
+    };
+    for (const auto& c : cases) {
+        CMemoryFile file(c.file);
+        EXPECT_TRUE(FactsMatchTheDecode(file)) << c.name;
+    }
+}
+
+// ---- PNG chunks around the pixels
+
+std::vector<uint8_t> PngChunk(const char* type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> chunk;
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(data.size() >> shift));
+    chunk.insert(chunk.end(), type, type + 4);
+    chunk.insert(chunk.end(), data.begin(), data.end());
+    const uLong crc = crc32(0, chunk.data() + 4, static_cast<uInt>(chunk.size() - 4));
+    for (int shift = 24; shift >= 0; shift -= 8) chunk.push_back(static_cast<uint8_t>(crc >> shift));
+    return chunk;
+}
+
+// The position of a PNG's first chunk of a type.
+size_t PngChunkAt(const std::vector<uint8_t>& png, const char* type) {
+    size_t at = 8;
+    while (at + 8 <= png.size() && std::memcmp(&png[at + 4], type, 4) != 0)
+        at += 12 + (size_t{png[at]} << 24 | size_t{png[at + 1]} << 16 | size_t{png[at + 2]} << 8 | png[at + 3]);
+    return at;
+}
+
+std::vector<uint8_t> WithChunksBefore(std::vector<uint8_t> png, const char* type,
+                                      const std::vector<std::vector<uint8_t>>& chunks) {
+    size_t at = PngChunkAt(png, type);
+    for (const std::vector<uint8_t>& chunk : chunks) {
+        png.insert(png.begin() + static_cast<ptrdiff_t>(at), chunk.begin(), chunk.end());
+        at += chunk.size();
+    }
+    return png;
+}
+
+std::vector<uint8_t> ExifTurned(uint8_t orientation) {
+    return {'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0, 0x12, 0x01, 3, 0, 1, 0, 0, 0, orientation, 0, 0, 0, 0, 0, 0, 0};
+}
+
+std::vector<uint8_t> XmpText(const char* type) {
+    const std::string keyword("XML:com.adobe.xmp");
+    std::vector<uint8_t> data(keyword.begin(), keyword.end() + 1);              // with its zero
+    if (std::strcmp(type, "iTXt") == 0) data.insert(data.end(), {0, 0, 0, 0});  // uncompressed, no language
+    if (std::strcmp(type, "zTXt") == 0) data.push_back(0);
+    const std::string packet = "<x:xmpmeta xmlns:x='adobe:ns:meta/'/>";
+    data.insert(data.end(), packet.begin(), packet.end());
+    return data;
+}
+
+TEST(ReadingFiles, PngHeaderFactsAgreeForEveryLayout) {
+    struct SLayout {
+        const char* name;
+        CPicture picture;
+    };
+    std::vector<SLayout> layouts;
+    for (uint32_t bpp : {1u, 4u, 8u}) {
+        CPicture palette = MakePattern(21, 13, bpp);
+        palette.SetTransIndex(1);
+        layouts.push_back({"palette with a clear entry", palette});
+    }
+    CPicture translucent = MakePattern(21, 13, 8);
+    for (uint8_t i = 0; i < 4; ++i) {
+        RGBQUAD entry = translucent.GetPaletteColor(i);
+        entry.rgbReserved = static_cast<uint8_t>(60 * i);
+        translucent.SetPaletteColor(i, entry);
+    }
+    translucent.AlphaPaletteEnable(true);
+    layouts.push_back({"alpha palette", translucent});
+    CPicture grey = MakePattern(21, 13, 8, true);
+    grey.SetTransIndex(77);
+    layouts.push_back({"grey with a transparent level", grey});
+    CPicture keyed = MakePattern(21, 13, 24);
+    keyed.SetTransIndex(0);
+    keyed.SetTransColor(RGBQUAD{1, 2, 3, 0});
+    keyed.SetXDPI(300);
+    keyed.SetYDPI(150);
+    layouts.push_back({"colour with a transparent colour and resolution", keyed});
+    CPicture withAlpha = MakePattern(21, 13, 24);
+    ASSERT_TRUE(withAlpha.AlphaCreate());
+    layouts.push_back({"colour with alpha", withAlpha});
+
+    for (SLayout& layout : layouts) {
+        std::vector<uint8_t> png;
+        ASSERT_TRUE(layout.picture.Encode(png, FORMAT_PNG)) << layout.name;
+        CMemoryFile plain(png);
+        EXPECT_TRUE(FactsMatchTheDecode(plain)) << layout.name;
+        CMemoryFile turned(WithChunksBefore(png, "IEND", {PngChunk("eXIf", ExifTurned(6))}));
+        EXPECT_TRUE(FactsMatchTheDecode(turned)) << layout.name << ", turned by EXIF after the pixels";
+    }
+}
+
+TEST(ReadingFiles, PngHeaderFactsTakeTheChunksAfterThePixelsAsDecodingDoes) {
+    CPicture picture = MakePattern(20, 10, 24);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(picture.Encode(png, FORMAT_PNG));
+    std::vector<uint8_t> badCrc = PngChunk("eXIf", ExifTurned(6));
+    badCrc.back() ^= 1;
+    std::vector<uint8_t> cut = WithChunksBefore(png, "IEND", {PngChunk("eXIf", ExifTurned(6))});
+    cut.resize(cut.size() - 20);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"XMP in iTXt", WithChunksBefore(png, "IEND", {PngChunk("iTXt", XmpText("iTXt"))})},
+        {"XMP in tEXt", WithChunksBefore(png, "IEND", {PngChunk("tEXt", XmpText("tEXt"))})},
+        {"XMP compressed", WithChunksBefore(png, "IEND", {PngChunk("zTXt", XmpText("zTXt"))})},
+        {"EXIF with a bad CRC", WithChunksBefore(png, "IEND", {badCrc})},
+        {"a second EXIF block",
+         WithChunksBefore(png, "IEND", {PngChunk("eXIf", ExifTurned(1)), PngChunk("eXIf", ExifTurned(6))})},
+        {"EXIF before the pixels, another after",
+         WithChunksBefore(WithChunksBefore(png, "IDAT", {PngChunk("eXIf", ExifTurned(1))}), "IEND",
+                          {PngChunk("eXIf", ExifTurned(8))})},
+        {"EXIF after an unknown critical chunk",
+         WithChunksBefore(png, "IEND", {PngChunk("QUUX", {1, 2}), PngChunk("eXIf", ExifTurned(6))})},
+        {"EXIF after an unknown ancillary chunk",
+         WithChunksBefore(png, "IEND", {PngChunk("quUx", {1, 2}), PngChunk("eXIf", ExifTurned(6))})},
+        {"EXIF after the end",
+         [&] {
+             std::vector<uint8_t> file = png;
+             const std::vector<uint8_t> exif = PngChunk("eXIf", ExifTurned(6));
+             file.insert(file.end(), exif.begin(), exif.end());
+             return file;
+         }()},
+        {"cut in EXIF after the pixels", cut},
+        {"EXIF after a chunk larger than libpng takes",
+         WithChunksBefore(png, "IEND",
+                          {PngChunk("quUx", std::vector<uint8_t>(9'000'000)), PngChunk("eXIf", ExifTurned(6))})},
+        {"XMP after more text chunks than libpng keeps",
+         WithChunksBefore(png, "IEND",
+                          [] {
+                              std::vector<std::vector<uint8_t>> chunks(1000, PngChunk("tEXt", {'a', 0, 'b'}));
+                              chunks.push_back(PngChunk("iTXt", XmpText("iTXt")));
+                              return chunks;
+                          }())},
+    };
+    for (const auto& c : cases) {
+        CMemoryFile file(c.file);
+        EXPECT_TRUE(FactsMatchTheDecode(file)) << c.name;
+    }
+}
+
+// Image data that does not inflate shows the facts are read without it.
+TEST(ReadingFiles, PngHeaderFactsNeverInflateThePixels) {
+    CPicture picture = MakePattern(20, 10, 24);
+    std::vector<uint8_t> png;
+    ASSERT_TRUE(picture.Encode(png, FORMAT_PNG));
+    const size_t idat = PngChunkAt(png, "IDAT");
+    const size_t length = size_t{png[idat + 2]} << 8 | png[idat + 3];
+    std::vector<uint8_t> garbage(length, 0xA5);
+    std::vector<uint8_t> broken(png.begin(), png.begin() + static_cast<ptrdiff_t>(idat));
+    for (const std::vector<uint8_t>& chunk :
+         {PngChunk("IDAT", garbage), PngChunk("eXIf", ExifTurned(6)), PngChunk("IEND", {})})
+        broken.insert(broken.end(), chunk.begin(), chunk.end());
+    CMemoryFile file(broken);
+    CPicture decoded;
+    EXPECT_FALSE(decoded.Decode(file, FORMAT_UNKNOWN));
+    SPictureFacts facts;
+    std::string error;
+    ASSERT_TRUE(file.Seek(0, SEEK_SET));
+    ASSERT_EQ(PngCodec().ReadHeaderFacts(file, facts, error), KHeaderFacts::kRead) << error;
+    EXPECT_EQ(facts.width, 10u);
+    EXPECT_EQ(facts.height, 20u);
+    EXPECT_TRUE(facts.exif);
 }
 
 TEST(ReadingFiles, JpegOrientationTagIsAppliedAtDecode) {

@@ -71,6 +71,9 @@ struct SDibHeader {
         if (coloursUsed) return coloursUsed;
         return bpp <= 8 ? 1u << bpp : 0;
     }
+    uint32_t PaletteEntrySize() const { return size == kCoreHeaderSize ? 3 : 4; }
+    // The depth of the picture the pixels become.
+    uint32_t PictureBpp() const { return bpp == 2 ? 4 : bpp > 8 ? 24 : bpp; }
 };
 
 bool ReadHeader(CByteReader& reader, SDibHeader& header, CPicture& picture) {
@@ -330,34 +333,95 @@ void IconMaskRow(const CPicture& picture, uint32_t y, uint8_t* mask, std::vector
 
 namespace {
 
-void SetResolution(const SDibHeader& header, CPicture& picture) {
-    if (header.xppm > 0) picture.SetXDPI(DpiFromPixelsPerMetre(header.xppm));
-    if (header.yppm > 0) picture.SetYDPI(DpiFromPixelsPerMetre(header.yppm));
+void SetResolution(const SDibHeader& header, long& xdpi, long& ydpi) {
+    if (header.xppm > 0) xdpi = DpiFromPixelsPerMetre(header.xppm);
+    if (header.yppm > 0) ydpi = DpiFromPixelsPerMetre(header.yppm);
 }
 
-// The embedded file gives size and depth itself; the header's image size bounds it.
-bool ReadEmbeddedFile(CByteReader& reader, const SDibHeader& header, int64_t pixelOffset, DibKind kind,
-                      CPicture& picture) {
-    const char* format = header.compression == kJpeg ? "JPEG" : "PNG";
-    if (kind == DibKind::kIcon)
-        return Fail(picture, std::string("Icon images holding ") + format + " data are invalid");
-    const int64_t headerEnd = reader.Position();
-    reader.Skip(int64_t{header.coloursUsed} * (header.size == kCoreHeaderSize ? 3 : 4));
+void SetResolution(const SDibHeader& header, CPicture& picture) {
+    long xdpi = picture.GetXDPI(), ydpi = picture.GetYDPI();
+    SetResolution(header, xdpi, ydpi);
+    picture.SetXDPI(xdpi);
+    picture.SetYDPI(ydpi);
+}
+
+// Moves to the pixels, which follow the colour table (at the reader's position) unless the file
+// header placed them; headerEnd is where the colour table starts.
+bool SeekPixels(CByteReader& reader, int64_t pixelOffset, int64_t headerEnd, CPicture& picture) {
     if (pixelOffset < headerEnd) pixelOffset = reader.Position();
     if (pixelOffset >= reader.Size()) return Fail(picture, "The bitmap's pixel data lies outside the file");
-    const int64_t available = reader.Size() - pixelOffset;
-    const int64_t length = header.imageSize > 0 ? std::min<int64_t>(header.imageSize, available) : available;
-    std::vector<uint8_t> data(static_cast<size_t>(length));
     reader.Seek(pixelOffset);
+    return true;
+}
+
+const char* EmbeddedFormat(const SDibHeader& header) { return header.compression == kJpeg ? "JPEG" : "PNG"; }
+const CCodec& EmbeddedCodec(const SDibHeader& header) { return header.compression == kJpeg ? JpegCodec() : PngCodec(); }
+
+// The embedded file, bounded by the header's image size.
+bool ReadEmbeddedBytes(CByteReader& reader, const SDibHeader& header, int64_t pixelOffset, std::vector<uint8_t>& data,
+                       CPicture& picture) {
+    const int64_t headerEnd = reader.Position();
+    reader.Skip(int64_t{header.coloursUsed} * header.PaletteEntrySize());
+    if (!SeekPixels(reader, pixelOffset, headerEnd, picture)) return false;
+    const int64_t available = reader.Size() - reader.Position();
+    const int64_t length = header.imageSize > 0 ? std::min<int64_t>(header.imageSize, available) : available;
+    data.resize(static_cast<size_t>(length));
     reader.Bytes(data.data(), data.size());
+    return true;
+}
+
+std::string EmbeddedFailure(const SDibHeader& header, const std::string& reason) {
+    return std::string("The bitmap's ") + EmbeddedFormat(header) + " data cannot be read: " + reason;
+}
+
+// The embedded file gives size and depth itself.
+bool ReadEmbeddedFile(CByteReader& reader, const SDibHeader& header, int64_t pixelOffset, DibKind kind,
+                      CPicture& picture) {
+    if (kind == DibKind::kIcon)
+        return Fail(picture, std::string("Icon images holding ") + EmbeddedFormat(header) + " data are invalid");
+    std::vector<uint8_t> data;
+    if (!ReadEmbeddedBytes(reader, header, pixelOffset, data, picture)) return false;
     CMemoryFile embedded(std::move(data));
-    const CCodec& codec = header.compression == kJpeg ? JpegCodec() : PngCodec();
-    if (!codec.Decode(embedded, picture)) {
+    if (!EmbeddedCodec(header).Decode(embedded, picture)) {
         if (IsCancelled(picture)) return false;
-        return Fail(picture, std::string("The bitmap's ") + format + " data cannot be read: " + picture.GetLastError());
+        return Fail(picture, EmbeddedFailure(header, picture.GetLastError()));
     }
     SetResolution(header, picture);
     return true;
+}
+
+KHeaderFacts EmbeddedFileFacts(CByteReader& reader, const SDibHeader& header, int64_t pixelOffset, SPictureFacts& facts,
+                               CPicture& picture) {
+    std::vector<uint8_t> data;
+    if (!ReadEmbeddedBytes(reader, header, pixelOffset, data, picture)) return KHeaderFacts::kFailed;
+    CMemoryFile embedded(std::move(data));
+    std::string error;
+    const KHeaderFacts result = EmbeddedCodec(header).ReadHeaderFacts(embedded, facts, error);
+    if (result == KHeaderFacts::kFailed) Fail(picture, EmbeddedFailure(header, error));
+    if (result == KHeaderFacts::kRead) SetResolution(header, facts.xdpi, facts.ydpi);
+    return result;
+}
+
+// The facts of a BMP file's bitmap, whose info header starts at the reader's position. Alpha
+// counts only when some pixel has it, which only decoding finds.
+KHeaderFacts ReadBmpFacts(CByteReader& reader, int64_t pixelOffset, SPictureFacts& facts, CPicture& picture) {
+    SDibHeader header;
+    if (!ReadHeader(reader, header, picture)) return KHeaderFacts::kFailed;
+    if (header.EmbedsFile()) return EmbeddedFileFacts(reader, header, pixelOffset, facts, picture);
+    if (!CheckHeader(header, DibKind::kFile, picture)) return KHeaderFacts::kFailed;
+    const int64_t rows = std::abs(header.height);
+    const bool packed = header.bpp == 16 || header.bpp == 32;
+    if (!FitsTheKit(static_cast<uint64_t>(header.width), static_cast<uint64_t>(rows)) ||
+        (packed && PixelMasks(header)[3] != 0))
+        return KHeaderFacts::kDecodeNeeded;
+    const int64_t headerEnd = reader.Position();
+    reader.Skip(int64_t{header.PaletteEntries()} * header.PaletteEntrySize());
+    if (!SeekPixels(reader, pixelOffset, headerEnd, picture)) return KHeaderFacts::kFailed;
+    facts.width = static_cast<uint32_t>(header.width);
+    facts.height = static_cast<uint32_t>(rows);
+    facts.bpp = header.PictureBpp();
+    SetResolution(header, facts.xdpi, facts.ydpi);
+    return KHeaderFacts::kRead;
 }
 
 }  // namespace
@@ -371,11 +435,11 @@ bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& p
     const bool topDown = header.height < 0;
     const int64_t storedRows = std::abs(header.height);
     const int64_t rows = kind == DibKind::kIcon ? storedRows / 2 : storedRows;
-    const uint32_t bpp = header.bpp == 2 ? 4 : header.bpp > 8 ? 24 : header.bpp;
     // Create refuses sizes beyond the kit's limits before it allocates anything.
-    if (!picture.Create(static_cast<uint32_t>(header.width), static_cast<uint32_t>(rows), bpp)) return false;
+    if (!picture.Create(static_cast<uint32_t>(header.width), static_cast<uint32_t>(rows), header.PictureBpp()))
+        return false;
 
-    const uint32_t entrySize = header.size == kCoreHeaderSize ? 3 : 4;
+    const uint32_t entrySize = header.PaletteEntrySize();
     if (header.bpp <= 8) {
         for (uint32_t i = 0; i < header.PaletteEntries(); ++i) {
             uint8_t entry[4] = {};
@@ -385,9 +449,7 @@ bool ReadDib(CByteReader& reader, int64_t pixelOffset, DibKind kind, CPicture& p
     } else {
         reader.Skip(int64_t{header.PaletteEntries()} * entrySize);
     }
-    if (pixelOffset < headerEnd) pixelOffset = reader.Position();
-    if (pixelOffset >= reader.Size()) return Fail(picture, "The bitmap's pixel data lies outside the file");
-    reader.Seek(pixelOffset);
+    if (!SeekPixels(reader, pixelOffset, headerEnd, picture)) return false;
 
     if (header.compression == kRle8 || header.compression == kRle4)
         ReadRunLengthPixels(reader, header.bpp, topDown, picture);
@@ -473,10 +535,17 @@ public:
 
     bool Decode(CKitFile& file, CPicture& picture) const override {
         CByteReader reader(file);
-        uint8_t header[kFileHeaderSize];
-        reader.Bytes(header, sizeof header);
-        if (reader.IsShort() || header[0] != 'B' || header[1] != 'M') return Fail(picture, "Not a BMP file");
-        return ReadDib(reader, GetLe32(header + 10), DibKind::kFile, picture);
+        int64_t pixelOffset = 0;
+        return ReadFileHeader(reader, pixelOffset, picture) && ReadDib(reader, pixelOffset, DibKind::kFile, picture);
+    }
+
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        return RunFactsStep(error, [&](CPicture& picture) {
+            CByteReader reader(file);
+            int64_t pixelOffset = 0;
+            if (!ReadFileHeader(reader, pixelOffset, picture)) return KHeaderFacts::kFailed;
+            return ReadBmpFacts(reader, pixelOffset, facts, picture);
+        });
     }
 
     bool CanEncode() const override { return true; }
@@ -491,6 +560,16 @@ public:
         writer.Le32(kFileHeaderSize + layout.headerSize + layout.PaletteSize());
         WriteDib(writer, picture, layout, DibKind::kFile);
         return writer.Finish() || Fail(picture, kWriteFailedText);
+    }
+
+private:
+    // The file header, which says where the pixels are.
+    static bool ReadFileHeader(CByteReader& reader, int64_t& pixelOffset, CPicture& picture) {
+        uint8_t header[kFileHeaderSize];
+        reader.Bytes(header, sizeof header);
+        if (reader.IsShort() || header[0] != 'B' || header[1] != 'M') return Fail(picture, "Not a BMP file");
+        pixelOffset = GetLe32(header + 10);
+        return true;
     }
 };
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/codecs/codec.h"
 #include "kit/picture.h"
 #include "kit/pixel_rows.h"
 
@@ -25,6 +26,12 @@ bool ReportRows(CPicture& picture, uint64_t done, uint64_t total);
 // The whole file in memory, for libraries that parse a container from a buffer. The size is
 // checked before anything is allocated; false with a text for the picture's error otherwise.
 bool ReadWholeFile(CKitFile& file, std::vector<uint8_t>& bytes, std::string& error);
+
+// Whether the kit can hold a picture of that size; the decoders refuse larger ones in their own words.
+inline bool FitsTheKit(uint64_t width, uint64_t height) {
+    return width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
+           width * height <= MaxPixels();
+}
 
 // Turns a picture stored with an EXIF/TIFF orientation (1-8) upright.
 bool ApplyOrientation(CPicture& picture, int orientation);
@@ -51,4 +58,18 @@ bool RunCodecStep(CPicture& picture, Step&& step) {
     if (RunCodecStep(error, step)) return true;
     if (!error.empty()) picture.SetLastError(error);
     return false;
+}
+
+// Runs a header reader that leaves its error text in a picture, as the decoders do; the text goes
+// to error.
+template <class Read>
+KHeaderFacts RunFactsStep(std::string& error, Read&& read) {
+    CPicture picture;
+    KHeaderFacts result = KHeaderFacts::kFailed;
+    if (!RunCodecStep(picture, [&] {
+            result = read(picture);
+            return result != KHeaderFacts::kFailed;
+        }))
+        error = picture.GetLastError();
+    return result;
 }

@@ -149,11 +149,30 @@ public:
         return Compose(target);
     }
 
+    // The facts of frame 0 from one walk over the blocks, the image data skipped undecoded. A walk
+    // that breaks off leaves the decoder to read the file as it can (with its codes narrowed).
+    KHeaderFacts ReadFacts(SPictureFacts& facts) {
+        bool complete = false;
+        const bool scanned = Scan(0, complete);
+        if (!complete) return KHeaderFacts::kDecodeNeeded;
+        if (!scanned) return KHeaderFacts::kFailed;
+        facts.width = m_width;
+        facts.height = m_height;
+        facts.bpp = IndexBpp(m_scan.firstTable.size());
+        facts.frames = m_scan.count;
+        const int transparent = m_scan.frames.front().transparent;
+        if (transparent >= 0 && transparent < (1 << facts.bpp)) facts.transIndex = transparent;
+        return KHeaderFacts::kRead;
+    }
+
 private:
     bool Fail(const std::string& text) {
         m_picture.SetLastError(text);
         return false;
     }
+
+    // The depth of a picture of palette indices from a colour table of that many entries.
+    static uint32_t IndexBpp(size_t colours) { return colours == 0 || colours > 16 ? 8 : colours <= 2 ? 1 : 4; }
 
     // Reads the file into memory with every frame's codes narrowed to start at 8 bits; false when
     // it has no such frame.
@@ -387,7 +406,7 @@ private:
         const ColorMapObject* table = gif->SColorMap;
         const std::vector<GifColorType>& colours = m_scan.firstTable;
         const size_t count = colours.size();
-        const uint32_t bpp = count <= 2 && count ? 1 : count <= 16 && count ? 4 : 8;
+        const uint32_t bpp = IndexBpp(count);
         if (!m_picture.Create(m_width, m_height, bpp, FORMAT_GIF)) return false;
         if (colours.empty()) m_picture.SetGrayPalette();
         for (size_t i = 0; i < count && i < m_picture.GetNumColors(); ++i)
@@ -633,6 +652,9 @@ public:
             CGifReader reader(file, picture);
             return reader.Read();
         });
+    }
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        return RunFactsStep(error, [&](CPicture& picture) { return CGifReader(file, picture).ReadFacts(facts); });
     }
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {

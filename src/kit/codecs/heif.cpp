@@ -36,12 +36,6 @@ using THeif = std::unique_ptr<T, SHeifRelease>;
 
 bool Failed(const heif_error& error) { return error.code != heif_error_Ok; }
 
-bool FitsTheKit(int width, int height) {
-    return width > 0 && height > 0 && static_cast<uint32_t>(width) <= kMaxDimension &&
-           static_cast<uint32_t>(height) <= kMaxDimension &&
-           uint64_t(static_cast<uint32_t>(width)) * static_cast<uint32_t>(height) <= MaxPixels();
-}
-
 // What sets one of the two formats apart: its name and the coding of its pictures.
 struct SHeifKind {
     int format;

@@ -20,13 +20,17 @@ constexpr uint32_t kLargestSide = 256;  // stored as 0 in the directory
 constexpr uint8_t kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
 // The PNG codec reads an embedded image from a copy of its bytes.
-bool ReadPngImage(CByteReader& reader, int64_t offset, uint32_t size, CPicture& picture) {
+std::vector<uint8_t> ImageBytes(CByteReader& reader, int64_t offset, uint32_t size) {
     const int64_t available = reader.Size() - offset;
     const auto length = static_cast<size_t>(size > 0 && size < available ? size : available);
     std::vector<uint8_t> bytes(length);
     reader.Seek(offset);
     reader.Bytes(bytes.data(), bytes.size());
-    CMemoryFile image(std::move(bytes));
+    return bytes;
+}
+
+bool ReadPngImage(CByteReader& reader, int64_t offset, uint32_t size, CPicture& picture) {
+    CMemoryFile image(ImageBytes(reader, offset, size));
     const long frame = picture.GetFrame();
     picture.SetFrame(0);
     const bool ok = PngCodec().Decode(image, picture);
@@ -52,38 +56,33 @@ public:
 
     bool Decode(CKitFile& file, CPicture& picture) const override {
         CByteReader reader(file);
-        uint8_t header[kDirectoryHeaderSize];
-        reader.Bytes(header, sizeof header);
-        const uint16_t type = GetLe16(header + 2);
-        if (reader.IsShort() || GetLe16(header) != 0 || (type != kIconType && type != kCursorType))
-            return Fail(picture, "Not an icon file");
-        const uint16_t count = GetLe16(header + 4);
-        if (count == 0) return Fail(picture, "The icon file holds no images");
-        if (kDirectoryHeaderSize + int64_t{kEntrySize} * count > reader.Size())
-            return Fail(picture, "The icon directory is truncated");
-        const long frame = picture.GetFrame();
-        if (frame < 0 || frame >= count)
-            return Fail(picture, "The icon file holds " + std::to_string(count) + " images; there is no image " +
-                                     std::to_string(frame + 1));
-
-        uint8_t entry[kEntrySize];
-        reader.Seek(kDirectoryHeaderSize + int64_t{kEntrySize} * frame);
-        reader.Bytes(entry, sizeof entry);
-        const uint32_t size = GetLe32(entry + 8);
-        const int64_t offset = GetLe32(entry + 12);
-        if (offset >= reader.Size()) return Fail(picture, "The icon image lies outside the file");
-        uint8_t signature[sizeof kPngSignature];
-        reader.Seek(offset);
-        reader.Bytes(signature, sizeof signature);
+        SIconEntry entry;
+        if (!ReadEntry(reader, picture.GetFrame(), entry, picture)) return false;
         bool ok;
-        if (std::memcmp(signature, kPngSignature, sizeof kPngSignature) == 0) {
-            ok = ReadPngImage(reader, offset, size, picture);
+        if (entry.png) {
+            ok = ReadPngImage(reader, entry.offset, entry.size, picture);
         } else {
-            reader.Seek(offset);
+            reader.Seek(entry.offset);
             ok = ReadDib(reader, -1, DibKind::kIcon, picture);
         }
-        if (ok) picture.SetNumFrames(count);
+        if (ok) picture.SetNumFrames(entry.count);
         return ok;
+    }
+
+    // Bitmap images take their alpha from their pixels and mask, which only decoding reads.
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        return RunFactsStep(error, [&](CPicture& picture) {
+            CByteReader reader(file);
+            SIconEntry entry;
+            if (!ReadEntry(reader, 0, entry, picture)) return KHeaderFacts::kFailed;
+            if (!entry.png) return KHeaderFacts::kDecodeNeeded;
+            CMemoryFile image(ImageBytes(reader, entry.offset, entry.size));
+            std::string pngError;
+            const KHeaderFacts result = PngCodec().ReadHeaderFacts(image, facts, pngError);
+            if (result == KHeaderFacts::kFailed) Fail(picture, pngError);
+            facts.frames = entry.count;
+            return result;
+        });
     }
 
     bool CanEncode() const override { return true; }
@@ -107,6 +106,42 @@ public:
         writer.Le32(kDirectoryHeaderSize + kEntrySize);
         WriteDib(writer, picture, layout, DibKind::kIcon);
         return writer.Finish() || Fail(picture, kWriteFailedText);
+    }
+
+private:
+    struct SIconEntry {
+        uint16_t count = 0;  // images in the file
+        uint32_t size = 0;
+        int64_t offset = 0;
+        bool png = false;
+    };
+
+    // The directory entry of image frame; false with the reason in picture.
+    static bool ReadEntry(CByteReader& reader, long frame, SIconEntry& image, CPicture& picture) {
+        uint8_t header[kDirectoryHeaderSize];
+        reader.Bytes(header, sizeof header);
+        const uint16_t type = GetLe16(header + 2);
+        if (reader.IsShort() || GetLe16(header) != 0 || (type != kIconType && type != kCursorType))
+            return Fail(picture, "Not an icon file");
+        image.count = GetLe16(header + 4);
+        if (image.count == 0) return Fail(picture, "The icon file holds no images");
+        if (kDirectoryHeaderSize + int64_t{kEntrySize} * image.count > reader.Size())
+            return Fail(picture, "The icon directory is truncated");
+        if (frame < 0 || frame >= image.count)
+            return Fail(picture, "The icon file holds " + std::to_string(image.count) + " images; there is no image " +
+                                     std::to_string(frame + 1));
+
+        uint8_t entry[kEntrySize];
+        reader.Seek(kDirectoryHeaderSize + int64_t{kEntrySize} * frame);
+        reader.Bytes(entry, sizeof entry);
+        image.size = GetLe32(entry + 8);
+        image.offset = GetLe32(entry + 12);
+        if (image.offset >= reader.Size()) return Fail(picture, "The icon image lies outside the file");
+        uint8_t signature[sizeof kPngSignature];
+        reader.Seek(image.offset);
+        reader.Bytes(signature, sizeof signature);
+        image.png = std::memcmp(signature, kPngSignature, sizeof kPngSignature) == 0;
+        return true;
     }
 };
 

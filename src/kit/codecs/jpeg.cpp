@@ -479,14 +479,8 @@ public:
         });
     }
     KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
-        CPicture picture;  // carries the reader's error text
-        KHeaderFacts result = KHeaderFacts::kFailed;
-        if (!RunCodecStep(picture, [&] {
-                result = std::make_unique<CJpegReader>(file, picture)->ReadFacts(facts);
-                return result != KHeaderFacts::kFailed;
-            }))
-            error = picture.GetLastError();
-        return result;
+        return RunFactsStep(
+            error, [&](CPicture& picture) { return std::make_unique<CJpegReader>(file, picture)->ReadFacts(facts); });
     }
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {

@@ -61,6 +61,7 @@ struct SPcxHeader {
         if (bits == 8 && (planes == 3 || planes == 4)) return 24;
         return 0;
     }
+    bool HasAlphaPlane() const { return bits == 8 && planes == 4; }
 };
 
 RGBQUAD HeaderColour(const uint8_t* raw, uint32_t index) {
@@ -195,19 +196,12 @@ public:
     bool Decode(CKitFile& file, CPicture& picture) const override {
         CByteReader reader(file);
         uint8_t raw[kHeaderSize];
-        reader.Bytes(raw, sizeof raw);
-        if (reader.IsShort()) return Fail(picture, "The PCX header is truncated");
-        if (!SPcxHeader::Starts(raw)) return Fail(picture, "Not a PCX file");
+        if (!ReadHeader(reader, raw, picture)) return false;
         const SPcxHeader header(raw);
-        if (header.encoding > kRunLengthEncoding)
-            return Fail(picture, "Unsupported PCX encoding " + std::to_string(header.encoding));
         const uint32_t bpp = header.PictureBpp();
-        if (bpp == 0)
-            return Fail(picture, "Unsupported PCX layout: " + std::to_string(header.bits) + " bits in " +
-                                     std::to_string(header.planes) + " planes");
         if (!picture.Create(header.width, header.height, bpp)) return false;
         if (bpp <= 8) ReadPalette(raw, reader, picture);
-        if (header.planes == 4 && header.bits == 8) picture.AlphaCreate();
+        if (header.HasAlphaPlane()) picture.AlphaCreate();
         if (header.xdpi > 0) picture.SetXDPI(header.xdpi);
         if (header.ydpi > 0) picture.SetYDPI(header.ydpi);
 
@@ -223,6 +217,23 @@ public:
         }
         DropEmptyAlpha(picture);
         return true;
+    }
+
+    // Alpha counts only when some pixel has it, which only decoding finds.
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        return RunFactsStep(error, [&](CPicture& picture) {
+            CByteReader reader(file);
+            uint8_t raw[kHeaderSize];
+            if (!ReadHeader(reader, raw, picture)) return KHeaderFacts::kFailed;
+            const SPcxHeader header(raw);
+            if (!FitsTheKit(header.width, header.height) || header.HasAlphaPlane()) return KHeaderFacts::kDecodeNeeded;
+            facts.width = header.width;
+            facts.height = header.height;
+            facts.bpp = header.PictureBpp();
+            if (header.xdpi > 0) facts.xdpi = header.xdpi;
+            if (header.ydpi > 0) facts.ydpi = header.ydpi;
+            return KHeaderFacts::kRead;
+        });
     }
 
     bool CanEncode() const override { return true; }
@@ -289,6 +300,21 @@ public:
             }
         }
         return writer.Finish() || Fail(picture, kWriteFailedText);
+    }
+
+private:
+    // The header of a picture this codec reads; false with the reason in picture.
+    static bool ReadHeader(CByteReader& reader, uint8_t (&raw)[kHeaderSize], CPicture& picture) {
+        reader.Bytes(raw, sizeof raw);
+        if (reader.IsShort()) return Fail(picture, "The PCX header is truncated");
+        if (!SPcxHeader::Starts(raw)) return Fail(picture, "Not a PCX file");
+        const SPcxHeader header(raw);
+        if (header.encoding > kRunLengthEncoding)
+            return Fail(picture, "Unsupported PCX encoding " + std::to_string(header.encoding));
+        if (header.PictureBpp() == 0)
+            return Fail(picture, "Unsupported PCX layout: " + std::to_string(header.bits) + " bits in " +
+                                     std::to_string(header.planes) + " planes");
+        return true;
     }
 };
 

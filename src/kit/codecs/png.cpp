@@ -14,6 +14,7 @@
 #include "kit/codecs/byte_io.h"
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/codecs/png_chunks.h"
 #include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
@@ -64,6 +65,92 @@ void FlushData(png_structp png) {
     if (!stream->file->Flush()) png_error(png, "the data could not be written");
 }
 
+// How the decoder lays out a colour type and bit depth: 2-bit palettes and 16-bit samples widen
+// to 8 bits, grey deeper than 1 bit to 8, colour to 24.
+struct SPngLayout {
+    bool alpha;
+    bool palette;
+    bool colour;
+    uint32_t bpp = 24;
+
+    SPngLayout(int depth, int colourType)
+        : alpha((colourType & PNG_COLOR_MASK_ALPHA) != 0),
+          palette(colourType == PNG_COLOR_TYPE_PALETTE),
+          colour(!palette && (colourType & PNG_COLOR_MASK_COLOR) != 0) {
+        if (palette) bpp = depth == 2 ? 8 : static_cast<uint32_t>(depth);
+        else if (!colour) bpp = depth == 1 ? 1 : 8;
+    }
+};
+
+// One fully transparent palette entry is a transparent index; anything more is an alpha palette.
+struct SPaletteAlpha {
+    int clear = -1;
+    bool alphaPalette = false;
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+};
+
+SPaletteAlpha ReadPaletteAlpha(png_structp png, png_infop info) {
+    SPaletteAlpha result;
+    png_colorp entries = nullptr;
+    int count = 0;
+    if (!png_get_PLTE(png, info, &entries, &count) ||
+        !png_get_tRNS(png, info, &result.alphas, &result.alphaCount, nullptr) || !result.alphas)
+        return {};
+    result.alphaCount = std::min(result.alphaCount, count);
+    int clear = -1, translucent = 0;
+    for (int i = 0; i < result.alphaCount; ++i) {
+        if (result.alphas[i] == 255) continue;
+        ++translucent;
+        if (result.alphas[i] == 0) clear = i;
+    }
+    if (translucent == 1 && clear >= 0) result.clear = clear;
+    else result.alphaPalette = translucent > 0;
+    return result;
+}
+
+// The transparent grey level or colour of a picture without alpha; false without one.
+bool ReadTransparentKey(png_structp png, png_infop info, int depth, bool colour, long& index, RGBQUAD& key) {
+    png_color_16p value = nullptr;
+    if (!png_get_tRNS(png, info, nullptr, nullptr, &value) || !value) return false;
+    if (!colour) {
+        index = depth == 1 ? (value->gray & 1) : ScaleSample(value->gray, static_cast<uint32_t>(depth));
+        return true;
+    }
+    index = 0;
+    const auto bits = static_cast<uint32_t>(depth);
+    key = RGBQUAD{ScaleSample(value->blue, bits), ScaleSample(value->green, bits), ScaleSample(value->red, bits), 0};
+    return true;
+}
+
+bool ReadDpi(png_structp png, png_infop info, long& xdpi, long& ydpi) {
+    png_uint_32 x = 0, y = 0;
+    int unit = 0;
+    if (!png_get_pHYs(png, info, &x, &y, &unit) || unit != PNG_RESOLUTION_METER || !x || !y) return false;
+    xdpi = std::lround(x * kMetresPerInch);
+    ydpi = std::lround(y * kMetresPerInch);
+    return true;
+}
+
+SPictureMetadata ReadMetadataChunks(png_structp png, png_infop info) {
+    SPictureMetadata metadata;
+    png_charp name = nullptr;
+    int compression = 0;
+    png_bytep profile = nullptr;
+    png_uint_32 profileSize = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &profileSize) && profile)
+        metadata.icc.assign(profile, profile + profileSize);
+    png_bytep exif = nullptr;
+    png_uint_32 exifSize = 0;
+    if (png_get_eXIf_1(png, info, &exifSize, &exif) && exif) metadata.exif.assign(exif, exif + exifSize);
+    png_textp texts = nullptr;
+    int count = 0;
+    png_get_text(png, info, &texts, &count);
+    for (int i = 0; i < count; ++i)
+        if (texts[i].key && texts[i].text && std::strcmp(texts[i].key, kXmpKeyword) == 0) metadata.xmp = texts[i].text;
+    return metadata;
+}
+
 class CPngReader {
 public:
     CPngReader(CKitFile& file, CPicture& picture) : m_picture(picture) {
@@ -75,20 +162,12 @@ public:
     CPngReader& operator=(const CPngReader&) = delete;
 
     bool Read() {
-        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_stream, ErrorHandler, WarningHandler);
-        if (m_png) m_info = png_create_info_struct(m_png);
-        if (!m_png || !m_info) {
-            m_picture.SetLastError("Not enough memory to read the PNG file");
-            return false;
-        }
+        if (!Open()) return false;
         if (setjmp(png_jmpbuf(m_png))) {
             m_picture.Destroy();
             if (IsCancelled(m_picture)) return Cancelled(m_picture);
-            m_picture.SetLastError(std::string("Cannot read the PNG file: ") + m_stream.message);
-            return false;
+            return ReadFailed();
         }
-        png_set_read_fn(m_png, &m_stream, ReadData);
-        png_set_user_limits(m_png, kMaxDimension, kMaxDimension);
         png_read_info(m_png, m_info);
         if (!ReadPixels()) return false;
         ReadTrailingChunks();
@@ -96,7 +175,70 @@ public:
         return ApplyOrientation(m_picture, orientation);
     }
 
+    // The facts a decoded picture would show: libpng reads the chunks before the pixels as for
+    // decoding, and those after them are walked with the image data skipped, never inflated.
+    KHeaderFacts ReadFacts(SPictureFacts& facts) {
+        if (!Open()) return KHeaderFacts::kFailed;
+        if (setjmp(png_jmpbuf(m_png))) {
+            ReadFailed();
+            return KHeaderFacts::kFailed;
+        }
+        png_read_info(m_png, m_info);
+        return FactsBeforeAndAfterPixels(facts);
+    }
+
 private:
+    bool Open() {
+        m_png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &m_stream, ErrorHandler, WarningHandler);
+        if (m_png) m_info = png_create_info_struct(m_png);
+        if (!m_png || !m_info) {
+            m_picture.SetLastError("Not enough memory to read the PNG file");
+            return false;
+        }
+        png_set_read_fn(m_png, &m_stream, ReadData);
+        png_set_user_limits(m_png, kMaxDimension, kMaxDimension);
+        return true;
+    }
+
+    bool ReadFailed() {
+        m_picture.SetLastError(std::string("Cannot read the PNG file: ") + m_stream.message);
+        return false;
+    }
+
+    // After png_read_info, which stops having read the first IDAT chunk's length and type.
+    KHeaderFacts FactsBeforeAndAfterPixels(SPictureFacts& facts) {
+        png_uint_32 width = 0, height = 0;
+        int depth = 0, colourType = 0;
+        png_get_IHDR(m_png, m_info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
+        if (!FitsTheKit(width, height)) return KHeaderFacts::kDecodeNeeded;
+        const SPngLayout layout(depth, colourType);
+        facts.bpp = layout.bpp;
+        facts.frames = 1;
+        facts.alpha = layout.alpha;
+        RGBQUAD key{};
+        if (layout.palette) facts.transIndex = ReadPaletteAlpha(m_png, m_info).clear;
+        else if (!layout.alpha) ReadTransparentKey(m_png, m_info, depth, layout.colour, facts.transIndex, key);
+        ReadDpi(m_png, m_info, facts.xdpi, facts.ydpi);
+
+        SPictureMetadata metadata = ReadMetadataChunks(m_png, m_info);
+        constexpr int64_t kChunkHeaderSize = 8;
+        const png_alloc_size_t largest = png_get_chunk_malloc_max(m_png);
+        const png_uint_32 textChunks = png_get_chunk_cache_max(m_png);
+        png_textp texts = nullptr;
+        const auto textsRead = static_cast<png_uint_32>(png_get_text(m_png, m_info, &texts, nullptr));
+        SPngChunkLimits limits;
+        limits.largestChunk = largest > 0 ? largest : PNG_UINT_31_MAX;
+        limits.textChunksLeft = textChunks == 0 ? 0 : textChunks > textsRead ? textChunks - textsRead : 1;
+        if (!ReadPngChunksAfterPixels(*m_stream.file, m_stream.file->Tell() - kChunkHeaderSize, limits, metadata))
+            return KHeaderFacts::kDecodeNeeded;
+
+        const bool quarterTurn = TurnsAQuarter(ExifOrientation(metadata.exif));
+        facts.width = quarterTurn ? height : width;
+        facts.height = quarterTurn ? width : height;
+        SetMetadataFacts(metadata, facts);
+        return KHeaderFacts::kRead;
+    }
+
     // XMP may follow the pixels; a file cut short there loses only what came after them.
     void ReadTrailingChunks() {
         if (setjmp(png_jmpbuf(m_png))) return;
@@ -105,22 +247,7 @@ private:
 
     // Returns the EXIF orientation, which the pixels still have to take.
     int ReadMetadata() {
-        SPictureMetadata metadata;
-        png_charp name = nullptr;
-        int compression = 0;
-        png_bytep profile = nullptr;
-        png_uint_32 profileSize = 0;
-        if (png_get_iCCP(m_png, m_info, &name, &compression, &profile, &profileSize) && profile)
-            metadata.icc.assign(profile, profile + profileSize);
-        png_bytep exif = nullptr;
-        png_uint_32 exifSize = 0;
-        if (png_get_eXIf_1(m_png, m_info, &exifSize, &exif) && exif) metadata.exif.assign(exif, exif + exifSize);
-        png_textp texts = nullptr;
-        int count = 0;
-        png_get_text(m_png, m_info, &texts, &count);
-        for (int i = 0; i < count; ++i)
-            if (texts[i].key && texts[i].text && std::strcmp(texts[i].key, kXmpKeyword) == 0)
-                metadata.xmp = texts[i].text;
+        SPictureMetadata metadata = ReadMetadataChunks(m_png, m_info);
         const int orientation = ExifOrientation(metadata.exif);
         m_picture.SetMetadata(std::move(metadata));
         return orientation;
@@ -130,12 +257,9 @@ private:
         png_uint_32 width = 0, height = 0;
         int depth = 0, colourType = 0;
         png_get_IHDR(m_png, m_info, &width, &height, &depth, &colourType, nullptr, nullptr, nullptr);
-        const bool alpha = (colourType & PNG_COLOR_MASK_ALPHA) != 0;
-        const bool palette = colourType == PNG_COLOR_TYPE_PALETTE;
-        const bool colour = !palette && (colourType & PNG_COLOR_MASK_COLOR) != 0;
-        uint32_t bpp = 24;
-        if (palette) bpp = depth == 2 ? 8 : static_cast<uint32_t>(depth);
-        else if (!colour) bpp = depth == 1 ? 1 : 8;
+        const SPngLayout layout(depth, colourType);
+        const bool alpha = layout.alpha, palette = layout.palette, colour = layout.colour;
+        const uint32_t bpp = layout.bpp;
 
         if (depth == 16) png_set_scale_16(m_png);
         if (colour) png_set_bgr(m_png);
@@ -173,48 +297,30 @@ private:
             m_picture.SetPaletteColor(static_cast<uint8_t>(i),
                                       RGBQUAD{entries[i].blue, entries[i].green, entries[i].red, 0});
 
-        png_bytep alphas = nullptr;
-        int alphaCount = 0;
-        if (!png_get_tRNS(m_png, m_info, &alphas, &alphaCount, nullptr) || !alphas) return;
-        alphaCount = std::min(alphaCount, count);
-        int clear = -1, translucent = 0;
-        for (int i = 0; i < alphaCount; ++i) {
-            if (alphas[i] == 255) continue;
-            ++translucent;
-            if (alphas[i] == 0) clear = i;
-        }
-        // One fully transparent entry is a transparent index; anything more is an alpha palette.
-        if (translucent == 0) return;
-        if (translucent == 1 && clear >= 0) {
-            m_picture.SetTransIndex(clear);
-            return;
-        }
+        const SPaletteAlpha paletteAlpha = ReadPaletteAlpha(m_png, m_info);
+        if (paletteAlpha.clear >= 0) m_picture.SetTransIndex(paletteAlpha.clear);
+        if (!paletteAlpha.alphaPalette) return;
         for (uint32_t i = 0; i < m_picture.GetNumColors(); ++i) {
             RGBQUAD entry = m_picture.GetPaletteColor(static_cast<uint8_t>(i));
-            entry.rgbReserved = static_cast<int>(i) < alphaCount ? alphas[i] : 255;
+            entry.rgbReserved = static_cast<int>(i) < paletteAlpha.alphaCount ? paletteAlpha.alphas[i] : 255;
             m_picture.SetPaletteColor(static_cast<uint8_t>(i), entry);
         }
         m_picture.AlphaPaletteEnable(true);
     }
 
     void ReadSingleTransparentColour(int depth, bool colour) {
-        png_color_16p value = nullptr;
-        if (!png_get_tRNS(m_png, m_info, nullptr, nullptr, &value) || !value) return;
-        if (!colour) {
-            m_picture.SetTransIndex(depth == 1 ? (value->gray & 1) : ScaleSample(value->gray, depth));
-            return;
-        }
-        m_picture.SetTransIndex(0);
-        m_picture.SetTransColor(RGBQUAD{ScaleSample(value->blue, depth), ScaleSample(value->green, depth),
-                                        ScaleSample(value->red, depth), 0});
+        long index = -1;
+        RGBQUAD key{};
+        if (!ReadTransparentKey(m_png, m_info, depth, colour, index, key)) return;
+        m_picture.SetTransIndex(index);
+        if (colour) m_picture.SetTransColor(key);
     }
 
     void ReadResolution() {
-        png_uint_32 x = 0, y = 0;
-        int unit = 0;
-        if (!png_get_pHYs(m_png, m_info, &x, &y, &unit) || unit != PNG_RESOLUTION_METER || !x || !y) return;
-        m_picture.SetXDPI(std::lround(x * kMetresPerInch));
-        m_picture.SetYDPI(std::lround(y * kMetresPerInch));
+        long x = 0, y = 0;
+        if (!ReadDpi(m_png, m_info, x, y)) return;
+        m_picture.SetXDPI(x);
+        m_picture.SetYDPI(y);
     }
 
     // Grey or colour samples followed by alpha: colour to the pixels, alpha to the alpha plane.
@@ -419,6 +525,9 @@ public:
             CPngReader reader(file, picture);
             return reader.Read();
         });
+    }
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        return RunFactsStep(error, [&](CPicture& picture) { return CPngReader(file, picture).ReadFacts(facts); });
     }
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {

@@ -56,6 +56,13 @@ struct STgaHeader {
     uint8_t Kind() const { return imageType & ~kRunLength; }
     bool IsRunLength() const { return (imageType & kRunLength) != 0; }
     uint32_t PixelBytes() const { return (depth + 7u) / 8; }
+    // Alpha comes from 32 bits, grey with alpha, and 16 bits whose descriptor counts an alpha bit.
+    bool PixelsCarryAlpha() const {
+        return depth == 32 || (depth == 16 && Kind() == kGrey) || (depth == 16 && (descriptor & kAlphaBits) != 0);
+    }
+    bool ColourMapCarriesAlpha() const { return Kind() == kColourMapped && mapEntryBits == 32; }
+    // Palette indices and grey levels take 8 bits.
+    uint32_t PictureBpp() const { return Kind() == kTrueColour ? 24 : 8; }
 
     // Empty when the header describes a picture this codec reads, else what is wrong with it.
     std::string Problem() const {
@@ -224,12 +231,9 @@ public:
     bool Decode(CKitFile& file, CPicture& picture) const override {
         CByteReader reader(file);
         uint8_t raw[kHeaderSize];
-        reader.Bytes(raw, sizeof raw);
-        if (reader.IsShort()) return Fail(picture, "The TGA header is truncated");
+        if (!ReadHeader(reader, raw, picture)) return false;
         const STgaHeader header(raw);
-        if (const std::string problem = header.Problem(); !problem.empty()) return Fail(picture, problem);
-        const bool palette = header.Kind() != kTrueColour;
-        if (!picture.Create(header.width, header.height, palette ? 8 : 24)) return false;
+        if (!picture.Create(header.width, header.height, header.PictureBpp())) return false;
         if (header.Kind() == kGrey) picture.SetGrayPalette();
 
         reader.Skip(header.idLength);
@@ -239,10 +243,7 @@ public:
             else reader.Skip(int64_t{header.mapLength} * ((header.mapEntryBits + 7) / 8));
         }
 
-        // Alpha comes from 32 bits, grey with alpha, and 16 bits whose descriptor counts an alpha bit.
-        const bool alpha = header.depth == 32 || (header.depth == 16 && header.Kind() == kGrey) ||
-                           (header.depth == 16 && (header.descriptor & kAlphaBits) != 0);
-        if (alpha) picture.AlphaCreate();
+        if (header.PixelsCarryAlpha()) picture.AlphaCreate();
         CTgaPixelSource source(reader, header.PixelBytes(), header.IsRunLength());
         std::vector<uint8_t> stored(size_t{header.width} * header.PixelBytes());
         const bool topDown = (header.descriptor & kTopToBottom) != 0;
@@ -252,9 +253,25 @@ public:
             StoreRow(header, stored.data(), picture, y, picture.AlphaGetPointer(0, y));
             if (reader.IsShort()) break;  // the rest stays blank
         }
-        if (header.Kind() == kColourMapped && header.mapEntryBits == 32) AlphaFromColourMap(mapAlpha, picture);
+        if (header.ColourMapCarriesAlpha()) AlphaFromColourMap(mapAlpha, picture);
         DropEmptyAlpha(picture);
         return true;
+    }
+
+    // Alpha counts only when some pixel has it, which only decoding finds.
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        return RunFactsStep(error, [&](CPicture& picture) {
+            CByteReader reader(file);
+            uint8_t raw[kHeaderSize];
+            if (!ReadHeader(reader, raw, picture)) return KHeaderFacts::kFailed;
+            const STgaHeader header(raw);
+            if (!FitsTheKit(header.width, header.height) || header.PixelsCarryAlpha() || header.ColourMapCarriesAlpha())
+                return KHeaderFacts::kDecodeNeeded;
+            facts.width = header.width;
+            facts.height = header.height;
+            facts.bpp = header.PictureBpp();
+            return KHeaderFacts::kRead;
+        });
     }
 
     bool CanEncode() const override { return true; }
@@ -302,6 +319,15 @@ public:
             WriteRunLengthRow(writer, row.data(), width, pixelBytes, values);
         }
         return writer.Finish() || Fail(picture, kWriteFailedText);
+    }
+
+private:
+    // The header of a picture this codec reads; false with the reason in picture.
+    static bool ReadHeader(CByteReader& reader, uint8_t (&raw)[kHeaderSize], CPicture& picture) {
+        reader.Bytes(raw, sizeof raw);
+        if (reader.IsShort()) return Fail(picture, "The TGA header is truncated");
+        const std::string problem = STgaHeader(raw).Problem();
+        return problem.empty() || Fail(picture, problem);
     }
 };
 

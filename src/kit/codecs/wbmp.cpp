@@ -68,10 +68,8 @@ public:
 
     bool Decode(CKitFile& file, CPicture& picture) const override {
         CByteReader reader(file);
-        uint8_t head[kLongestHeader];
-        reader.Bytes(head, sizeof head);
         SWbmpHeader header;
-        if (!ParseHeader(head, sizeof head, header)) return Fail(picture, "Not a WBMP file of type 0");
+        if (!ReadHeader(reader, header, picture)) return false;
         if (!picture.Create(header.width, header.height, 1)) return false;
         picture.SetPaletteColor(1, RGBQUAD{255, 255, 255, 0});
         reader.Seek(header.size);
@@ -80,6 +78,19 @@ public:
             if (reader.IsShort()) break;  // the rest stays black
         }
         return true;
+    }
+
+    KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
+        return RunFactsStep(error, [&](CPicture& picture) {
+            CByteReader reader(file);
+            SWbmpHeader header;
+            if (!ReadHeader(reader, header, picture)) return KHeaderFacts::kFailed;
+            if (!FitsTheKit(header.width, header.height)) return KHeaderFacts::kDecodeNeeded;
+            facts.width = header.width;
+            facts.height = header.height;
+            facts.bpp = 1;
+            return KHeaderFacts::kRead;
+        });
     }
 
     bool CanEncode() const override { return true; }
@@ -102,6 +113,13 @@ public:
             writer.Bytes(bits.data(), bits.size());
         }
         return writer.Finish() || Fail(picture, kWriteFailedText);
+    }
+
+private:
+    static bool ReadHeader(CByteReader& reader, SWbmpHeader& header, CPicture& picture) {
+        uint8_t head[kLongestHeader];
+        reader.Bytes(head, sizeof head);
+        return ParseHeader(head, sizeof head, header) || Fail(picture, "Not a WBMP file of type 0");
     }
 };
 

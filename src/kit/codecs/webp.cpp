@@ -30,11 +30,6 @@ constexpr uint32_t kMillisecondsPerDelayUnit = 10;
 std::string ReadError(const std::string& reason) { return "Cannot read the WEBP file: " + reason; }
 std::string WriteError(const std::string& reason) { return "Cannot write the WEBP file: " + reason; }
 
-bool FitsTheKit(uint32_t width, uint32_t height) {
-    return width > 0 && height > 0 && width <= kMaxDimension && height <= kMaxDimension &&
-           uint64_t{width} * height <= MaxPixels();
-}
-
 // A parsed WebP container: its canvas, frames and chunks, without decoding any picture.
 class CWebpFile {
 public:
