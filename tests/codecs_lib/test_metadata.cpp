@@ -138,6 +138,7 @@ TEST(Metadata, TiffPagesKeepEveryKindOfExifField) {
             {kGps, 0x0000, 1, {2, 3, 0, 0}},                                       // GPSVersionID
             {kGps, 0x0001, 2, Text("N")},                                          // GPSLatitudeRef
             {kGps, 0x0002, 5, LittleEndian({51, 1, 30, 1, 1317, 50}, 4)},          // GPSLatitude
+            {kGps, 0x0005, 1, {1}},                                                // GPSAltitudeRef
         });
         pages.push_back(MakePattern(24 + page, 16, 24));
         pages.back().SetMetadata({ExifFromFields(written.back()), {}, {}});

@@ -267,6 +267,8 @@ void WriteField(TIFF* tiff, const SExifField& exif) {
     if (TIFFFieldPassCount(field)) {
         if (TIFFFieldSetGetCountSize(field) == 4) TIFFSetField(tiff, exif.tag, count, stored.data());
         else TIFFSetField(tiff, exif.tag, static_cast<int>(std::min<uint32_t>(count, 0xFFFF)), stored.data());
+    } else if (writeCount == 1 && IsBytes(storage.type)) {
+        TIFFSetField(tiff, exif.tag, int{stored[0]});
     } else if (writeCount == 1) {
         const double number = StoredNumber(stored.data(), storage);
         switch (storage.type) {
@@ -276,7 +278,7 @@ void WriteField(TIFF* tiff, const SExifField& exif) {
         case TIFF_SRATIONAL:
         case TIFF_FLOAT:
         case TIFF_DOUBLE: TIFFSetField(tiff, exif.tag, number); break;
-        default: TIFFSetField(tiff, exif.tag, IsBytes(storage.type) ? stored[0] : static_cast<int>(number)); break;
+        default: TIFFSetField(tiff, exif.tag, static_cast<int>(number)); break;
         }
     } else if (writeCount > 1 && count >= static_cast<uint32_t>(writeCount)) {
         TIFFSetField(tiff, exif.tag, stored.data());
@@ -337,7 +339,10 @@ bool CTiffExifWriter::WriteDirectory(TIFF* tiff, KExifDirectory directory, uint6
     else TIFFCreateGPSDirectory(tiff);
     for (const SExifField& field : m_fields)
         if (field.directory == directory) WriteField(tiff, field);
-    return TIFFWriteCustomDirectory(tiff, &offset) != 0;
+    const bool written = TIFFWriteCustomDirectory(tiff, &offset) != 0;
+    // libtiff 4.5 keeps the directory's values when the next custom directory is created.
+    TIFFFreeDirectory(tiff);
+    return written;
 }
 
 bool CTiffExifWriter::WriteDirectories(TIFF* tiff, uint16_t page) const {
