@@ -69,7 +69,7 @@ private:
 
 }  // namespace
 
-CEffectResult ImageMask(const CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings) {
+CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CPicture mask;
     if (CEffectResult read = ReadStretched(settings.maskPath, source, mask); !read.Ok()) return read;
@@ -78,43 +78,43 @@ CEffectResult ImageMask(const CPicture& source, std::unique_ptr<CPicture>& outpu
             background.Prepare(settings.backgroundColour, settings.useBackgroundPicture, settings.backgroundPath);
         !read.Ok())
         return read;
+    output.reset();
 
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
     CMaskMixer mixer;
     if (!background.UsesPicture()) mixer.UseColour(background.Colour());
-    const CPixelReader from(source), masks(mask);
-    CPixelWriter pixels(*canvas);
-    const uint32_t w = from.Width();
-    ParallelRows(from.Height(), [&](uint32_t begin, uint32_t end) {
+    // Each row is read before it is written, and only by its own band.
+    CPixelWriter pixels(source);
+    const CPixelReader masks(mask);
+    const uint32_t w = pixels.Width();
+    ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
         std::vector<uint8_t> sourceScratch, maskScratch, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
         for (uint32_t y = begin; y < end; ++y) {
             if (background.UsesPicture()) background.ReadBgr(0, y, w, backRow.data());
-            mixer.MixRow(ReadBgrRow(masks, y, maskScratch), ReadBgrRow(from, y, sourceScratch),
+            mixer.MixRow(ReadBgrRow(masks, y, maskScratch), ReadBgrRow(pixels, y, sourceScratch),
                          backRow.empty() ? nullptr : backRow.data(), result.Begin(y), w);
             result.Commit();
         }
     });
-    output = std::move(canvas);
     return CEffectResult::Done();
 }
 
-CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& output,
-                           const SPictureFrameSettings& settings) {
+CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, const SPictureFrameSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CPicture frame;
     if (CEffectResult read = ReadStretched(settings.framePath, source, frame); !read.Ok()) return read;
+    output.reset();
 
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
-    const CPixelReader from(source), frames(frame);
-    CPixelWriter pixels(*canvas);
-    const size_t n = size_t{from.Width()} * 3;
+    // Each row is read before it is written, and only by its own band.
+    CPixelWriter pixels(source);
+    const CPixelReader frames(frame);
+    const size_t n = size_t{pixels.Width()} * 3;
     const uint8_t windowLevel = frame.GetType() == FORMAT_JPG ? kLossyWindowLevel : 0;
-    ParallelRows(from.Height(), [&](uint32_t begin, uint32_t end) {
+    ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
         std::vector<uint8_t> sourceScratch, frameScratch;
         for (uint32_t y = begin; y < end; ++y) {
-            const uint8_t* picture = ReadBgrRow(from, y, sourceScratch);
+            const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
             const uint8_t* window = ReadBgrRow(frames, y, frameScratch);
             uint8_t* out = result.Begin(y);
             // Black frame pixels are the window onto the picture.
@@ -128,6 +128,5 @@ CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& ou
             result.Commit();
         }
     });
-    output = std::move(canvas);
     return CEffectResult::Done();
 }
