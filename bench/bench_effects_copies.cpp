@@ -63,8 +63,12 @@ void PlainCopy(benchmark::State& state) {
     });
 }
 
+// In place, on a picture of its own.
 void Texture(benchmark::State& state) {
-    Run(state, [](const CPicture& p, auto& out) { return BackgroundTexture(p, out, {TexturePath(), 50}).Ok(); });
+    CPicture picture(Photo());
+    Run(state, [&picture](const CPicture&, auto& out) {
+        return BackgroundTexture(picture, out, {TexturePath(), 50}).Ok();
+    });
 }
 
 void MirrorHorizontal(benchmark::State& state) {

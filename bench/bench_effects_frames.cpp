@@ -101,20 +101,24 @@ void BM_IndentedBox(benchmark::State& state) {
     Time(state, [](const CPicture& p, auto& o) { return IndentedBox(p, o, {100, 100, 100, 100, 60, 0xFFFFFF, 40}); });
 }
 
+// Blend edges, the mask and the frame work in place, each on a picture of its own.
 void BM_BlendEdges(benchmark::State& state) {
     SetFixedRandomSeed(1);
     const int style = static_cast<int>(state.range(0));
-    Time(state, [style](const CPicture& p, auto& o) { return BlendEdges(p, o, {250, 0xFFFFFF, false, "", style}); });
+    CPicture picture(Photo());
+    Time(state, [&](const CPicture&, auto& o) { return BlendEdges(picture, o, {250, 0xFFFFFF, false, "", style}); });
 }
 
 void BM_ImageMask(benchmark::State& state) {
     const std::string mask = SidePicture("mask", 640, 480);
-    Time(state, [&](const CPicture& p, auto& o) { return ImageMask(p, o, {mask, "", false, 0xC86464}); });
+    CPicture picture(Photo());
+    Time(state, [&](const CPicture&, auto& o) { return ImageMask(picture, o, {mask, "", false, 0xC86464}); });
 }
 
 void BM_PictureFrame(benchmark::State& state) {
     const std::string frame = SidePicture("frame", 640, 480);
-    Time(state, [&](const CPicture& p, auto& o) { return PictureFrame(p, o, {frame}); });
+    CPicture picture(Photo());
+    Time(state, [&](const CPicture&, auto& o) { return PictureFrame(picture, o, {frame}); });
 }
 
 }  // namespace

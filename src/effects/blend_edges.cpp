@@ -12,13 +12,64 @@ namespace {
 // The single-precision value of 1/32767 that scales a draw to the band.
 constexpr float kDrawScale = 1.0f / 32767.0f;
 
+// The picture's original pixels within depth + 1 of an edge, as blue, green, red triples: the band is
+// changed in place, and some of its pixels are read again after they were written. Whole rows near
+// the top and bottom, the two ends of the rows between.
+class CEdgeBandCopy {
+public:
+    CEdgeBandCopy(const CPixelReader& picture, int64_t depth)
+        : m_width(picture.Width()),
+          m_height(picture.Height()),
+          m_depth(depth),
+          m_left(static_cast<uint32_t>(std::min<int64_t>(depth + 1, m_width))),
+          m_right(static_cast<uint32_t>(std::max<int64_t>(m_left, m_width - depth - 1))),
+          m_start(m_height) {
+        size_t bytes = 0;
+        for (uint32_t y = 0; y < m_height; ++y) {
+            m_start[y] = bytes;
+            bytes += size_t{Kept(y)} * 3;
+        }
+        m_pixels.resize(bytes);
+        for (uint32_t y = 0; y < m_height; ++y) {
+            uint8_t* row = &m_pixels[m_start[y]];
+            if (IsWhole(y)) {
+                picture.ReadBgr(0, y, m_width, row);
+                continue;
+            }
+            picture.ReadBgr(0, y, m_left, row);
+            picture.ReadBgr(m_right, y, m_width - m_right, row + size_t{m_left} * 3);
+        }
+    }
+    // Pixel (x, y) and the kept pixels after it in its row; x lies in the band.
+    const uint8_t* At(uint32_t x, uint32_t y) const {
+        const size_t column = IsWhole(y) || x < m_left ? x : size_t{m_left} + (x - m_right);
+        return &m_pixels[m_start[y] + column * 3];
+    }
+    RGBQUAD Get(uint32_t x, uint32_t y) const {
+        const uint8_t* p = At(x, y);
+        return RGBQUAD{p[0], p[1], p[2], 0};
+    }
+
+private:
+    bool IsWhole(uint32_t y) const { return y <= m_depth || int64_t{y} >= int64_t{m_height} - m_depth - 1; }
+    uint32_t Kept(uint32_t y) const { return IsWhole(y) ? m_width : m_left + (m_width - m_right); }
+
+    const uint32_t m_width, m_height;
+    const int64_t m_depth;
+    // Rows between keep columns 0 .. m_left - 1 and m_right .. width - 1.
+    const uint32_t m_left, m_right;
+    std::vector<size_t> m_start;
+    std::vector<uint8_t> m_pixels;
+};
+
 class CEdgeBlender {
 public:
-    CEdgeBlender(const CPicture& source, CPicture& canvas, int64_t size, const CEffectBackground& background)
-        : m_source(source),
-          m_canvas(canvas),
-          m_w(m_source.Width()),
-          m_h(m_source.Height()),
+    // Keeps the band's original pixels before anything is written.
+    CEdgeBlender(CPicture& picture, int64_t size, const CEffectBackground& background)
+        : m_original(CPixelReader(picture), size),
+          m_canvas(picture),
+          m_w(m_canvas.Width()),
+          m_h(m_canvas.Height()),
           m_s(size),
           m_colour(background.Colour()),
           m_usePicture(background.UsesPicture()) {}
@@ -80,7 +131,7 @@ private:
         if (!m_canvas.Contains(x, y)) return;
         const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
         const auto& t = FadeTable(w);
-        const RGBQUAD p = m_source.Get(ux, uy), b = Background(ux, uy);
+        const RGBQUAD p = m_original.Get(ux, uy), b = Background(ux, uy);
         m_canvas.Set(ux, uy,
                      RGBQUAD{static_cast<uint8_t>(t[p.rgbBlue] + t[256 + b.rgbBlue]),
                              static_cast<uint8_t>(t[p.rgbGreen] + t[256 + b.rgbGreen]),
@@ -91,7 +142,7 @@ private:
     void Speckle(int64_t x, int64_t y, bool keep) {
         if (!m_canvas.Contains(x, y)) return;
         const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-        if (keep) m_canvas.Set(ux, uy, m_source.Get(ux, uy));
+        if (keep) m_canvas.Set(ux, uy, m_original.Get(ux, uy));
         else if (!m_usePicture) m_canvas.Set(ux, uy, m_colour);
     }
 
@@ -108,15 +159,10 @@ private:
         end = std::min(end, m_w);
         if (first >= end || y < 0 || y >= m_h) return;
         const auto ux = static_cast<uint32_t>(first), uy = static_cast<uint32_t>(y);
-        const auto count = static_cast<uint32_t>(end - first);
-        if (m_source.IsDirect()) {
-            m_canvas.WriteBgr(ux, uy, count, m_source.RowBgr(uy) + size_t{ux} * 3);
-            return;
-        }
-        for (uint32_t x = ux; x < ux + count; ++x) m_canvas.Set(x, uy, m_source.Get(x, uy));
+        m_canvas.WriteBgr(ux, uy, static_cast<uint32_t>(end - first), m_original.At(ux, uy));
     }
 
-    const CPixelReader m_source;
+    const CEdgeBandCopy m_original;
     CPixelWriter m_canvas;
     const int64_t m_w, m_h, m_s;
     const RGBQUAD m_colour;
@@ -212,8 +258,7 @@ void CEdgeBlender::Jagged() {
 
 }  // namespace
 
-CEffectResult BlendEdges(const CPicture& source, std::unique_ptr<CPicture>& output,
-                         const SBlendEdgesSettings& settings) {
+CEffectResult BlendEdges(CPicture& source, std::unique_ptr<CPicture>& output, const SBlendEdgesSettings& settings) {
     if (settings.borderSize <= 0) return CEffectResult::Done(1);
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     if (settings.style != BLEND_FADE && settings.style != BLEND_RANDOM_PATTERN && settings.style != BLEND_JAGGED)
@@ -225,8 +270,8 @@ CEffectResult BlendEdges(const CPicture& source, std::unique_ptr<CPicture>& outp
         return read;
 
     SeedRandomFromClock();
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
-    CEdgeBlender blender(source, *canvas, settings.borderSize, background);
+    output.reset();
+    CEdgeBlender blender(source, settings.borderSize, background);
     if (background.UsesPicture()) blender.FillBand(background);
     background.Release();
     switch (settings.style) {
@@ -234,6 +279,5 @@ CEffectResult BlendEdges(const CPicture& source, std::unique_ptr<CPicture>& outp
     case BLEND_RANDOM_PATTERN: blender.RandomPattern(); break;
     default: blender.Jagged(); break;
     }
-    output = std::move(canvas);
     return CEffectResult::Done();
 }

@@ -12,7 +12,8 @@ struct SBackgroundTextureSettings {
 };
 // Mixes the tiled texture picture into the picture: opacity 0 keeps the picture, 100 gives the
 // texture. Channels are (texture · opacity + picture · (100 − opacity)) div 100, held to 0..255.
-CEffectResult BackgroundTexture(const CPicture& source, std::unique_ptr<CPicture>& output,
+// Works in place: the output slot is left empty.
+CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& output,
                                 const SBackgroundTextureSettings& settings);
 
 struct SMirrorImageSettings {

@@ -74,9 +74,9 @@ struct SBlendEdgesSettings {
 };
 // Dissolves a band of the given size along the picture's edges into the background.
 // A band size of 0 or less declines: code 1 and the output slot untouched.
-// Reseeds the shared random generator from the clock (see random.h).
-CEffectResult BlendEdges(const CPicture& source, std::unique_ptr<CPicture>& output,
-                         const SBlendEdgesSettings& settings);
+// Reseeds the shared random generator from the clock (see random.h). Works in place: the output
+// slot is left empty.
+CEffectResult BlendEdges(CPicture& source, std::unique_ptr<CPicture>& output, const SBlendEdgesSettings& settings);
 
 struct SImageMaskSettings {
     std::string maskPath;
@@ -85,12 +85,13 @@ struct SImageMaskSettings {
     COLORREF backgroundColour = 0;
 };
 // Mixes the picture with the background channel by channel through a mask picture stretched to the
-// picture's size: white shows the picture, black the background.
-CEffectResult ImageMask(const CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings);
+// picture's size: white shows the picture, black the background. Works in place: the output slot is
+// left empty.
+CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings);
 
 struct SPictureFrameSettings {
     std::string framePath;
 };
-// Lays a frame picture stretched to the picture's size over it; pure black frame pixels show the picture.
-CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& output,
-                           const SPictureFrameSettings& settings);
+// Lays a frame picture stretched to the picture's size over it; pure black frame pixels show the
+// picture. Works in place: the output slot is left empty.
+CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, const SPictureFrameSettings& settings);

@@ -1,6 +1,8 @@
 // Image mask and picture frame: the picture combined with a second picture stretched to its size.
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #include "effects/bgr_rows.h"
@@ -12,19 +14,44 @@ namespace {
 // The single-precision value of 1/255, slightly above it, so that 255 · q · c never falls below c.
 constexpr float kByteScale = 1.0f / 255.0f;
 
-constexpr int kNearestPixel = 1;
-
 // JPEG rings around a frame's window and leaves its edge only nearly black; in a JPEG frame every
 // channel up to this level counts as window. Lossless frames key on pure black alone.
 constexpr uint8_t kLossyWindowLevel = 12;
 
-// Reads a picture file and stretches it to the source's size by nearest pixel.
-CEffectResult ReadStretched(const std::string& path, const CPicture& source, CPicture& picture) {
-    if (CEffectResult read = ReadEffectPicture(path, picture); !read.Ok()) return read;
-    if (!picture.Resample(source.GetWidth(), source.GetHeight(), kNearestPixel))
-        return CEffectResult::Failed("Cannot stretch " + path + ": " + picture.GetLastError());
-    return CEffectResult::Done();
-}
+// A picture file stretched to the source's size by nearest pixel: stretched pixel (x, y) is pixel
+// (x · w div W, y · h div H) of the w × h picture. Rows are stretched as they are read, so that no
+// picture of the source's size is made.
+class CStretchedPicture {
+public:
+    CEffectResult Read(const std::string& path, const CPicture& source) {
+        if (CEffectResult read = ReadEffectPicture(path, m_picture); !read.Ok()) return read;
+        m_reader = std::make_unique<CPixelReader>(m_picture);
+        m_columns.resize(source.GetWidth());
+        for (uint32_t x = 0; x < source.GetWidth(); ++x)
+            m_columns[x] = Nearest(x, m_picture.GetWidth(), source.GetWidth());
+        m_height = source.GetHeight();
+        return CEffectResult::Done();
+    }
+    int Type() const { return m_picture.GetType(); }
+    // Row y of the stretched picture as blue, green, red triples.
+    const uint8_t* Row(uint32_t y, std::vector<uint8_t>& rowScratch, std::vector<uint8_t>& stretched) const {
+        const uint8_t* row = ReadBgrRow(*m_reader, Nearest(y, m_picture.GetHeight(), m_height), rowScratch);
+        if (m_columns.size() == m_picture.GetWidth()) return row;
+        stretched.resize(m_columns.size() * 3);
+        for (size_t x = 0; x < m_columns.size(); ++x) std::memcpy(&stretched[x * 3], row + size_t{m_columns[x]} * 3, 3);
+        return stretched.data();
+    }
+
+private:
+    static uint32_t Nearest(uint32_t i, uint32_t size, uint32_t stretchedSize) {
+        return static_cast<uint32_t>(uint64_t{i} * size / stretchedSize);
+    }
+
+    CPicture m_picture;
+    std::unique_ptr<CPixelReader> m_reader;
+    std::vector<uint32_t> m_columns;
+    uint32_t m_height = 0;
+};
 
 // Mixes picture and background through the mask, channel by channel: each channel becomes
 // trunc(m · q · c + (255 − m) · b · q) in double precision.
@@ -69,53 +96,51 @@ private:
 
 }  // namespace
 
-CEffectResult ImageMask(const CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings) {
+CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    CPicture mask;
-    if (CEffectResult read = ReadStretched(settings.maskPath, source, mask); !read.Ok()) return read;
+    CStretchedPicture mask;
+    if (CEffectResult read = mask.Read(settings.maskPath, source); !read.Ok()) return read;
     CEffectBackground background;
     if (CEffectResult read =
             background.Prepare(settings.backgroundColour, settings.useBackgroundPicture, settings.backgroundPath);
         !read.Ok())
         return read;
+    output.reset();
 
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
     CMaskMixer mixer;
     if (!background.UsesPicture()) mixer.UseColour(background.Colour());
-    const CPixelReader from(source), masks(mask);
-    CPixelWriter pixels(*canvas);
-    const uint32_t w = from.Width();
-    ParallelRows(from.Height(), [&](uint32_t begin, uint32_t end) {
+    // Each row is read before it is written, and only by its own band.
+    CPixelWriter pixels(source);
+    const uint32_t w = pixels.Width();
+    ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
-        std::vector<uint8_t> sourceScratch, maskScratch, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
+        std::vector<uint8_t> sourceScratch, maskScratch, maskRow, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
         for (uint32_t y = begin; y < end; ++y) {
             if (background.UsesPicture()) background.ReadBgr(0, y, w, backRow.data());
-            mixer.MixRow(ReadBgrRow(masks, y, maskScratch), ReadBgrRow(from, y, sourceScratch),
+            mixer.MixRow(mask.Row(y, maskScratch, maskRow), ReadBgrRow(pixels, y, sourceScratch),
                          backRow.empty() ? nullptr : backRow.data(), result.Begin(y), w);
             result.Commit();
         }
     });
-    output = std::move(canvas);
     return CEffectResult::Done();
 }
 
-CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& output,
-                           const SPictureFrameSettings& settings) {
+CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, const SPictureFrameSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    CPicture frame;
-    if (CEffectResult read = ReadStretched(settings.framePath, source, frame); !read.Ok()) return read;
+    CStretchedPicture frame;
+    if (CEffectResult read = frame.Read(settings.framePath, source); !read.Ok()) return read;
+    output.reset();
 
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
-    const CPixelReader from(source), frames(frame);
-    CPixelWriter pixels(*canvas);
-    const size_t n = size_t{from.Width()} * 3;
-    const uint8_t windowLevel = frame.GetType() == FORMAT_JPG ? kLossyWindowLevel : 0;
-    ParallelRows(from.Height(), [&](uint32_t begin, uint32_t end) {
+    // Each row is read before it is written, and only by its own band.
+    CPixelWriter pixels(source);
+    const size_t n = size_t{pixels.Width()} * 3;
+    const uint8_t windowLevel = frame.Type() == FORMAT_JPG ? kLossyWindowLevel : 0;
+    ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
-        std::vector<uint8_t> sourceScratch, frameScratch;
+        std::vector<uint8_t> sourceScratch, frameScratch, frameRow;
         for (uint32_t y = begin; y < end; ++y) {
-            const uint8_t* picture = ReadBgrRow(from, y, sourceScratch);
-            const uint8_t* window = ReadBgrRow(frames, y, frameScratch);
+            const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
+            const uint8_t* window = frame.Row(y, frameScratch, frameRow);
             uint8_t* out = result.Begin(y);
             // Black frame pixels are the window onto the picture.
             for (size_t i = 0; i < n; i += 3) {
@@ -128,6 +153,5 @@ CEffectResult PictureFrame(const CPicture& source, std::unique_ptr<CPicture>& ou
             result.Commit();
         }
     });
-    output = std::move(canvas);
     return CEffectResult::Done();
 }

@@ -144,6 +144,152 @@ RGBQUAD TurnedOutsideColour(const CPicture& source) {
     return colour;
 }
 
+// count pixels of one colour as blue, green, red triples.
+std::vector<uint8_t> BgrRun(RGBQUAD colour, uint32_t count) {
+    std::vector<uint8_t> run(size_t{count} * 3);
+    for (size_t i = 0; i < run.size(); i += 3) {
+        run[i] = colour.rgbBlue;
+        run[i + 1] = colour.rgbGreen;
+        run[i + 2] = colour.rgbRed;
+    }
+    return run;
+}
+
+// out = (under + pixels) / 2 byte by byte; out may be under.
+void AverageBytes(const uint8_t* under, const uint8_t* pixels, uint8_t* out, size_t count) {
+    for (size_t i = 0; i < count; ++i) out[i] = static_cast<uint8_t>((under[i] + pixels[i]) / 2);
+}
+
+// One turned copy: where its pixels come from and the bottom-left part of the canvas it covers,
+// as large as its turned picture.
+struct STurnedCopy {
+    CTurnSampler sampler;
+    uint32_t columns;
+    uint32_t rows;
+};
+
+// The source as blue, green, red rows: 24-bit pictures as they are, palette pictures through a copy.
+class CBgrSource {
+public:
+    explicit CBgrSource(const CPicture& source) : m_width(source.GetWidth()), m_height(source.GetHeight()) {
+        const CPixelReader reader(source);
+        if (reader.IsDirect()) {
+            m_bits = reader.RowBgr(0);
+            m_stride = source.GetEffWidth();
+            return;
+        }
+        m_stride = size_t{m_width} * 3;
+        m_copy.resize(m_stride * m_height);
+        for (uint32_t y = 0; y < m_height; ++y) reader.ReadBgr(0, y, m_width, &m_copy[y * m_stride]);
+        m_bits = m_copy.data();
+    }
+    uint32_t Width() const { return m_width; }
+    uint32_t Height() const { return m_height; }
+    const uint8_t* Bits() const { return m_bits; }
+    size_t Stride() const { return m_stride; }
+    // The bytes from a pixel to the one offset columns right and rows up, as an unsigned step.
+    uintptr_t Distance(CTurnSampler::SOffset offset) const {
+        return static_cast<uintptr_t>(offset.rows * static_cast<long>(m_stride) + offset.columns * 3);
+    }
+
+private:
+    uint32_t m_width;
+    uint32_t m_height;
+    const uint8_t* m_bits = nullptr;
+    size_t m_stride = 0;
+    std::vector<uint8_t> m_copy;
+};
+
+// Averages the turned copies into canvas rows, one copy after the other: the first with the
+// colour, each later one with what the copies before it left there.
+class CCopiesAverager {
+public:
+    CCopiesAverager(const CBgrSource& source, const std::vector<STurnedCopy>& copies, RGBQUAD first, RGBQUAD outside,
+                    uint32_t canvasWidth)
+        : m_source(source),
+          m_copies(copies),
+          m_first(BgrRun(first, canvasWidth)),
+          m_outside(BgrRun(outside, canvasWidth)),
+          m_canvas_width(canvasWidth) {}
+
+    // Canvas rows begin .. end - 1. Rows go in blocks and each block in tiles of columns, so that the
+    // source pixels that a tile's rows read along slanted lines stay in the cache from row to row.
+    void AverageRows(CPixelWriter& canvas, uint32_t begin, uint32_t end) const {
+        const size_t copies = m_copies.size();
+        std::vector<CTurnSampler::SSpan> spans(size_t{kBlockRows} * copies);
+        std::vector<uint8_t> gathered(size_t{kTileColumns} * 3);
+        for (uint32_t top = begin; top < end; top += kBlockRows) {
+            const uint32_t bottom = std::min(end, top + kBlockRows);
+            for (uint32_t y = top; y < bottom; ++y)
+                for (size_t k = 0; k < copies; ++k) {
+                    const CTurnSampler& sampler = m_copies[k].sampler;
+                    if (y < m_copies[k].rows)
+                        spans[(y - top) * copies + k] =
+                            sampler.InsideSpan(sampler.Row(y), m_source.Width(), m_source.Height());
+                }
+            for (uint32_t left = 0; left < m_canvas_width; left += kTileColumns) {
+                const uint32_t right = std::min(m_canvas_width, left + kTileColumns);
+                for (size_t k = 0; k < copies; ++k) {
+                    const STurnedCopy& copy = m_copies[k];
+                    if (left >= copy.columns) continue;
+                    const SColumns columns{left, std::min(right, copy.columns)};
+                    for (uint32_t y = top; y < std::min(bottom, copy.rows); ++y) {
+                        uint8_t* target = canvas.RowBgr(y);
+                        AverageCopy(copy, y, spans[(y - top) * copies + k], columns, k == 0 ? m_first.data() : target,
+                                    target, gathered.data());
+                    }
+                }
+            }
+        }
+    }
+
+private:
+    static constexpr uint32_t kBlockRows = 64;
+    static constexpr uint32_t kTileColumns = 256;
+    static constexpr uint32_t kPrefetchRows = 4;
+
+    struct SColumns {
+        uint32_t left;
+        uint32_t right;
+    };
+
+    // Columns left .. right - 1 of canvas row y: the copy's source pixels where they lie inside the
+    // picture (the columns inside), the outside colour elsewhere.
+    void AverageCopy(const STurnedCopy& copy, uint32_t y, CTurnSampler::SSpan inside, SColumns columns,
+                     const uint8_t* under, uint8_t* target, uint8_t* gathered) const {
+        const uint32_t left = columns.left, right = columns.right;
+        const uint32_t begin = std::clamp(inside.begin, left, right), end = std::clamp(inside.end, begin, right);
+        const CTurnSampler::SRow row = copy.sampler.Row(y);
+        const uint8_t* const bits = m_source.Bits();
+        const size_t stride = m_source.Stride();
+        const uintptr_t ahead = m_source.Distance(copy.sampler.Step(kPrefetchRows));
+        int32_t sx[CTurnSampler::kRunLength], sy[CTurnSampler::kRunLength];
+        for (uint32_t x = begin; x < end; x += CTurnSampler::kRunLength) {
+            copy.sampler.SourceRun(row, x, sx, sy);
+            const uint32_t count = std::min(CTurnSampler::kRunLength, end - x);
+            uint8_t* out = gathered + size_t{x - left} * 3;
+            for (uint32_t i = 0; i < count; ++i) {
+                const uint8_t* pixel = bits + static_cast<size_t>(sy[i]) * stride + static_cast<size_t>(sx[i]) * 3;
+                // The pixel this column reads a few rows on: along slanted lines, caches and the
+                // hardware's own prefetching cannot foresee it. Outside the picture it is harmless.
+                __builtin_prefetch(reinterpret_cast<const void*>(reinterpret_cast<uintptr_t>(pixel) + ahead));
+                std::memcpy(out + size_t{i} * 3, pixel, 3);
+            }
+        }
+        auto bytes = [](uint32_t from, uint32_t to) { return size_t{to - from} * 3; };
+        const size_t at = size_t{left} * 3, inAt = size_t{begin} * 3, afterAt = size_t{end} * 3;
+        AverageBytes(under + at, m_outside.data() + at, target + at, bytes(left, begin));
+        AverageBytes(under + inAt, gathered + bytes(left, begin), target + inAt, bytes(begin, end));
+        AverageBytes(under + afterAt, m_outside.data() + afterAt, target + afterAt, bytes(end, right));
+    }
+
+    const CBgrSource& m_source;
+    const std::vector<STurnedCopy>& m_copies;
+    const std::vector<uint8_t> m_first;
+    const std::vector<uint8_t> m_outside;
+    const uint32_t m_canvas_width;
+};
+
 }  // namespace
 
 CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& output,
@@ -157,56 +303,20 @@ CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& o
     if (!made.Ok()) return made;
     CPixelWriter to(*canvas);
 
-    // Each copy covers the canvas's bottom-left part as large as that copy's turned picture.
-    struct SCopy {
-        CTurnSampler sampler;
-        uint32_t columns;
-        uint32_t rows;
-    };
-    std::vector<SCopy> copies;
+    std::vector<STurnedCopy> copies;
     float angle = static_cast<float>(settings.angle);
     for (int k = 0; k < std::min(settings.copies, kMaxRotatedCopies); ++k) {
         const STurn turn = MakeTurn(angle, width, height);
         if (turn.width == 0 || turn.height == 0) return CEffectResult::Failed("Invalid picture size");
         const uint32_t columns = std::min(turn.width, to.Width());
         copies.push_back({CTurnSampler(turn, columns), columns, std::min(turn.height, to.Height())});
+
         angle += static_cast<float>(settings.angle);
     }
 
-    // The source as blue, green, red rows: 24-bit pictures as they are, palette pictures through a copy.
-    const CPixelReader reader(source);
-    std::vector<uint8_t> bgrCopy;
-    if (!reader.IsDirect()) {
-        bgrCopy.resize(size_t{width} * height * 3);
-        for (uint32_t y = 0; y < height; ++y) reader.ReadBgr(0, y, width, &bgrCopy[size_t{y} * width * 3]);
-    }
-    auto sourceRow = [&](uint32_t y) { return reader.IsDirect() ? reader.RowBgr(y) : &bgrCopy[size_t{y} * width * 3]; };
-    const RGBQUAD outside = TurnedOutsideColour(source);
-    const uint8_t outsideBgr[3] = {outside.rgbBlue, outside.rgbGreen, outside.rgbRed};
-    const RGBQUAD first = RGBtoRGBQUAD(settings.colour);
-    const uint8_t firstBgr[3] = {first.rgbBlue, first.rgbGreen, first.rgbRed};
-
-    // Row by row, every copy in turn averages its pixels into the canvas row: the first with the
-    // colour, each later one with what the copies before it left.
-    ParallelRows(to.Height(), [&](uint32_t begin, uint32_t end) {
-        for (uint32_t y = begin; y < end; ++y) {
-            uint8_t* target = to.RowBgr(y);
-            for (size_t k = 0; k < copies.size(); ++k) {
-                const SCopy& copy = copies[k];
-                if (y >= copy.rows) continue;
-                const CTurnSampler::SRow row = copy.sampler.Row(y);
-                for (uint32_t x = 0; x < copy.columns; ++x) {
-                    const long sx = copy.sampler.SourceX(row, x), sy = copy.sampler.SourceY(row, x);
-                    const bool inside =
-                        sx >= 0 && sy >= 0 && sx < static_cast<long>(width) && sy < static_cast<long>(height);
-                    const uint8_t* pixel = inside ? sourceRow(static_cast<uint32_t>(sy)) + size_t(sx) * 3 : outsideBgr;
-                    const uint8_t* under = k == 0 ? firstBgr : target + size_t{x} * 3;
-                    uint8_t* out = target + size_t{x} * 3;
-                    for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>((under[c] + pixel[c]) / 2);
-                }
-            }
-        }
-    });
+    const CBgrSource bgr(source);
+    const CCopiesAverager averager(bgr, copies, RGBtoRGBQUAD(settings.colour), TurnedOutsideColour(source), to.Width());
+    ParallelRows(to.Height(), [&](uint32_t begin, uint32_t end) { averager.AverageRows(to, begin, end); });
     output = std::move(canvas);
     return CEffectResult::Done();
 }

@@ -6,11 +6,12 @@
 #include "effects/copies.h"
 #include "kit/parallel.h"
 
-CEffectResult BackgroundTexture(const CPicture& source, std::unique_ptr<CPicture>& output,
+CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& output,
                                 const SBackgroundTextureSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CPicture texture;
     if (CEffectResult read = ReadEffectPicture(settings.texturePath, texture, FORMAT_UNKNOWN); !read.Ok()) return read;
+    output.reset();
 
     // Every (texture, picture) channel pair mixed once; an opacity outside 0..100 (a stored
     // setting) would leave the byte range, so results are held to it.
@@ -21,23 +22,21 @@ CEffectResult BackgroundTexture(const CPicture& source, std::unique_ptr<CPicture
             mix[size_t(t) << 8 | size_t(c)] = static_cast<uint8_t>(
                 std::clamp<int64_t>((t * int64_t{settings.opacity} + c * pictureWeight) / 100, 0, 255));
 
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
-    const CPixelReader from(source);
+    // Each row is read before it is written, and only by its own band.
+    CPixelWriter pixels(source);
     const CPixelReader tile(texture);
-    const uint32_t width = from.Width();
-    CPixelWriter to(*canvas);
-    ParallelRows(from.Height(), [&](uint32_t begin, uint32_t end) {
-        CBgrRowOut out(to);
+    const uint32_t width = pixels.Width();
+    ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
+        CBgrRowOut out(pixels);
         std::vector<uint8_t> sourceScratch, tiled(size_t{width} * 3);
         for (uint32_t y = begin; y < end; ++y) {
-            const uint8_t* picture = ReadBgrRow(from, y, sourceScratch);
+            const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
             ReadTiledBgrRow(tile, 0, y, width, tiled.data());
             uint8_t* mixed = out.Begin(y);
             for (size_t i = 0; i < size_t{width} * 3; ++i) mixed[i] = mix[size_t{tiled[i]} << 8 | picture[i]];
             out.Commit();
         }
     });
-    output = std::move(canvas);
     return CEffectResult::Done();
 }
 

@@ -298,9 +298,11 @@ private slots:
             dialog.BackgroundButton()->SetColour(RGB(150, 150, 200));
             Click(dialog.ApplyButton());
         });
-        std::unique_ptr<CPicture> expected;
-        QVERIFY(BlendEdges(*m_opening, expected, {23, RGB(150, 150, 200), false, "", BLEND_FADE}).Ok());
-        QVERIFY(SamePixels(*m_doc->GetPicture(), *expected));
+        // Blend edges works in place.
+        CPicture expected(*m_opening);
+        std::unique_ptr<CPicture> none;
+        QVERIFY(BlendEdges(expected, none, {23, RGB(150, 150, 200), false, "", BLEND_FADE}).Ok());
+        QVERIFY(SamePixels(*m_doc->GetPicture(), expected));
         QCOMPARE(m_app->State().m_settings.m_blurEdge_choice, int{BLEND_FADE});
     }
 

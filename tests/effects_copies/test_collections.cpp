@@ -94,14 +94,15 @@ TEST(Collections, MasksAreGreyAndReachBothWhiteAndBlack) {
 
 TEST(Collections, DefaultFrameAndMaskFrameAPhoto) {
     const CPicture photo = PatternPicture(300, 200);
-    std::unique_ptr<CPicture> framed, masked;
-    ASSERT_TRUE(PictureFrame(photo, framed, {(kImg / "frames" / "blue sky.jpg").string()}).Ok());
-    EXPECT_EQ(PixelAt(*framed, 150, 100), PixelAt(photo, 150, 100));
-    EXPECT_NE(PixelAt(*framed, 0, 0), PixelAt(photo, 0, 0));
+    CPicture framed(photo), masked(photo);
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(PictureFrame(framed, out, {(kImg / "frames" / "blue sky.jpg").string()}).Ok());
+    EXPECT_EQ(PixelAt(framed, 150, 100), PixelAt(photo, 150, 100));
+    EXPECT_NE(PixelAt(framed, 0, 0), PixelAt(photo, 0, 0));
     ASSERT_TRUE(
-        ImageMask(photo, masked, {(kImg / "mask" / "gradent right.jpg").string(), "", false, RGB(0, 0, 255)}).Ok());
-    EXPECT_EQ(PixelAt(*masked, 10, 100), PixelAt(photo, 10, 100));  // the picture shows on the left
-    EXPECT_EQ(PixelAt(*masked, 299, 100), Rgb(0, 0, 255));          // the background on the right
+        ImageMask(masked, out, {(kImg / "mask" / "gradent right.jpg").string(), "", false, RGB(0, 0, 255)}).Ok());
+    EXPECT_EQ(PixelAt(masked, 10, 100), PixelAt(photo, 10, 100));  // the picture shows on the left
+    EXPECT_EQ(PixelAt(masked, 299, 100), Rgb(0, 0, 255));          // the background on the right
 }
 
 // A frame the user saved as JPEG: its window's edge rings, yet inside the opening the picture shows
@@ -125,23 +126,25 @@ TEST(Collections, AFrameSavedAsJpegStillOpensCleanly) {
     // A colour no frame has, so that what shows through is told from the frame.
     const RGBQUAD green = Rgb(3, 250, 1);
     const CPicture photo = SolidPicture(lossless.GetWidth(), lossless.GetHeight(), green);
-    std::unique_ptr<CPicture> exact, keyed;
-    ASSERT_TRUE(PictureFrame(photo, exact, {(kImg / "frames/blue sky.png").string()}).Ok());
+    CPicture exact(photo);
+    std::unique_ptr<CPicture> out;
+    ASSERT_TRUE(PictureFrame(exact, out, {(kImg / "frames/blue sky.png").string()}).Ok());
     for (const int quality : {75, 90}) {
         SCOPED_TRACE("quality " + std::to_string(quality));
         CPicture lossy(lossless, true);
         lossy.SetJpegQuality(static_cast<uint8_t>(quality));
         const std::string path = folder / ("frame" + std::to_string(quality) + ".jpg");
         ASSERT_TRUE(lossy.Save(path, FORMAT_JPG));
-        ASSERT_TRUE(PictureFrame(photo, keyed, {path}).Ok());
+        CPicture keyed(photo);
+        ASSERT_TRUE(PictureFrame(keyed, out, {path}).Ok());
         long specks = 0, holes = 0;
         for (long y = 0; y < h; ++y)
             for (long x = 0; x < w; ++x) {
                 const bool window = PureBlack(PixelAt(lossless, x, y));
-                const bool shows = PixelAt(*keyed, x, y) == green;
+                const bool shows = PixelAt(keyed, x, y) == green;
                 specks += inner[size_t(y * w + x)] && !shows;
                 holes += !window && shows;
-                ASSERT_EQ(PixelAt(*exact, x, y) == green, window);
+                ASSERT_EQ(PixelAt(exact, x, y) == green, window);
             }
         // A few of hundreds of thousands: a strong ringing peak can pass the tolerance.
         EXPECT_LE(specks, 20);

@@ -176,6 +176,8 @@ TEST(RotatedCopies, EachCopyIsTheKitsTurnAveragedInTurn) {
     ASSERT_TRUE(palette4.DecreaseBpp(4, false));
     ASSERT_TRUE(palette1.DecreaseBpp(1, false));
     const CPicture plain = PatternPicture(40, 30);
+    // Canvas rows are worked in blocks and tiles of columns: this one spans several of each.
+    const CPicture large = PatternPicture(331, 217);
     CPicture transparent = PatternPicture(40, 30);
     transparent.SetTransIndex(0);
     transparent.SetTransColor(Rgb(10, 200, 30));
@@ -189,6 +191,8 @@ TEST(RotatedCopies, EachCopyIsTheKitsTurnAveragedInTurn) {
         {"8-bit, transparent", palette8, 4, 33},
         {"4-bit", palette4, 2, -70},
         {"1-bit", palette1, 5, 72},
+        {"24-bit, larger than a tile", large, 3, 25},
+        {"24-bit, larger than a tile, turned the other way", large, 2, -125},
     };
     const RGBQUAD c = Rgb(40, 40, 100);
     for (const auto& test : cases) {

@@ -20,28 +20,32 @@ protected:
 
 TEST_F(TextureTest, OpacityZeroKeepsThePictureAndHundredGivesTheTiledTexture) {
     const CPicture source = PatternPicture(8, 5);
-    std::unique_ptr<CPicture> none, all;
-    ASSERT_TRUE(BackgroundTexture(source, none, {path, 0}).Ok());
-    ASSERT_TRUE(BackgroundTexture(source, all, {path, 100}).Ok());
-    EXPECT_TRUE(SameColours(*none, source));
+    // The texture is mixed into the picture itself.
+    CPicture none(source), all(source);
+    auto out = std::make_unique<CPicture>();
+    ASSERT_TRUE(BackgroundTexture(none, out, {path, 0}).Ok());
+    EXPECT_EQ(out, nullptr);
+    ASSERT_TRUE(BackgroundTexture(all, out, {path, 100}).Ok());
+    EXPECT_TRUE(SameColours(none, source));
     for (long y = 0; y < 5; ++y)
-        for (long x = 0; x < 8; ++x) ASSERT_EQ(PixelAt(*all, x, y), PixelAt(texture, x % 3, y % 2)) << x << "," << y;
+        for (long x = 0; x < 8; ++x) ASSERT_EQ(PixelAt(all, x, y), PixelAt(texture, x % 3, y % 2)) << x << "," << y;
 }
 
 TEST_F(TextureTest, MixesTruncatingTheWeightedSum) {
     CPicture plain = SolidPicture(2, 2, Rgb(200, 201, 0));
     ASSERT_TRUE(plain.Save(path, FORMAT_BMP));
     const CPicture source = SolidPicture(4, 4, Rgb(100, 100, 255));
+    CPicture half(source), over(source);
     std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(BackgroundTexture(source, out, {path, 50}).Ok());
-    EXPECT_EQ(PixelAt(*out, 3, 3), Rgb(150, 150, 127));
+    ASSERT_TRUE(BackgroundTexture(half, out, {path, 50}).Ok());
+    EXPECT_EQ(PixelAt(half, 3, 3), Rgb(150, 150, 127));
     // A stored opacity past 100 cannot leave the byte range.
-    ASSERT_TRUE(BackgroundTexture(source, out, {path, 300}).Ok());
-    EXPECT_EQ(PixelAt(*out, 0, 0), Rgb(255, 255, 0));
+    ASSERT_TRUE(BackgroundTexture(over, out, {path, 300}).Ok());
+    EXPECT_EQ(PixelAt(over, 0, 0), Rgb(255, 255, 0));
 }
 
 TEST_F(TextureTest, UnreadableTextureFailsNamingTheFileAndTouchesNothing) {
-    const CPicture source = PatternPicture(4, 4);
+    CPicture source = PatternPicture(4, 4);
     const CPicture before = source;
     auto previous = std::make_unique<CPicture>(1, 1, 24);
     CPicture* const kept = previous.get();
@@ -60,11 +64,12 @@ TEST_F(TextureTest, PaletteSourceKeepsItsPaletteAndTakesTheNearestEntries) {
     source.SetPaletteColor(2, Rgb(120, 120, 120));
     CPicture white = SolidPicture(1, 1, Rgb(255, 255, 255));
     ASSERT_TRUE(white.Save(path, FORMAT_BMP));
+    const RGBQUAD entry = source.GetPaletteColor(1);
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(BackgroundTexture(source, out, {path, 50}).Ok());
-    ASSERT_EQ(out->GetBpp(), 8u);
-    EXPECT_EQ(out->GetPaletteColor(1), source.GetPaletteColor(1));
-    EXPECT_EQ(out->GetPixelIndex(2, 1), 2);  // (127, 127, 127) is nearest to entry 2
+    ASSERT_EQ(source.GetBpp(), 8u);
+    EXPECT_EQ(source.GetPaletteColor(1), entry);
+    EXPECT_EQ(source.GetPixelIndex(2, 1), 2);  // (127, 127, 127) is nearest to entry 2
 }
 
 struct MirrorCase {

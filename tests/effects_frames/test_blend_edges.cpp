@@ -15,18 +15,21 @@ protected:
     void SetUp() override { SetFixedRandomSeed(77); }
     void TearDown() override { SetFixedRandomSeed(std::nullopt); }
 
+    // The effect works in place: on a copy of the source, which it returns.
     static std::unique_ptr<CPicture> Blend(const CPicture& source, int s, int style, COLORREF colour = 0,
                                            const std::string& picture = "") {
-        std::unique_ptr<CPicture> out;
-        const CEffectResult result = BlendEdges(source, out, {s, colour, !picture.empty(), picture, style});
+        auto blended = std::make_unique<CPicture>(source);
+        auto out = std::make_unique<CPicture>();
+        const CEffectResult result = BlendEdges(*blended, out, {s, colour, !picture.empty(), picture, style});
         EXPECT_TRUE(result.Ok()) << result.Error();
         EXPECT_EQ(result.Code(), 0);
-        return out;
+        EXPECT_EQ(out, nullptr) << "the output slot is emptied";
+        return blended;
     }
 };
 
 TEST_F(BlendEdgesTest, NoBandDeclinesWithoutTouchingAnything) {
-    const CPicture source = PatternPicture(8, 8);
+    CPicture source = PatternPicture(8, 8);
     for (int s : {0, -3}) {
         SeedRandom(5);
         const int expectedNext = NextRandom();
@@ -37,6 +40,7 @@ TEST_F(BlendEdgesTest, NoBandDeclinesWithoutTouchingAnything) {
         EXPECT_TRUE(result.Ok());
         EXPECT_EQ(result.Code(), 1);
         EXPECT_EQ(out.get(), before);
+        EXPECT_TRUE(SameColours(source, PatternPicture(8, 8)));
         EXPECT_EQ(NextRandom(), expectedNext) << "the generator is not reseeded";
     }
 }
@@ -171,13 +175,14 @@ TEST_F(BlendEdgesTest, PaletteSourceMapsToItsPalette) {
 }
 
 TEST_F(BlendEdgesTest, BadStyleOrBackgroundFails) {
-    const CPicture source = PatternPicture(10, 10);
+    CPicture source = PatternPicture(10, 10);
     std::unique_ptr<CPicture> out;
     EXPECT_FALSE(BlendEdges(source, out, {3, 0, false, "", 3}).Ok());
     const CEffectResult missing = BlendEdges(source, out, {3, 0, true, "/nowhere/Cragmoor.jpg", BLEND_FADE});
     EXPECT_FALSE(missing.Ok());
     EXPECT_NE(missing.Error().find("/nowhere/Cragmoor.jpg"), std::string::npos);
     EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(SameColours(source, PatternPicture(10, 10))) << "a failure leaves the picture alone";
 }
 
 }  // namespace

@@ -11,12 +11,15 @@ protected:
     CTempFolder m_folder;
 };
 
+// The mask works in place: on a copy of the source, which it returns.
 std::unique_ptr<CPicture> Mask(const CPicture& source, const std::string& mask, COLORREF colour,
                                const std::string& background = "") {
-    std::unique_ptr<CPicture> out;
-    const CEffectResult result = ImageMask(source, out, {mask, background, !background.empty(), colour});
+    auto masked = std::make_unique<CPicture>(source);
+    auto out = std::make_unique<CPicture>();
+    const CEffectResult result = ImageMask(*masked, out, {mask, background, !background.empty(), colour});
     EXPECT_TRUE(result.Ok()) << result.Error();
-    return out;
+    EXPECT_EQ(out, nullptr) << "the output slot is emptied";
+    return masked;
 }
 
 TEST_F(MaskAndFrameTest, MaskMixesChannelByChannel) {
@@ -74,17 +77,19 @@ TEST_F(MaskAndFrameTest, FrameShowsThePictureThroughPureBlack) {
     frame.SetPixelColor(1, 1, Rgb(0, 0, 0));
     frame.SetPixelColor(2, 2, Rgb(0, 0, 1));
     const CPicture source = PatternPicture(9, 6);
-    std::unique_ptr<CPicture> out;
-    ASSERT_TRUE(PictureFrame(source, out, {Write("frame.png", frame)}).Ok());
+    CPicture framed(source);
+    auto out = std::make_unique<CPicture>();
+    ASSERT_TRUE(PictureFrame(framed, out, {Write("frame.png", frame)}).Ok());
+    EXPECT_EQ(out, nullptr) << "the frame is laid over the picture itself";
     for (long y = 0; y < 6; ++y)
         for (long x = 0; x < 9; ++x) {
             const RGBQUAD f = PixelAt(frame, x / 3, y / 2);
-            ASSERT_EQ(PixelAt(*out, x, y), f == Rgb(0, 0, 0) ? PixelAt(source, x, y) : f) << x << "," << y;
+            ASSERT_EQ(PixelAt(framed, x, y), f == Rgb(0, 0, 0) ? PixelAt(source, x, y) : f) << x << "," << y;
         }
 }
 
 TEST_F(MaskAndFrameTest, UnreadablePicturesFailNamingTheFile) {
-    const CPicture source = PatternPicture(5, 5);
+    CPicture source = PatternPicture(5, 5);
     const std::string good = Write("white.png", SolidPicture(2, 2, Rgb(255, 255, 255)));
     const std::string bad = m_folder / "mask.jpg";
     std::unique_ptr<CPicture> out;
@@ -95,6 +100,7 @@ TEST_F(MaskAndFrameTest, UnreadablePicturesFailNamingTheFile) {
         EXPECT_NE(result.Error().find(bad), std::string::npos) << result.Error();
     }
     EXPECT_EQ(out, nullptr);
+    EXPECT_TRUE(SameColours(source, PatternPicture(5, 5))) << "a failure leaves the picture alone";
     EXPECT_TRUE(ImageMask(source, out, {good, bad, false, 0}).Ok()) << "an unused background is not read";
 }
 
