@@ -23,9 +23,10 @@ unsigned WorkerCount(uint32_t rows) {
     return std::min<unsigned>(CoreCount(), rows / (kMinRowsForThreads / 2));
 }
 
-bool RunBands(uint32_t rows, uint32_t band, unsigned workers, const RowBandFunction& body, CPicture* progress,
-              SProgressSpan span) {
-    if (rows == 0) return !(progress && IsCancelled(*progress));
+// Progress goes to the picture that can cancel only when span is given.
+bool RunBands(uint32_t rows, uint32_t band, unsigned workers, const RowBandFunction& body, const CPicture* cancel,
+              CPicture* progress, SProgressSpan span) {
+    if (rows == 0) return !(cancel && IsCancelled(*cancel));
     std::atomic<uint32_t> nextRow{0};
     std::atomic<uint32_t> rowsDone{0};
     std::atomic<bool> cancelled{false};
@@ -34,7 +35,7 @@ bool RunBands(uint32_t rows, uint32_t band, unsigned workers, const RowBandFunct
         for (;;) {
             const uint32_t begin = nextRow.fetch_add(band, std::memory_order_relaxed);
             if (begin >= rows) return;
-            if (progress && IsCancelled(*progress)) {
+            if (cancel && IsCancelled(*cancel)) {
                 cancelled.store(true, std::memory_order_relaxed);
                 return;
             }
@@ -71,11 +72,11 @@ bool Cancelled(CPicture& picture) {
 bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress, SProgressSpan span) {
     const unsigned workers = WorkerCount(rows);
     const uint32_t band = std::clamp<uint32_t>(rows / (workers * kBandsPerThread), 1, kMaxBandRows);
-    return RunBands(rows, band, workers, body, progress, span);
+    return RunBands(rows, band, workers, body, progress, progress, span);
 }
 
-bool ParallelBands(uint32_t units, uint32_t band, const RowBandFunction& body, CPicture* progress, SProgressSpan span) {
+bool ParallelBands(uint32_t units, uint32_t band, const RowBandFunction& body, const CPicture* cancel) {
     band = std::max(band, 1u);
     const uint32_t bands = units / band + (units % band != 0);
-    return RunBands(units, band, std::min<unsigned>(CoreCount(), std::max(bands, 1u)), body, progress, span);
+    return RunBands(units, band, std::min<unsigned>(CoreCount(), std::max(bands, 1u)), body, cancel, nullptr, {});
 }

@@ -21,9 +21,9 @@ bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress
 
 // As ParallelRows, for units of work that are few but large (blocks of a file being compressed):
 // bands of band units (the last one shorter), handed out in increasing order, on as many cores
-// as there are bands.
-bool ParallelBands(uint32_t units, uint32_t band, const RowBandFunction& body, CPicture* progress = nullptr,
-                   SProgressSpan span = {});
+// as there are bands. No band starts once the picture's cancel flag is set; the progress is left
+// to the caller.
+bool ParallelBands(uint32_t units, uint32_t band, const RowBandFunction& body, const CPicture* cancel = nullptr);
 
 // True when the picture's cancel flag is set; also used between passes of an operation.
 bool IsCancelled(const CPicture& picture);

@@ -8,6 +8,7 @@
 
 #include "kit/codecs/codec_support.h"
 #include "kit/parallel.h"
+#include "kit/picture.h"
 
 namespace {
 
@@ -17,8 +18,8 @@ constexpr uint64_t kBandsAhead = 8;
 
 class COrderedBands {
 public:
-    COrderedBands(uint32_t band, const BandEncoder& encode, const BandWriter& write)
-        : m_band(band), m_encode(encode), m_write(write) {}
+    COrderedBands(uint32_t units, uint32_t band, const BandEncoder& encode, const BandWriter& write, CPicture& picture)
+        : m_units(units), m_band(band), m_encode(encode), m_write(write), m_picture(picture) {}
 
     void Run(uint32_t begin, uint32_t end) {
         try {
@@ -69,6 +70,7 @@ private:
             std::string reason;
             if (!m_write(next->first, next->second.end, next->second.band, reason)) return Fail(reason);
             m_nextUnit = next->second.end;
+            m_picture.SetProgress(static_cast<long>(uint64_t{m_nextUnit} * 100 / m_units));
             m_spare.push_back(std::move(next->second.band));
             m_ready.erase(next);
         }
@@ -83,9 +85,11 @@ private:
         m_written.notify_all();
     }
 
+    const uint32_t m_units;
     const uint32_t m_band;
     const BandEncoder& m_encode;
     const BandWriter& m_write;
+    CPicture& m_picture;
     std::mutex m_lock;
     std::condition_variable m_written;
     std::map<uint32_t, SReady> m_ready;
@@ -100,7 +104,7 @@ private:
 bool EncodeBandsInOrder(uint32_t units, uint32_t band, const BandEncoder& encode, const BandWriter& write,
                         CPicture& picture, std::string& error) {
     band = std::max(band, 1u);
-    COrderedBands bands(band, encode, write);
+    COrderedBands bands(units, band, encode, write, picture);
     const bool finished = ParallelBands(
         units, band, [&](uint32_t begin, uint32_t end) { bands.Run(begin, end); }, &picture);
     if (bands.Failed(error)) return false;

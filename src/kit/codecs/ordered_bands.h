@@ -28,7 +28,7 @@ using BandWriter = std::function<bool(uint32_t begin, uint32_t end, const SEncod
 // Encodes the units [0, units) in bands of band units (the last one shorter) on all cores and
 // writes each band as soon as every band before it is written. A band is only started while few
 // bands before it wait to be written, so memory stays bounded however large the file. The
-// picture's progress climbs as bands are encoded and its cancel flag is obeyed. Returns false
+// picture's progress climbs as bands are written and its cancel flag is obeyed. Returns false
 // with kCancelled, kOutOfMemory or the first reason given in error.
 bool EncodeBandsInOrder(uint32_t units, uint32_t band, const BandEncoder& encode, const BandWriter& write,
                         CPicture& picture, std::string& error);
