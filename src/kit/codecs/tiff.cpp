@@ -713,33 +713,34 @@ private:
         return EncodeBandsInOrder(TIFFNumberOfStrips(m_tiff), stripsPerBand, encode, write, m_picture, m_failure);
     }
 
-    // Strips [first, end) compressed by libtiff into memory with the page's own encoding fields,
-    // so that each strip's bytes are exactly those a row-by-row write to the file would give.
-    // Runs on any thread.
+    // Strips [first, end) compressed by libtiff into memory with the page's own encoding fields
+    // and row by row, as they would be in the file: libtiff's deflate takes another encoder for a
+    // whole strip at once, so only the same calls give the same bytes. Runs on any thread.
     bool EncodeStrips(uint32_t first, uint32_t end, size_t scanline, SEncodedBand& band, std::string& error) const {
         const uint32_t height = m_picture.GetHeight();
         const uint32_t top = first * m_rowsPerStrip;
-        const auto bottom = static_cast<uint32_t>(std::min<uint64_t>(height, uint64_t{end} * m_rowsPerStrip));
+        const auto rows = static_cast<uint32_t>(std::min<uint64_t>(height, uint64_t{end} * m_rowsPerStrip) - top);
         band.bytes.clear();
         CMemoryFile memory(std::move(band.bytes));
         CTiffHandle handle(memory, "w");
         TIFF* tiff = handle.Get();
-        if (!tiff || !SetEncodingFields(tiff, m_encoding, bottom - top) ||
+        if (!tiff || !SetEncodingFields(tiff, m_encoding, rows) ||
             !TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, m_rowsPerStrip)) {
             error = handle.Error("the strips cannot be compressed");
             return false;
         }
-        std::vector<uint8_t> rows(scanline * m_rowsPerStrip);
+        std::vector<uint8_t> row(scanline);
         SRowScratch scratch(m_picture.GetWidth());
-        for (uint32_t strip = first; strip < end; ++strip) {
-            const uint32_t stripTop = strip * m_rowsPerStrip;
-            const uint32_t count = std::min(m_rowsPerStrip, height - stripTop);
-            for (uint32_t i = 0; i < count; ++i)
-                FillRow(height - 1 - (stripTop + i), scratch, rows.data() + scanline * i);
-            if (TIFFWriteEncodedStrip(tiff, strip - first, rows.data(), static_cast<tmsize_t>(scanline * count)) < 0) {
+        for (uint32_t i = 0; i < rows; ++i) {
+            FillRow(height - 1 - (top + i), scratch, row.data());
+            if (TIFFWriteScanline(tiff, row.data(), i, 0) < 0) {
                 error = handle.Error("a strip cannot be compressed");
                 return false;
             }
+        }
+        if (!TIFFFlushData(tiff)) {
+            error = handle.Error("a strip cannot be compressed");
+            return false;
         }
         band.pieces.resize(end - first);
         for (uint32_t strip = 0; strip < end - first; ++strip)
