@@ -32,9 +32,9 @@ constexpr int kDefaultJpegQuality = 75;
 // More samples per pixel than any real picture has; refusing them keeps scanlines small.
 constexpr uint16_t kMaxSamples = 16;
 constexpr const char* kWriteFailed = "the data could not be written";
-// Uncompressed bytes of the strips compressed together on one thread: a few hundred strips for a
-// large picture, so the cores stay evenly busy and little compressed data waits to be written.
-constexpr uint64_t kStripBandBytes = 256 * 1024;
+// Uncompressed bytes of the strips compressed together on one thread: dozens of bands in a large
+// picture keep the cores evenly busy, and each band pays once for a libtiff handle of its own.
+constexpr uint64_t kStripBandBytes = 1024 * 1024;
 
 // ---- libtiff on a kit file, with its messages kept instead of printed
 
