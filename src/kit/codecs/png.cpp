@@ -29,7 +29,7 @@ constexpr const char* kProfileName = "ICC profile";
 struct SPngStream {
     CKitFile* file = nullptr;
     char message[256] = {};
-    // The picture whose progress and cancel flags the rows serve, and the rows of all passes.
+    // The picture whose progress and cancel flags the rows read serve, and the rows of all passes.
     CPicture* picture = nullptr;
     uint32_t height = 0;
     uint32_t passes = 1;
@@ -257,10 +257,7 @@ private:
 
 class CPngWriter {
 public:
-    CPngWriter(CKitFile& file, CPicture& picture) : m_picture(picture) {
-        m_stream.file = &file;
-        m_stream.picture = &picture;
-    }
+    CPngWriter(CKitFile& file, CPicture& picture) : m_picture(picture) { m_stream.file = &file; }
     ~CPngWriter() { png_destroy_write_struct(&m_png, &m_info); }
     CPngWriter(const CPngWriter&) = delete;
     CPngWriter& operator=(const CPngWriter&) = delete;

@@ -548,8 +548,6 @@ bool SetEncodingFields(TIFF* tiff, const STiffEncoding& encoding, uint32_t heigh
     return encoding.predictor == PREDICTOR_NONE || TIFFSetField(tiff, TIFFTAG_PREDICTOR, encoding.predictor);
 }
 
-// ---- writing one page
-
 // Scratch for turning rows of the picture into rows of the file, one per thread.
 struct SRowScratch {
     explicit SRowScratch(uint32_t width) : indices(width), bgr(size_t{width} * 3) {}
