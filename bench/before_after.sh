@@ -6,6 +6,9 @@
 #
 # usage: bench/before_after.sh OLD-KESTRIX-BATCH NEW-KESTRIX-BATCH
 #
+# SUITE=codecs times the codecs instead: the same picture loaded from and saved as JPEG, PNG and
+# TIFF (LZW and deflate), the other side of each conversion being BMP.
+#
 # Each command runs RUNS times (default 3), the two programs taking turns so that a busy machine
 # slows them alike. The table gives median CPU (user + system) and wall-clock times and the
 # largest peak resident memory, as /usr/bin/time measures them. Files live in /dev/shm.
@@ -39,6 +42,23 @@ header += struct.pack('<IiiHHIIiiII', 40, w, h, 1, 24, 0, len(rows), 2835, 2835,
 open('seed.bmp', 'wb').write(header + rows)
 EOF
 "$OLD" resize --width 6000 --height 4000 --method bicubic + noise seed.bmp -o photo.bmp --quiet
+
+if [ "${SUITE:-}" = codecs ]; then
+    "$OLD" convert photo.bmp -o photo.jpg --quiet
+    "$OLD" convert photo.bmp -o photo.png --quiet
+    "$OLD" convert photo.bmp -o photo.tif --quiet
+    "$OLD" convert photo.bmp -o photo-deflate.tif --tiff-compression deflate --quiet
+    cat > commands.txt <<EOF
+JPEG decode|convert photo.jpg -o out.bmp
+JPEG encode|convert photo.bmp -o out.jpg
+PNG decode|convert photo.png -o out.bmp
+PNG encode|convert photo.bmp -o out.png
+TIFF LZW decode|convert photo.tif -o out.bmp
+TIFF LZW encode|convert photo.bmp -o out.tif
+TIFF deflate decode|convert photo-deflate.tif -o out.bmp
+TIFF deflate encode|convert photo.bmp -o out.tif --tiff-compression deflate
+EOF
+else
 "$OLD" resize --width 5000 --height 5000 --method bicubic + noise seed.bmp -o classic.tif --tiff-compression none --quiet
 
 # name | arguments
@@ -50,6 +70,7 @@ for effect in solid-frame drop-shadow border3d indented-box blend-edges image-ma
               mirror-image split-image rotated-copies change-colour oval circle square triangle; do
     echo "$effect|$effect --seed 7 photo.bmp -o out.bmp" >> commands.txt
 done
+fi
 
 run=1
 while [ "$run" -le "$RUNS" ]; do

@@ -284,11 +284,15 @@ BENCHMARK_CAPTURE(KitEncode, Jpeg, FORMAT_JPG, 0)->Unit(benchmark::kMillisecond)
 BENCHMARK(LibraryJpegEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(KitDecode, Png, "photo.png")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibraryPngDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(KitEncode, Png, FORMAT_PNG, 0)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The kit compresses PNG and TIFF on all cores: its CPU time is the whole process's.
+BENCHMARK_CAPTURE(KitEncode, Png, FORMAT_PNG, 0)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 BENCHMARK(LibraryPngEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(KitDecode, TiffLzw, "photo.tif")->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibraryTiffDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(KitEncode, TiffLzw, FORMAT_TIF, 5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(KitEncode, TiffLzw, FORMAT_TIF, 5)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime();
 BENCHMARK(LibraryTiffEncode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {

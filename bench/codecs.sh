@@ -97,7 +97,7 @@ import json, sys
 means = {}
 for b in json.load(open(sys.argv[1]))["benchmarks"]:
     if b.get("aggregate_name") == "median":
-        means[b["run_name"].replace("/real_time", "")] = b["cpu_time"]
+        means[b["run_name"].replace("/process_time", "").replace("/real_time", "")] = b["cpu_time"]
 pairs = [("JPEG decode", "KitDecode/Jpeg", "LibraryJpegDecode"), ("JPEG encode", "KitEncode/Jpeg", "LibraryJpegEncode"),
          ("PNG decode", "KitDecode/Png", "LibraryPngDecode"), ("PNG encode", "KitEncode/Png", "LibraryPngEncode"),
          ("TIFF LZW decode", "KitDecode/TiffLzw", "LibraryTiffDecode"), ("TIFF LZW encode", "KitEncode/TiffLzw", "LibraryTiffEncode")]

@@ -16,25 +16,17 @@ constexpr uint32_t kBandsPerThread = 32;
 constexpr uint32_t kMaxBandRows = 16;
 constexpr uint32_t kMinRowsForThreads = 64;
 
+unsigned CoreCount() { return std::max(1u, std::thread::hardware_concurrency()); }
+
 unsigned WorkerCount(uint32_t rows) {
     if (rows < kMinRowsForThreads) return 1;
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    return std::min<unsigned>(cores, rows / (kMinRowsForThreads / 2));
+    return std::min<unsigned>(CoreCount(), rows / (kMinRowsForThreads / 2));
 }
 
-}  // namespace
-
-bool IsCancelled(const CPicture& picture) { return picture.GetEscape() != 0; }
-
-bool Cancelled(CPicture& picture) {
-    picture.SetLastError(kCancelled);
-    return false;
-}
-
-bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress, SProgressSpan span) {
-    if (rows == 0) return !(progress && IsCancelled(*progress));
-    const unsigned workers = WorkerCount(rows);
-    const uint32_t band = std::clamp<uint32_t>(rows / (workers * kBandsPerThread), 1, kMaxBandRows);
+// Progress goes to the picture that can cancel only when span is given.
+bool RunBands(uint32_t rows, uint32_t band, unsigned workers, const RowBandFunction& body, const CPicture* cancel,
+              CPicture* progress, SProgressSpan span) {
+    if (rows == 0) return !(cancel && IsCancelled(*cancel));
     std::atomic<uint32_t> nextRow{0};
     std::atomic<uint32_t> rowsDone{0};
     std::atomic<bool> cancelled{false};
@@ -43,11 +35,11 @@ bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress
         for (;;) {
             const uint32_t begin = nextRow.fetch_add(band, std::memory_order_relaxed);
             if (begin >= rows) return;
-            if (progress && IsCancelled(*progress)) {
+            if (cancel && IsCancelled(*cancel)) {
                 cancelled.store(true, std::memory_order_relaxed);
                 return;
             }
-            const uint32_t end = std::min(rows, begin + band);
+            const uint32_t end = begin + std::min(band, rows - begin);
             body(begin, end);
             const uint32_t done = rowsDone.fetch_add(end - begin, std::memory_order_relaxed) + (end - begin);
             if (progress)
@@ -66,4 +58,25 @@ bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress
     work();
     for (std::thread& helper : helpers) helper.join();
     return !cancelled.load(std::memory_order_relaxed);
+}
+
+}  // namespace
+
+bool IsCancelled(const CPicture& picture) { return picture.GetEscape() != 0; }
+
+bool Cancelled(CPicture& picture) {
+    picture.SetLastError(kCancelled);
+    return false;
+}
+
+bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress, SProgressSpan span) {
+    const unsigned workers = WorkerCount(rows);
+    const uint32_t band = std::clamp<uint32_t>(rows / (workers * kBandsPerThread), 1, kMaxBandRows);
+    return RunBands(rows, band, workers, body, progress, progress, span);
+}
+
+bool ParallelBands(uint32_t units, uint32_t band, const RowBandFunction& body, const CPicture* cancel) {
+    band = std::max(band, 1u);
+    const uint32_t bands = units / band + (units % band != 0);
+    return RunBands(units, band, std::min<unsigned>(CoreCount(), std::max(bands, 1u)), body, cancel, nullptr, {});
 }

@@ -19,6 +19,12 @@ using RowBandFunction = std::function<void(uint32_t rowBegin, uint32_t rowEnd)>;
 // body must not throw.
 bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress = nullptr, SProgressSpan span = {});
 
+// As ParallelRows, for units of work that are few but large (blocks of a file being compressed):
+// bands of band units (the last one shorter), handed out in increasing order, on as many cores
+// as there are bands. No band starts once the picture's cancel flag is set; the progress is left
+// to the caller.
+bool ParallelBands(uint32_t units, uint32_t band, const RowBandFunction& body, const CPicture* cancel = nullptr);
+
 // True when the picture's cancel flag is set; also used between passes of an operation.
 bool IsCancelled(const CPicture& picture);
 

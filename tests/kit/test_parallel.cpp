@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <utility>
 
 #include "kit/parallel.h"
 #include "kit/picture.h"
@@ -38,4 +40,29 @@ TEST(ParallelRows, StopsHandingOutRowsOnceCancelled) {
     EXPECT_FALSE(finished);
     EXPECT_LT(done.load(), 1000u);
     EXPECT_TRUE(IsCancelled(picture));
+}
+
+TEST(ParallelBands, HandsOutWholeBandsOfTheGivenSizeAndStopsOnCancel) {
+    for (const auto& [units, band] : {std::pair<uint32_t, uint32_t>{0, 4}, {1, 4}, {3, 1}, {10, 3}, {1000, 7}}) {
+        auto visits = std::make_unique<std::atomic<int>[]>(units + 1);
+        const bool done = ParallelBands(units, band, [&](uint32_t begin, uint32_t end) {
+            ASSERT_EQ(begin % band, 0u);
+            ASSERT_EQ(end, std::min(units, begin + band));
+            for (uint32_t i = begin; i < end; ++i) ++visits[i];
+        });
+        EXPECT_TRUE(done);
+        for (uint32_t i = 0; i < units; ++i) ASSERT_EQ(visits[i], 1) << units << " units, unit " << i;
+    }
+    CPicture picture(1, 1, 8);
+    std::atomic<uint32_t> bands{0};
+    const bool finished = ParallelBands(
+        1000, 1,
+        [&](uint32_t, uint32_t) {
+            ++bands;
+            picture.SetEscape(1);
+        },
+        &picture);
+    EXPECT_FALSE(finished);
+    EXPECT_LT(bands.load(), 10u);
+    EXPECT_EQ(picture.GetProgress(), 0);  // the progress is the caller's
 }

@@ -15,6 +15,7 @@
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
 #include "kit/codecs/png_chunks.h"
+#include "kit/codecs/png_image_data.h"
 #include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
@@ -29,7 +30,7 @@ constexpr const char* kProfileName = "ICC profile";
 struct SPngStream {
     CKitFile* file = nullptr;
     char message[256] = {};
-    // The picture whose progress and cancel flags the rows serve, and the rows of all passes.
+    // The picture whose progress and cancel flags the rows read serve, and the rows of all passes.
     CPicture* picture = nullptr;
     uint32_t height = 0;
     uint32_t passes = 1;
@@ -43,7 +44,7 @@ void ErrorHandler(png_structp png, png_const_charp text) {
 
 void WarningHandler(png_structp, png_const_charp) {}
 
-// libpng calls this after each row of each pass, reading and writing alike.
+// libpng calls this after each row of each pass it reads.
 void ReportRow(png_structp png, png_uint_32 row, int pass) {
     auto* stream = static_cast<SPngStream*>(png_get_io_ptr(png));
     const uint64_t done = uint64_t(std::max(pass, 0)) * stream->height + std::min<uint64_t>(row, stream->height);
@@ -362,10 +363,7 @@ private:
 
 class CPngWriter {
 public:
-    CPngWriter(CKitFile& file, CPicture& picture) : m_picture(picture) {
-        m_stream.file = &file;
-        m_stream.picture = &picture;
-    }
+    CPngWriter(CKitFile& file, CPicture& picture) : m_picture(picture) { m_stream.file = &file; }
     ~CPngWriter() { png_destroy_write_struct(&m_png, &m_info); }
     CPngWriter(const CPngWriter&) = delete;
     CPngWriter& operator=(const CPngWriter&) = delete;
@@ -383,7 +381,11 @@ public:
             return false;
         }
         png_set_write_fn(m_png, &m_stream, WriteData, FlushData);
-        WritePixels();
+        WriteChunksBeforePixels();
+        // The pixels are compressed here rather than by libpng, which keeps to one core.
+        if (!WriteImageData(error)) return false;
+        png_write_chunk(m_png, reinterpret_cast<png_const_bytep>("IEND"), nullptr, 0);
+        FlushData(m_png);
         return true;
     }
 
@@ -397,40 +399,73 @@ private:
         return KLayout::Palette;
     }
 
-    void WritePixels() {
+    void WriteChunksBeforePixels() {
         const uint32_t width = m_picture.GetWidth(), height = m_picture.GetHeight();
-        const KLayout layout = ChooseLayout();
+        m_layout = ChooseLayout();
         static constexpr int kColourTypes[] = {PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB,
                                                PNG_COLOR_TYPE_RGB_ALPHA};
         const int depth =
-            layout == KLayout::Palette || layout == KLayout::Grey ? static_cast<int>(m_picture.GetBpp()) : 8;
-        png_set_IHDR(m_png, m_info, width, height, depth, kColourTypes[static_cast<int>(layout)], PNG_INTERLACE_NONE,
+            m_layout == KLayout::Palette || m_layout == KLayout::Grey ? static_cast<int>(m_picture.GetBpp()) : 8;
+        png_set_IHDR(m_png, m_info, width, height, depth, kColourTypes[static_cast<int>(m_layout)], PNG_INTERLACE_NONE,
                      PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        if (layout == KLayout::Palette) WritePalette();
-        WriteSingleTransparentColour(layout);
+        if (m_layout == KLayout::Palette) WritePalette();
+        WriteSingleTransparentColour(m_layout);
         if (m_picture.GetXDPI() > 0 && m_picture.GetYDPI() > 0)
             png_set_pHYs(
                 m_png, m_info,
                 static_cast<png_uint_32>(std::lround(static_cast<double>(m_picture.GetXDPI()) / kMetresPerInch)),
                 static_cast<png_uint_32>(std::lround(static_cast<double>(m_picture.GetYDPI()) / kMetresPerInch)),
                 PNG_RESOLUTION_METER);
-        WriteMetadata(layout == KLayout::Grey);
+        WriteMetadata(m_layout == KLayout::Grey);
         png_write_info(m_png, m_info);
-        m_stream.height = height;
-        png_set_write_status_fn(m_png, ReportRow);
-        if (layout == KLayout::Colour || layout == KLayout::ColourAlpha) png_set_bgr(m_png);
+        m_image.width = width;
+        m_image.height = height;
+        m_image.rowBytes = png_get_rowbytes(m_png, m_info);
+        m_image.pixelBytes =
+            std::max(1u, static_cast<uint32_t>(png_get_channels(m_png, m_info)) * static_cast<uint32_t>(depth) / 8);
+        // libpng's own choice: palette and low-depth rows stay unfiltered.
+        m_image.filtered = m_layout != KLayout::Palette && depth >= 8;
+    }
 
-        if (layout == KLayout::ColourAlpha) {
-            m_row.resize(size_t{width} * 4);
-            if (m_picture.GetBpp() <= 8) m_bgr.resize(size_t{width} * 3), m_indices.resize(width);
+    // No libpng call here: locals are safe.
+    bool WriteImageData(std::string& error) {
+        const PngRowReader readRow = [this](uint32_t row, uint8_t* out, std::vector<uint8_t>& scratch) {
+            FileRow(m_picture.GetHeight() - 1 - row, out, scratch);
+        };
+        if (WritePngImageData(*m_stream.file, m_image, readRow, m_picture, error)) return true;
+        if (error != kCancelled) error = "Cannot write the PNG file: " + error;
+        return false;
+    }
+
+    // Row y of the picture as the file stores it: red, green, blue (and alpha), or the picture's
+    // own indices or grey levels.
+    void FileRow(uint32_t y, uint8_t* out, std::vector<uint8_t>& scratch) const {
+        const uint32_t width = m_picture.GetWidth();
+        if (m_layout == KLayout::Palette || m_layout == KLayout::Grey) {
+            std::memcpy(out, m_picture.GetBits(y), m_image.rowBytes);
+            return;
         }
-        for (uint32_t i = 0; i < height; ++i) {
-            const uint32_t y = height - 1 - i;
-            png_bytep row =
-                layout == KLayout::ColourAlpha ? ColourAlphaRow(y) : const_cast<png_bytep>(m_picture.GetBits(y));
-            png_write_row(m_png, row);
+        const uint8_t* bgr = m_picture.GetBits(y);
+        if (m_picture.GetBpp() <= 8) {
+            scratch.resize(size_t{width} * 4);
+            PaletteRowToBgr(m_picture, y, scratch.data(), scratch.data() + size_t{width} * 3);
+            bgr = scratch.data();
         }
-        png_write_end(m_png, nullptr);
+        if (m_layout == KLayout::Colour) {
+            for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 3) {
+                out[0] = bgr[2];
+                out[1] = bgr[1];
+                out[2] = bgr[0];
+            }
+            return;
+        }
+        const uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
+        for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 4) {
+            out[0] = bgr[2];
+            out[1] = bgr[1];
+            out[2] = bgr[0];
+            out[3] = alpha[x];
+        }
     }
 
     // What libpng is given lives in members: it may jump out past any local.
@@ -490,25 +525,13 @@ private:
         png_set_tRNS(m_png, m_info, nullptr, 0, &value);
     }
 
-    png_bytep ColourAlphaRow(uint32_t y) {
-        const uint32_t width = m_picture.GetWidth();
-        const uint8_t* bgr = m_picture.GetBits(y);
-        if (m_picture.GetBpp() <= 8) {
-            PaletteRowToBgr(m_picture, y, m_bgr.data(), m_indices.data());
-            bgr = m_bgr.data();
-        }
-        InterleaveAlpha(bgr, m_picture.AlphaGetPointer(0, y), width, m_row.data());
-        return m_row.data();
-    }
-
-    const CPicture& m_picture;
+    CPicture& m_picture;
     SPngStream m_stream;
     png_structp m_png = nullptr;
     png_infop m_info = nullptr;
     std::vector<uint8_t> m_exif;
-    std::vector<uint8_t> m_row;
-    std::vector<uint8_t> m_bgr;
-    std::vector<uint8_t> m_indices;
+    KLayout m_layout = KLayout::Colour;
+    SPngImageLayout m_image;
 };
 
 class CPngCodec final : public CCodec {

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@
 
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
+#include "kit/codecs/ordered_bands.h"
 #include "kit/codecs/tiff_exif.h"
 #include "kit/frame_source.h"
+#include "kit/kit_file.h"
 #include "kit/metadata.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
@@ -30,6 +33,9 @@ constexpr int kDefaultJpegQuality = 75;
 // More samples per pixel than any real picture has; refusing them keeps scanlines small.
 constexpr uint16_t kMaxSamples = 16;
 constexpr const char* kWriteFailed = "the data could not be written";
+// Uncompressed bytes of the strips compressed together on one thread: dozens of bands in a large
+// picture keep the cores evenly busy, and each band pays once for a libtiff handle of its own.
+constexpr uint64_t kStripBandBytes = 1024 * 1024;
 
 // ---- libtiff on a kit file, with its messages kept instead of printed
 
@@ -64,7 +70,12 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size) {
 tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size) {
     auto* stream = static_cast<STiffStream*>(handle);
     errno = 0;
-    const size_t written = stream->file->Write(buffer, static_cast<size_t>(size));
+    size_t written = 0;
+    try {
+        written = stream->file->Write(buffer, static_cast<size_t>(size));
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;  // a file in memory that cannot grow; no exception may pass through libtiff
+    }
     if (written < static_cast<size_t>(size)) stream->NoteWriteFailure();
     return static_cast<tmsize_t>(written);
 }
@@ -511,6 +522,40 @@ private:
 
 enum class KTiffLayout { Bilevel, Grey, Palette, Rgb };
 
+// The fields that decide how a page's strips are encoded.
+struct STiffEncoding {
+    uint32_t width = 0;
+    uint16_t bits = 8;
+    uint16_t samples = 3;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t photometric = PHOTOMETRIC_RGB;
+    uint16_t predictor = PREDICTOR_NONE;
+    bool alpha = false;
+};
+
+bool SetEncodingFields(TIFF* tiff, const STiffEncoding& encoding, uint32_t height) {
+    const bool ok = TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, encoding.width) &&
+                    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height) &&
+                    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, encoding.bits) &&
+                    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, encoding.samples) &&
+                    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
+                    TIFFSetField(tiff, TIFFTAG_COMPRESSION, encoding.compression) &&
+                    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, encoding.photometric);
+    if (!ok) return false;
+    if (encoding.alpha) {
+        const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    return encoding.predictor == PREDICTOR_NONE || TIFFSetField(tiff, TIFFTAG_PREDICTOR, encoding.predictor);
+}
+
+// Scratch for turning rows of the picture into rows of the file, one per thread.
+struct SRowScratch {
+    explicit SRowScratch(uint32_t width) : indices(width), bgr(size_t{width} * 3) {}
+    std::vector<uint8_t> indices;
+    std::vector<uint8_t> bgr;
+};
+
 class CTiffPageWriter {
 public:
     // The picture is only read; its progress and cancel flags serve the rows.
@@ -519,18 +564,12 @@ public:
     bool Write(uint16_t page, uint16_t pageCount) {
         ChooseLayout();
         if (!WriteFields(page, pageCount)) return false;
-        const uint32_t width = m_picture.GetWidth(), height = m_picture.GetHeight();
-        m_row.resize(static_cast<size_t>(TIFFScanlineSize(m_tiff)));
-        m_indices.resize(width);
-        m_bgr.resize(size_t{width} * 3);
-        for (uint32_t row = 0; row < height; ++row) {
-            if (!ReportRows(m_picture, row, height)) return false;
-            // The row is built in a scratch buffer: some encoders change the data they are given.
-            FillRow(height - 1 - row);
-            if (TIFFWriteScanline(m_tiff, m_row.data(), row, 0) < 0) return false;
-        }
-        return TIFFWriteDirectory(m_tiff) && m_exif.WriteDirectories(m_tiff, page);
+        const bool written = CompressesStripsApart() ? WriteStrips() : WriteScanlines();
+        return written && TIFFWriteDirectory(m_tiff) && m_exif.WriteDirectories(m_tiff, page);
     }
+
+    // Why the page could not be written, when that is not libtiff's message on the file.
+    const std::string& Failure() const { return m_failure; }
 
 private:
     void ChooseLayout() {
@@ -583,38 +622,32 @@ private:
 
     bool WriteFields(uint16_t page, uint16_t pageCount) {
         const bool rgb = m_layout == KTiffLayout::Rgb;
-        const uint16_t bits = rgb ? 8 : static_cast<uint16_t>(m_picture.GetBpp());
-        const uint16_t samples = rgb ? (m_alpha ? 4 : 3) : 1;
-        const uint16_t compression = ChooseCompression();
-        uint16_t photometric = rgb                                      ? PHOTOMETRIC_RGB
-                               : m_layout == KTiffLayout::Palette       ? PHOTOMETRIC_PALETTE
-                               : m_picture.GetPalette()[0] == RGBQUAD{} ? PHOTOMETRIC_MINISBLACK
-                                                                        : PHOTOMETRIC_MINISWHITE;
+        m_encoding.width = m_picture.GetWidth();
+        m_encoding.bits = rgb ? 8 : static_cast<uint16_t>(m_picture.GetBpp());
+        m_encoding.samples = rgb ? (m_alpha ? 4 : 3) : 1;
+        m_encoding.alpha = m_alpha;
+        m_encoding.compression = ChooseCompression();
+        const uint16_t compression = m_encoding.compression;
+        m_encoding.photometric = rgb                                      ? PHOTOMETRIC_RGB
+                                 : m_layout == KTiffLayout::Palette       ? PHOTOMETRIC_PALETTE
+                                 : m_picture.GetPalette()[0] == RGBQUAD{} ? PHOTOMETRIC_MINISBLACK
+                                                                          : PHOTOMETRIC_MINISWHITE;
         // JPEG pages keep colour as YCbCr, which libjpeg converts to and from RGB.
-        if (compression == COMPRESSION_JPEG && rgb) photometric = PHOTOMETRIC_YCBCR;
+        if (compression == COMPRESSION_JPEG && rgb) m_encoding.photometric = PHOTOMETRIC_YCBCR;
+        if ((compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE) && m_encoding.bits == 8 &&
+            m_layout != KTiffLayout::Palette)
+            m_encoding.predictor = PREDICTOR_HORIZONTAL;
 
-        bool ok = TIFFSetField(m_tiff, TIFFTAG_IMAGEWIDTH, m_picture.GetWidth()) &&
-                  TIFFSetField(m_tiff, TIFFTAG_IMAGELENGTH, m_picture.GetHeight()) &&
-                  TIFFSetField(m_tiff, TIFFTAG_BITSPERSAMPLE, bits) &&
-                  TIFFSetField(m_tiff, TIFFTAG_SAMPLESPERPIXEL, samples) &&
-                  TIFFSetField(m_tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG) &&
-                  TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT) &&
-                  TIFFSetField(m_tiff, TIFFTAG_COMPRESSION, compression) &&
-                  TIFFSetField(m_tiff, TIFFTAG_PHOTOMETRIC, photometric);
-        if (!ok) return false;
-        if (m_alpha) {
-            const uint16_t extra = EXTRASAMPLE_UNASSALPHA;
-            TIFFSetField(m_tiff, TIFFTAG_EXTRASAMPLES, 1, &extra);
-        }
+        if (!SetEncodingFields(m_tiff, m_encoding, m_picture.GetHeight()) ||
+            !TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT))
+            return false;
         if (compression == COMPRESSION_JPEG) {
             const int quality =
                 m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultJpegQuality;
             TIFFSetField(m_tiff, TIFFTAG_JPEGQUALITY, quality);
-            if (photometric == PHOTOMETRIC_YCBCR) TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
+            if (m_encoding.photometric == PHOTOMETRIC_YCBCR)
+                TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
         }
-        if ((compression == COMPRESSION_LZW || compression == COMPRESSION_ADOBE_DEFLATE) && bits == 8 &&
-            m_layout != KTiffLayout::Palette)
-            TIFFSetField(m_tiff, TIFFTAG_PREDICTOR, PREDICTOR_HORIZONTAL);
         if (m_layout == KTiffLayout::Palette) WriteColourMap();
         if (m_picture.GetXDPI() > 0 && m_picture.GetYDPI() > 0) {
             TIFFSetField(m_tiff, TIFFTAG_XRESOLUTION, static_cast<float>(m_picture.GetXDPI()));
@@ -626,7 +659,8 @@ private:
             TIFFSetField(m_tiff, TIFFTAG_SUBFILETYPE, FILETYPE_PAGE);
             TIFFSetField(m_tiff, TIFFTAG_PAGENUMBER, page, pageCount);
         }
-        return TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(m_tiff, 0)) != 0;
+        m_rowsPerStrip = TIFFDefaultStripSize(m_tiff, 0);
+        return TIFFSetField(m_tiff, TIFFTAG_ROWSPERSTRIP, m_rowsPerStrip) != 0;
     }
 
     void WriteColourMap() {
@@ -641,19 +675,97 @@ private:
         TIFFSetField(m_tiff, TIFFTAG_COLORMAP, red.data(), green.data(), blue.data());
     }
 
-    void FillRow(uint32_t y) {
+    // LZW and deflate strips are streams of their own, compressed on all cores; the other
+    // compressions go row by row.
+    bool CompressesStripsApart() const {
+        return m_encoding.compression == COMPRESSION_LZW || m_encoding.compression == COMPRESSION_ADOBE_DEFLATE;
+    }
+
+    bool WriteScanlines() {
+        const uint32_t height = m_picture.GetHeight();
+        std::vector<uint8_t> row(static_cast<size_t>(TIFFScanlineSize(m_tiff)));
+        SRowScratch scratch(m_picture.GetWidth());
+        for (uint32_t i = 0; i < height; ++i) {
+            if (!ReportRows(m_picture, i, height)) return false;
+            // The row is built in a scratch buffer: some encoders change the data they are given.
+            FillRow(height - 1 - i, scratch, row.data());
+            if (TIFFWriteScanline(m_tiff, row.data(), i, 0) < 0) return false;
+        }
+        return true;
+    }
+
+    bool WriteStrips() {
+        const tmsize_t scanline = TIFFScanlineSize(m_tiff);
+        if (scanline <= 0 || m_rowsPerStrip == 0) return false;
+        const uint64_t stripBytes = static_cast<uint64_t>(scanline) * m_rowsPerStrip;
+        const auto stripsPerBand = static_cast<uint32_t>(std::max<uint64_t>(1, kStripBandBytes / stripBytes));
+        const BandEncoder encode = [&](uint32_t first, uint32_t end, SEncodedBand& band, std::string& error) {
+            return EncodeStrips(first, end, static_cast<size_t>(scanline), band, error);
+        };
+        const BandWriter write = [&](uint32_t first, uint32_t, const SEncodedBand& band, std::string&) {
+            uint32_t strip = first;
+            for (const SEncodedBand::SPiece& piece : band.pieces) {
+                const auto size = static_cast<tmsize_t>(piece.size);
+                if (TIFFWriteRawStrip(m_tiff, strip++, const_cast<uint8_t*>(band.bytes.data() + piece.offset), size) !=
+                    size)
+                    return false;
+            }
+            return true;
+        };
+        return EncodeBandsInOrder(TIFFNumberOfStrips(m_tiff), stripsPerBand, encode, write, m_picture, m_failure);
+    }
+
+    // Strips [first, end) compressed by libtiff into memory with the page's own encoding fields
+    // and row by row, as they would be in the file: libtiff's deflate takes another encoder for a
+    // whole strip at once, so only the same calls give the same bytes. Runs on any thread.
+    bool EncodeStrips(uint32_t first, uint32_t end, size_t scanline, SEncodedBand& band, std::string& error) const {
+        const uint32_t height = m_picture.GetHeight();
+        const uint32_t top = first * m_rowsPerStrip;
+        const auto rows = static_cast<uint32_t>(std::min<uint64_t>(height, uint64_t{end} * m_rowsPerStrip) - top);
+        band.bytes.clear();
+        CMemoryFile memory(std::move(band.bytes));
+        CTiffHandle handle(memory, "w");
+        TIFF* tiff = handle.Get();
+        if (!tiff || !SetEncodingFields(tiff, m_encoding, rows) ||
+            !TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, m_rowsPerStrip)) {
+            error = handle.Error("the strips cannot be compressed");
+            return false;
+        }
+        std::vector<uint8_t> row(scanline);
+        SRowScratch scratch(m_picture.GetWidth());
+        for (uint32_t i = 0; i < rows; ++i) {
+            FillRow(height - 1 - (top + i), scratch, row.data());
+            if (TIFFWriteScanline(tiff, row.data(), i, 0) < 0) {
+                error = handle.Error("a strip cannot be compressed");
+                return false;
+            }
+        }
+        if (!TIFFFlushData(tiff)) {
+            error = handle.Error("a strip cannot be compressed");
+            return false;
+        }
+        band.pieces.resize(end - first);
+        for (uint32_t strip = 0; strip < end - first; ++strip)
+            band.pieces[strip] = {static_cast<size_t>(TIFFGetStrileOffset(tiff, strip)),
+                                  static_cast<size_t>(TIFFGetStrileByteCount(tiff, strip))};
+        handle.Close();  // appends a directory after the strips, which stay where they are
+        band.bytes = memory.TakeData();
+        return true;
+    }
+
+    // Row y of the picture as the file stores it.
+    void FillRow(uint32_t y, SRowScratch& scratch, uint8_t* out) const {
         const uint32_t width = m_picture.GetWidth();
+        const size_t rowBytes = (size_t{width} * m_encoding.bits * m_encoding.samples + 7) / 8;
         if (m_layout != KTiffLayout::Rgb) {
-            std::memcpy(m_row.data(), m_picture.GetBits(y), std::min<size_t>(m_row.size(), m_picture.GetEffWidth()));
+            std::memcpy(out, m_picture.GetBits(y), std::min<size_t>(rowBytes, m_picture.GetEffWidth()));
             return;
         }
-        const bool palette = m_picture.GetBpp() <= 8;
         const uint8_t* bgr = m_picture.GetBits(y);
-        if (palette) {
-            PaletteRowToBgr(m_picture, y, m_bgr.data(), m_indices.data());
-            bgr = m_bgr.data();
+        if (m_picture.GetBpp() <= 8) {
+            PaletteRowToBgr(m_picture, y, scratch.bgr.data(), scratch.indices.data());
+            bgr = scratch.bgr.data();
         }
-        uint8_t* out = m_row.data();
         if (!m_alpha) {
             for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 3) {
                 out[0] = bgr[2];
@@ -667,7 +779,7 @@ private:
             out[0] = bgr[2];
             out[1] = bgr[1];
             out[2] = bgr[0];
-            out[3] = alpha ? alpha[x] : m_picture.GetPaletteColor(m_indices[x]).rgbReserved;
+            out[3] = alpha ? alpha[x] : m_picture.GetPaletteColor(scratch.indices[x]).rgbReserved;
         }
     }
 
@@ -676,9 +788,9 @@ private:
     KTiffLayout m_layout = KTiffLayout::Rgb;
     bool m_alpha = false;
     CTiffExifWriter m_exif;
-    std::vector<uint8_t> m_row;
-    std::vector<uint8_t> m_indices;
-    std::vector<uint8_t> m_bgr;
+    STiffEncoding m_encoding;
+    uint32_t m_rowsPerStrip = 0;
+    std::string m_failure;
 };
 
 class CTiffCodec final : public CCodec {
@@ -768,9 +880,8 @@ private:
             if (!picture) return false;
             CTiffPageWriter writer(handle.Get(), *picture);
             if (!writer.Write(page, count)) {
-                error = IsCancelled(*picture)
-                            ? kCancelled
-                            : "Cannot write the TIFF file: " + handle.Error("the data could not be written");
+                const std::string reason = writer.Failure().empty() ? handle.Error(kWriteFailed) : writer.Failure();
+                error = IsCancelled(*picture) ? kCancelled : "Cannot write the TIFF file: " + reason;
                 return false;
             }
         }
