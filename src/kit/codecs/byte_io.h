@@ -190,6 +190,24 @@ inline void InterleaveAlpha(const uint8_t* bgr, const uint8_t* alpha, uint32_t w
     }
 }
 
+// Blue, green, red pixels as red, green, blue, followed by their alpha levels when alpha is given.
+inline void BgrToRgb(const uint8_t* bgr, const uint8_t* alpha, uint32_t width, uint8_t* out) {
+    if (!alpha) {
+        for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 3) {
+            out[0] = bgr[2];
+            out[1] = bgr[1];
+            out[2] = bgr[0];
+        }
+        return;
+    }
+    for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 4) {
+        out[0] = bgr[2];
+        out[1] = bgr[1];
+        out[2] = bgr[0];
+        out[3] = alpha[x];
+    }
+}
+
 // Files with room for alpha often leave it zero everywhere, which would make a picture nobody
 // can see: such an alpha plane says nothing and goes.
 inline void DropEmptyAlpha(CPicture& picture) {

@@ -451,21 +451,7 @@ private:
             PaletteRowToBgr(m_picture, y, scratch.data(), scratch.data() + size_t{width} * 3);
             bgr = scratch.data();
         }
-        if (m_layout == KLayout::Colour) {
-            for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 3) {
-                out[0] = bgr[2];
-                out[1] = bgr[1];
-                out[2] = bgr[0];
-            }
-            return;
-        }
-        const uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
-        for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 4) {
-            out[0] = bgr[2];
-            out[1] = bgr[1];
-            out[2] = bgr[0];
-            out[3] = alpha[x];
-        }
+        BgrToRgb(bgr, m_layout == KLayout::Colour ? nullptr : m_picture.AlphaGetPointer(0, y), width, out);
     }
 
     // What libpng is given lives in members: it may jump out past any local.

@@ -15,6 +15,7 @@
 
 #include <tiffio.h>
 
+#include "kit/codecs/byte_io.h"
 #include "kit/codecs/codec.h"
 #include "kit/codecs/codec_support.h"
 #include "kit/codecs/ordered_bands.h"
@@ -551,9 +552,10 @@ bool SetEncodingFields(TIFF* tiff, const STiffEncoding& encoding, uint32_t heigh
 
 // Scratch for turning rows of the picture into rows of the file, one per thread.
 struct SRowScratch {
-    explicit SRowScratch(uint32_t width) : indices(width), bgr(size_t{width} * 3) {}
+    explicit SRowScratch(uint32_t width) : indices(width), bgr(size_t{width} * 3), alpha(width) {}
     std::vector<uint8_t> indices;
     std::vector<uint8_t> bgr;
+    std::vector<uint8_t> alpha;
 };
 
 class CTiffPageWriter {
@@ -766,21 +768,8 @@ private:
             PaletteRowToBgr(m_picture, y, scratch.bgr.data(), scratch.indices.data());
             bgr = scratch.bgr.data();
         }
-        if (!m_alpha) {
-            for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 3) {
-                out[0] = bgr[2];
-                out[1] = bgr[1];
-                out[2] = bgr[0];
-            }
-            return;
-        }
-        const uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
-        for (uint32_t x = 0; x < width; ++x, bgr += 3, out += 4) {
-            out[0] = bgr[2];
-            out[1] = bgr[1];
-            out[2] = bgr[0];
-            out[3] = alpha ? alpha[x] : m_picture.GetPaletteColor(scratch.indices[x]).rgbReserved;
-        }
+        if (m_alpha) ReadAlphaRow(m_picture, y, scratch.alpha.data(), scratch.indices.data());
+        BgrToRgb(bgr, m_alpha ? scratch.alpha.data() : nullptr, width, out);
     }
 
     TIFF* m_tiff;
