@@ -6,6 +6,46 @@
 #include "effects/copies.h"
 #include "kit/parallel.h"
 
+namespace {
+
+// (texture * opacity + picture * (100 - opacity)) / 100 for each byte. An opacity within 0..100 is
+// worked out in 16-bit lanes the compiler vectorises (the sum stays within 25500, where a multiply
+// by 5243 and a shift by 19 divide by 100 exactly); any other (a stored setting) goes through a
+// table of every pair, held to the byte range.
+class CTextureMix {
+public:
+    explicit CTextureMix(int opacity) : m_opacity(opacity) {
+        if (InRange()) return;
+        m_table.resize(256 * 256);
+        const int64_t pictureWeight = 100 - int64_t{opacity};
+        for (int t = 0; t < 256; ++t)
+            for (int c = 0; c < 256; ++c)
+                m_table[size_t(t) << 8 | size_t(c)] =
+                    static_cast<uint8_t>(std::clamp<int64_t>((t * int64_t{opacity} + c * pictureWeight) / 100, 0, 255));
+    }
+
+    void Row(const uint8_t* texture, const uint8_t* picture, size_t count, uint8_t* out) const {
+        if (!InRange()) {
+            for (size_t i = 0; i < count; ++i) out[i] = m_table[size_t{texture[i]} << 8 | picture[i]];
+            return;
+        }
+        const auto textureWeight = static_cast<uint16_t>(m_opacity);
+        const auto pictureWeight = static_cast<uint16_t>(100 - m_opacity);
+        for (size_t i = 0; i < count; ++i) {
+            const auto sum = static_cast<uint16_t>(texture[i] * textureWeight + picture[i] * pictureWeight);
+            out[i] = static_cast<uint8_t>(static_cast<uint16_t>(uint32_t{sum} * 5243u >> 16) >> 3);
+        }
+    }
+
+private:
+    bool InRange() const { return m_opacity >= 0 && m_opacity <= 100; }
+
+    int m_opacity;
+    std::vector<uint8_t> m_table;
+};
+
+}  // namespace
+
 CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& output,
                                 const SBackgroundTextureSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
@@ -13,15 +53,7 @@ CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& out
     if (CEffectResult read = ReadEffectPicture(settings.texturePath, texture, FORMAT_UNKNOWN); !read.Ok()) return read;
     output.reset();
 
-    // Every (texture, picture) channel pair mixed once; an opacity outside 0..100 (a stored
-    // setting) would leave the byte range, so results are held to it.
-    std::vector<uint8_t> mix(256 * 256);
-    const int64_t pictureWeight = 100 - int64_t{settings.opacity};
-    for (int t = 0; t < 256; ++t)
-        for (int c = 0; c < 256; ++c)
-            mix[size_t(t) << 8 | size_t(c)] = static_cast<uint8_t>(
-                std::clamp<int64_t>((t * int64_t{settings.opacity} + c * pictureWeight) / 100, 0, 255));
-
+    const CTextureMix mix(settings.opacity);
     // Each row is read before it is written, and only by its own band.
     CPixelWriter pixels(source);
     const CPixelReader tile(texture);
@@ -33,7 +65,7 @@ CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& out
             const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
             ReadTiledBgrRow(tile, 0, y, width, tiled.data());
             uint8_t* mixed = out.Begin(y);
-            for (size_t i = 0; i < size_t{width} * 3; ++i) mixed[i] = mix[size_t{tiled[i]} << 8 | picture[i]];
+            mix.Row(tiled.data(), picture, size_t{width} * 3, mixed);
             out.Commit();
         }
     });

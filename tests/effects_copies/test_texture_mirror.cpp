@@ -44,6 +44,26 @@ TEST_F(TextureTest, MixesTruncatingTheWeightedSum) {
     EXPECT_EQ(PixelAt(over, 0, 0), Rgb(255, 255, 0));
 }
 
+// Every pair of texture and picture levels, at opacities whose weighted sums round differently.
+TEST_F(TextureTest, EveryPairOfLevelsMixesByTheWeightedSum) {
+    const auto grey = [](long level) {
+        const auto byte = static_cast<uint8_t>(level);
+        return Rgb(byte, byte, byte);
+    };
+    CPicture levels = MakeColourPicture(256, 1, [&](long x, long) { return grey(x); });
+    ASSERT_TRUE(levels.Save(path, FORMAT_BMP));
+    const CPicture source = MakeColourPicture(256, 256, [&](long, long y) { return grey(y); });
+    for (const int opacity : {1, 33, 50, 67, 99}) {
+        CPicture mixed(source);
+        std::unique_ptr<CPicture> out;
+        ASSERT_TRUE(BackgroundTexture(mixed, out, {path, opacity}).Ok());
+        for (long y = 0; y < 256; ++y)
+            for (long x = 0; x < 256; ++x)
+                ASSERT_EQ(PixelAt(mixed, x, y), grey((x * opacity + y * (100 - opacity)) / 100))
+                    << "opacity " << opacity << ", texture " << x << ", picture " << y;
+    }
+}
+
 TEST_F(TextureTest, UnreadableTextureFailsNamingTheFileAndTouchesNothing) {
     CPicture source = PatternPicture(4, 4);
     const CPicture before = source;
