@@ -22,7 +22,8 @@ STurn MakeTurn(float angle, uint32_t width, uint32_t height) {
 
 CTurnSampler::CTurnSampler(const STurn& turn, uint32_t columns)
     : m_sine(turn.sine), m_cosine(turn.cosine), m_minY(turn.minY), m_columns(columns) {
-    const size_t padded = (size_t{columns} + kRunLength - 1) / kRunLength * kRunLength;
+    // A run may start at any covered column.
+    const size_t padded = size_t{columns} + kRunLength - 1;
     m_columnCos.resize(padded);
     m_columnSin.resize(padded);
     for (size_t x = 0; x < padded; ++x) {

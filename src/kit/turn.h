@@ -48,9 +48,9 @@ public:
     // The columns of the row whose source pixels lie inside a width × height picture. Along a row
     // both source coordinates move one way only, so these columns form one run.
     SSpan InsideSpan(const SRow& row, uint32_t width, uint32_t height) const;
-    // Source coordinates of kRunLength columns from x, the same as SourceX and SourceY give; columns
-    // up to the covered ones rounded up to whole runs may be asked for. Fixed-length runs let the
-    // compiler turn this loop into vector instructions.
+    // Source coordinates of kRunLength columns from any covered column x, the same as SourceX and
+    // SourceY give (those past the covered ones are made up). Fixed-length runs let the compiler
+    // turn this loop into vector instructions.
     static constexpr uint32_t kRunLength = 64;
     void SourceRun(const SRow& row, uint32_t x, int32_t* __restrict sx, int32_t* __restrict sy) const {
         const float* __restrict columnCos = m_columnCos.data() + x;
