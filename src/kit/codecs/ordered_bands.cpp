@@ -1,6 +1,7 @@
 #include "kit/codecs/ordered_bands.h"
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -15,6 +16,7 @@ namespace {
 // Bands encoded ahead of the oldest one not yet written: enough that no core waits for another's
 // slow band, few enough that the compressed data held stays small.
 constexpr uint64_t kBandsAhead = 8;
+constexpr std::chrono::milliseconds kCancelPoll{50};
 
 class COrderedBands {
 public:
@@ -52,7 +54,12 @@ private:
     // Waits until the band may start and hands it a written band's memory.
     bool WaitForRoom(uint32_t begin, SEncodedBand& encoded) {
         std::unique_lock guard(m_lock);
-        m_written.wait(guard, [&] { return m_failed || begin < uint64_t{m_nextUnit} + kBandsAhead * m_band; });
+        // A cancel seen by the thread that took an earlier band leaves that band undone for good, and
+        // nothing would wake this one: waits look at the cancel flag now and then.
+        while (!m_failed && begin >= uint64_t{m_nextUnit} + kBandsAhead * m_band) {
+            if (IsCancelled(m_picture)) Fail(kCancelled);
+            else m_written.wait_for(guard, kCancelPoll);
+        }
         if (m_failed) return false;
         if (!m_spare.empty()) {
             encoded = std::move(m_spare.back());
