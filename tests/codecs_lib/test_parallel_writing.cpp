@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "codec_test_support.h"
+#include "kit/parallel.h"
 
 namespace {
 
@@ -291,6 +292,38 @@ TEST(ParallelWriting, PngRowsAreFilteredAsLibpngFiltersThemInOneValidStream) {
                 EXPECT_GT(rows.size(), size_t{1} << 20) << what << " takes one block";
             }
         }
+}
+
+// A file that presses the picture's cancel when a number of bytes have been written to it.
+class CCancellingFile final : public CKitFile {
+public:
+    CCancellingFile(CPicture& picture, size_t after) : m_picture(picture), m_after(after) {}
+    size_t Read(void* buffer, size_t size) override { return m_file.Read(buffer, size); }
+    size_t Write(const void* buffer, size_t size) override {
+        m_written += size;
+        if (m_written >= m_after) m_picture.SetEscape(1);
+        return m_file.Write(buffer, size);
+    }
+    bool Seek(int64_t offset, int origin) override { return m_file.Seek(offset, origin); }
+    int64_t Tell() const override { return m_file.Tell(); }
+    int64_t Size() const override { return m_file.Size(); }
+
+private:
+    CMemoryFile m_file;
+    CPicture& m_picture;
+    size_t m_after;
+    size_t m_written = 0;
+};
+
+// Cancelling while bands are still being compressed stops the write, says so, and hangs nothing.
+TEST(ParallelWriting, ACancelWhileBandsAreCompressedStopsTheWrite) {
+    for (const int format : {FORMAT_TIF, FORMAT_PNG}) {
+        CPicture picture = MakePicture(KKind::Colour, 2501, 1801);
+        picture.SetCodecOption(COMPRESSION_LZW);
+        CCancellingFile file(picture, 200000);
+        EXPECT_FALSE(picture.Encode(file, format)) << format;
+        EXPECT_STREQ(picture.GetLastError(), kCancelled) << format;
+    }
 }
 
 }  // namespace
