@@ -60,6 +60,15 @@ bool RunCodecStep(CPicture& picture, Step&& step) {
     return false;
 }
 
+// Runs an encoder that says why it failed in a text; the text goes to the picture.
+template <class Write>
+bool RunEncodeStep(CPicture& picture, Write&& write) {
+    std::string error;
+    if (RunCodecStep(error, [&] { return write(error); })) return true;
+    picture.SetLastError(error);
+    return false;
+}
+
 // Runs a header reader that leaves its error text in a picture, as the decoders do; the text goes
 // to error.
 template <class Read>

@@ -399,14 +399,8 @@ public:
     }
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {
-        std::string error;
-        const bool written = RunCodecStep(error, [&] {
-            CHeifWriter writer(m_kind, picture);
-            return writer.Write(file, error);
-        });
-        if (written) return true;
-        picture.SetLastError(error);
-        return false;
+        return RunEncodeStep(picture,
+                             [&](std::string& error) { return CHeifWriter(m_kind, picture).Write(file, error); });
     }
 
 private:

@@ -484,14 +484,8 @@ public:
     }
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {
-        std::string error;
-        const bool written = RunCodecStep(error, [&] {
-            auto writer = std::make_unique<CJpegWriter>(file, picture);
-            return writer->Write(error);
-        });
-        if (written) return true;
-        picture.SetLastError(error);
-        return false;
+        return RunEncodeStep(
+            picture, [&](std::string& error) { return std::make_unique<CJpegWriter>(file, picture)->Write(error); });
     }
 };
 

@@ -540,14 +540,7 @@ public:
     }
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {
-        std::string error;
-        const bool written = RunCodecStep(error, [&] {
-            CPngWriter writer(file, picture);
-            return writer.Write(error);
-        });
-        if (written) return true;
-        picture.SetLastError(error);
-        return false;
+        return RunEncodeStep(picture, [&](std::string& error) { return CPngWriter(file, picture).Write(error); });
     }
 };
 

@@ -840,12 +840,9 @@ public:
     bool CanEncode() const override { return true; }
 
     bool Encode(CKitFile& file, CPicture& picture) const override {
-        std::string error;
         const std::vector<CPicture*> page{&picture};
         CFrameList pages(page);
-        if (RunCodecStep(error, [&] { return WritePages(file, pages, error); })) return true;
-        picture.SetLastError(error);
-        return false;
+        return RunEncodeStep(picture, [&](std::string& error) { return WritePages(file, pages, error); });
     }
 
     bool EncodeFrames(CKitFile& file, CFrameSource& pages, bool, std::string& error) const override {

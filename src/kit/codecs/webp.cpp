@@ -378,14 +378,7 @@ public:
     }
     bool CanEncode() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {
-        std::string error;
-        const bool written = RunCodecStep(error, [&] {
-            CWebpWriter writer(picture);
-            return writer.Write(file, error);
-        });
-        if (written) return true;
-        picture.SetLastError(error);
-        return false;
+        return RunEncodeStep(picture, [&](std::string& error) { return CWebpWriter(picture).Write(file, error); });
     }
 };
 
