@@ -88,10 +88,12 @@ void TurnedCopies(benchmark::State& state) {
     Run(state, [](const CPicture& p, auto& out) { return RotatedCopies(p, out, {3, 25, RGB(40, 40, 100)}).Ok(); });
 }
 
-// In place, on a picture of its own: the recolouring changes what it works on.
+// In place, each time on a fresh copy: once recoloured, a picture has nothing left to match.
 void ChangeAColour(benchmark::State& state) {
-    CPicture picture(Photo());
     for (auto _ : state) {
+        state.PauseTiming();
+        CPicture picture(Photo());
+        state.ResumeTiming();
         std::unique_ptr<CPicture> out;
         if (!ChangeColour(picture, out, {RGB(200, 50, 50), RGB(50, 50, 200), 50}).Ok())
             state.SkipWithError("the effect failed");

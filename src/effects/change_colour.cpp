@@ -21,11 +21,19 @@ public:
         static const CHueTables tables;
         return tables;
     }
-    uint8_t Hue(uint8_t red, uint8_t green, uint8_t blue, uint8_t min) const {
-        if (red == min) return m_red_zero[Index(green - min, blue - min)];
-        if (green == min) return m_green_zero[Index(red - min, blue - min)];
-        return m_blue_zero[Index(red - min, green - min)];
-    }
+    // The hue tables by address, to be copied into the loops that use them: held in registers
+    // there, the compiler need not fetch them again after every store into the picture.
+    struct SView {
+        const uint8_t* red_zero;
+        const uint8_t* green_zero;
+        const uint8_t* blue_zero;
+        uint8_t Hue(uint8_t red, uint8_t green, uint8_t blue, uint8_t min) const {
+            if (red == min) return red_zero[Index(green - min, blue - min)];
+            if (green == min) return green_zero[Index(red - min, blue - min)];
+            return blue_zero[Index(red - min, green - min)];
+        }
+    };
+    SView View() const { return {m_red_zero.data(), m_green_zero.data(), m_blue_zero.data()}; }
     // Lightness in rgbBlue, saturation in rgbGreen, as the kit gives them.
     RGBQUAD SaturationLightness(uint8_t max, uint8_t min) const { return m_saturation_lightness[Index(max, min)]; }
     static size_t Index(int a, int b) { return size_t(a) << 8 | size_t(b); }
@@ -63,19 +71,21 @@ CEffectResult ChangeColour(CPicture& source, std::unique_ptr<CPicture>& output, 
             const RGBQUAD sl = tables.SaturationLightness(uint8_t(max), uint8_t(min));
             changed[CHueTables::Index(max, min)] = CPicture::HSLtoRGB(RGBQUAD{sl.rgbBlue, sl.rgbGreen, toHue, 0});
         }
-    auto inRange = [&](int hue) { return std::abs(hue - fromHue) < settings.tolerance; };
-
     // Each pixel is read before it is written, and only by its own row's band.
     CPixelWriter pixels(source);
     const uint32_t width = pixels.Width();
-    ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
+    const CHueTables::SView hues = tables.View();
+    const int tolerance = settings.tolerance;
+    ParallelRows(pixels.Height(), [&pixels, &changed, hues, fromHue, tolerance, width](uint32_t begin, uint32_t end) {
+        const RGBQUAD* const changedBy = changed.data();
+        auto inRange = [&](int hue) { return std::abs(hue - fromHue) < tolerance; };
         for (uint32_t y = begin; y < end; ++y) {
             if (pixels.IsDirect()) {
                 uint8_t* p = pixels.RowBgr(y);
                 for (uint32_t x = 0; x < width; ++x, p += 3) {
                     const uint8_t max = std::max({p[0], p[1], p[2]}), min = std::min({p[0], p[1], p[2]});
-                    if (!inRange(tables.Hue(p[2], p[1], p[0], min))) continue;
-                    const RGBQUAD c = changed[CHueTables::Index(max, min)];
+                    if (!inRange(hues.Hue(p[2], p[1], p[0], min))) continue;
+                    const RGBQUAD c = changedBy[CHueTables::Index(max, min)];
                     p[0] = c.rgbBlue;
                     p[1] = c.rgbGreen;
                     p[2] = c.rgbRed;
@@ -87,8 +97,8 @@ CEffectResult ChangeColour(CPicture& source, std::unique_ptr<CPicture>& output, 
                 const RGBQUAD c = pixels.Get(x, y);
                 const uint8_t max = std::max({c.rgbRed, c.rgbGreen, c.rgbBlue});
                 const uint8_t min = std::min({c.rgbRed, c.rgbGreen, c.rgbBlue});
-                if (inRange(tables.Hue(c.rgbRed, c.rgbGreen, c.rgbBlue, min)))
-                    pixels.Set(x, y, changed[CHueTables::Index(max, min)]);
+                if (inRange(hues.Hue(c.rgbRed, c.rgbGreen, c.rgbBlue, min)))
+                    pixels.Set(x, y, changedBy[CHueTables::Index(max, min)]);
             }
         }
     });
