@@ -1,53 +1,101 @@
 #include "effects/shapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "kit/parallel.h"
 
 namespace {
 
-// A source column that marks a canvas pixel no step writes.
-constexpr int64_t kNotWritten = INT64_MIN;
-
 int64_t Truncate(double v) { return static_cast<int64_t>(v); }
 
-// Copies into canvas rows the source pixels that a row's source columns and rows name: the
-// outside colour where that lies outside the source, nothing where the column is kNotWritten.
-// One per thread.
+// Copies source pixels into canvas rows. The pixels are named by pointers to blue, green, red
+// triples (Source gives them: into the source's rows, its palette or the outside colour), so that
+// bounds and palettes are dealt with where a pixel is named, not again on every copy of it. A null
+// pointer leaves the canvas pixel as it is. One per thread.
 class CRowCopier {
 public:
-    CRowCopier(const CPicture& source, CPicture& canvas)
-        : m_from(source), m_to(canvas), m_direct(m_from.IsDirect() && m_to.IsDirect()) {
-        m_outside = source.GetPixelColor(-1, -1, false);
-        m_outside.rgbReserved = 0;
-        m_outside_bgr[0] = m_outside.rgbBlue;
-        m_outside_bgr[1] = m_outside.rgbGreen;
-        m_outside_bgr[2] = m_outside.rgbRed;
-    }
-
-    void CopyRow(uint32_t y, const int64_t* sourceX, const int64_t* sourceY) {
-        uint8_t* row = m_direct ? m_to.RowBgr(y) : nullptr;
-        for (uint32_t x = 0; x < m_to.Width(); ++x) {
-            const int64_t sx = sourceX[x], sy = sourceY[x];
-            if (sx == kNotWritten) continue;
-            const bool inside = m_from.Contains(sx, sy);
-            if (m_direct) {
-                const uint8_t* pixel = inside ? m_from.RowBgr(uint32_t(sy)) + size_t(sx) * 3 : m_outside_bgr;
-                std::memcpy(row + size_t{x} * 3, pixel, 3);
-            } else {
-                m_to.Set(x, y, inside ? m_from.Get(uint32_t(sx), uint32_t(sy)) : m_outside);
+    CRowCopier(const CPicture& source, CPicture& canvas) : m_source(source), m_from(source), m_to(canvas) {
+        RGBQUAD outside = source.GetPixelColor(-1, -1, false);
+        m_outside = {outside.rgbBlue, outside.rgbGreen, outside.rgbRed};
+        if (!m_from.IsDirect()) {
+            // Every index a byte can hold, so that a stray one reads black.
+            m_palette.resize(256 * 3);
+            for (uint32_t i = 0; i < std::min(source.GetNumColors(), 256u); ++i) {
+                const RGBQUAD c = source.GetPaletteColor(uint8_t(i));
+                m_palette[i * 3] = c.rgbBlue;
+                m_palette[i * 3 + 1] = c.rgbGreen;
+                m_palette[i * 3 + 2] = c.rgbRed;
             }
         }
     }
 
+    // Also asks for the pixel to be fetched into the cache: rows are copied after they are all named,
+    // and the pixels of a row lie along a curve through the source, which no hardware foresees.
+    const uint8_t* Source(int64_t x, int64_t y) const {
+        if (!m_from.Contains(x, y)) return m_outside.data();
+        if (m_from.IsDirect()) {
+            const uint8_t* pixel = m_from.RowBgr(uint32_t(y)) + size_t(x) * 3;
+            __builtin_prefetch(pixel);
+            return pixel;
+        }
+        return m_palette.data() + size_t{m_source.GetPixelIndex(uint32_t(x), uint32_t(y))} * 3;
+    }
+
+    void CopyRow(uint32_t y, const uint8_t* const* pixels) {
+        const uint32_t width = m_to.Width();
+        if (!m_to.IsDirect()) {
+            for (uint32_t x = 0; x < width; ++x)
+                if (const uint8_t* p = pixels[x]) m_to.Set(x, y, RGBQUAD{p[0], p[1], p[2], 0});
+            return;
+        }
+        uint8_t* row = m_to.RowBgr(y);
+        for (uint32_t x = 0; x < width; ++x)
+            if (const uint8_t* p = pixels[x]) std::memcpy(row + size_t{x} * 3, p, 3);
+    }
+
 private:
+    const CPicture& m_source;
     CPixelReader m_from;
     CPixelWriter m_to;
-    bool m_direct;
-    RGBQUAD m_outside;
-    uint8_t m_outside_bgr[3];
+    std::array<uint8_t, 3> m_outside{};
+    std::vector<uint8_t> m_palette;
+};
+
+// SquareToDisc of the points ((x − cx) · aspect, dy) for x = 0 .. count − 1, with the column
+// across it divided by the aspect: the same sums, without a branch, in fixed-length runs that
+// the compiler turns into vector instructions (most of a squeeze's arithmetic).
+class CDiscRow {
+public:
+    static constexpr uint32_t kRun = 64;
+    void Compute(uint32_t count, float dy, float cx, float aspect) {
+        m_across.resize((count + kRun - 1) / kRun * kRun);
+        m_down.resize(m_across.size());
+        const double y = dy, absY = std::fabs(y);
+        for (uint32_t run = 0; run < count; run += kRun) {
+            double* __restrict across = m_across.data() + run;
+            double* __restrict down = m_down.data() + run;
+            for (uint32_t i = 0; i < kRun; ++i) {
+                const double x = (static_cast<float>(static_cast<int32_t>(run + i)) - cx) * aspect;
+                const double r = std::sqrt(x * x + y * y), absX = std::fabs(x);
+                // |r / x| or |r / y|, whichever the larger of |x| and |y| divides (|y| on a tie); at
+                // the centre r is 0 and so is k.
+                const double larger = absY < absX ? absX : absY;
+                const double k = r / (larger == 0 ? 1.0 : larger);
+                const auto a = static_cast<float>(x * k), b = static_cast<float>(y * k);
+                across[i] = double{a} / aspect;
+                down[i] = b;
+            }
+        }
+    }
+    double Across(uint32_t x) const { return m_across[x]; }
+    double Down(uint32_t x) const { return m_down[x]; }
+
+private:
+    std::vector<double> m_across, m_down;
 };
 
 // The squeeze shared by the oval (aspect = H / W) and the circle (aspect 1): canvas pixel (x, y)
@@ -57,29 +105,30 @@ private:
 void SqueezeIntoDisc(const CPicture& source, CPicture& canvas, float cx, float cy, float aspect) {
     const uint32_t width = canvas.GetWidth(), height = canvas.GetHeight();
     const auto upperHalf = static_cast<uint32_t>(std::min<double>(std::floor(cy) + 1, height));
-    CRowCopier copier(source, canvas);
+    uint32_t leftHalf = 0;
+    while (leftHalf < width && static_cast<float>(leftHalf) <= cx) ++leftHalf;
     ParallelRows(upperHalf, [&](uint32_t begin, uint32_t end) {
-        std::vector<int64_t> sourceX(width), sourceY(width), mirroredY(width);
+        CRowCopier copier(source, canvas);
+        CDiscRow disc;
+        std::vector<const uint8_t*> upper(width), lower(width);
         for (uint32_t y = begin; y < end; ++y) {
-            const float dy = static_cast<float>(y) - cy;
-            for (uint32_t x = 0; x < width && static_cast<float>(x) <= cx; ++x) {
-                const SDiscPoint p = SquareToDisc((static_cast<float>(x) - cx) * aspect, dy);
-                const double across = double{p.a} / aspect;
-                const int64_t sy = Truncate(double{p.b} + cy), mirrored = Truncate(-double{p.b} + cy);
-                sourceX[x] = Truncate(across + cx);
-                sourceY[x] = sy;
-                mirroredY[x] = mirrored;
+            disc.Compute(leftHalf, static_cast<float>(y) - cy, cx, aspect);
+            for (uint32_t x = 0; x < leftHalf; ++x) {
+                const double across = disc.Across(x), down = disc.Down(x);
+                const int64_t sy = Truncate(down + cy), mirrored = Truncate(-down + cy);
+                const int64_t sx = Truncate(across + cx);
+                upper[x] = copier.Source(sx, sy);
+                lower[x] = copier.Source(sx, mirrored);
                 const double opposite = 2 * double{cx} - x;
                 if (opposite < width && opposite != x) {
-                    sourceX[size_t(opposite)] = Truncate(-across + cx);
-                    sourceY[size_t(opposite)] = sy;
-                    mirroredY[size_t(opposite)] = mirrored;
+                    const int64_t oppositeX = Truncate(-across + cx);
+                    upper[size_t(opposite)] = copier.Source(oppositeX, sy);
+                    lower[size_t(opposite)] = copier.Source(oppositeX, mirrored);
                 }
             }
-            copier.CopyRow(y, sourceX.data(), sourceY.data());
+            copier.CopyRow(y, upper.data());
             const double mirrorRow = 2 * double{cy} - y;
-            if (mirrorRow < height && mirrorRow != y)
-                copier.CopyRow(uint32_t(mirrorRow), sourceX.data(), mirroredY.data());
+            if (mirrorRow < height && mirrorRow != y) copier.CopyRow(uint32_t(mirrorRow), lower.data());
         }
     });
 }
@@ -130,22 +179,19 @@ CEffectResult TriangleShape(const CPicture& source, std::unique_ptr<CPicture>& o
     const uint32_t width = source.GetWidth(), height = source.GetHeight();
     const int64_t mid = width / 2;
     const float ratio = static_cast<float>(double(width) / height);
-    CRowCopier copier(source, *canvas);
     ParallelRows(height, [&](uint32_t begin, uint32_t end) {
-        std::vector<int64_t> sourceX(width), sourceY(width);
+        CRowCopier copier(source, *canvas);
+        std::vector<const uint8_t*> pixels(width);
         for (uint32_t y = begin; y < end; ++y) {
-            std::fill(sourceX.begin(), sourceX.end(), kNotWritten);
+            std::fill(pixels.begin(), pixels.end(), nullptr);
             const int64_t span = Truncate(double(height - y) * ratio * 0.5);
             for (int64_t k = 0; k < span; ++k) {
                 const auto shift =
                     static_cast<int64_t>(static_cast<float>(k) * static_cast<float>(mid) / static_cast<float>(span));
                 for (const int64_t x : {mid - k, mid + k})
-                    if (x >= 0 && x < width) {
-                        sourceX[size_t(x)] = x < mid ? mid - shift : mid + shift;
-                        sourceY[size_t(x)] = y;
-                    }
+                    if (x >= 0 && x < width) pixels[size_t(x)] = copier.Source(x < mid ? mid - shift : mid + shift, y);
             }
-            copier.CopyRow(y, sourceX.data(), sourceY.data());
+            copier.CopyRow(y, pixels.data());
         }
     });
     output = std::move(canvas);
