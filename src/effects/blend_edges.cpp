@@ -72,6 +72,7 @@ public:
           m_h(m_canvas.Height()),
           m_s(size),
           m_colour(background.Colour()),
+          m_colour_bgr{m_colour.rgbBlue, m_colour.rgbGreen, m_colour.rgbRed},
           m_usePicture(background.UsesPicture()) {}
 
     // The band x < s, x > W − s, y < s or y > H − s takes the tiled picture.
@@ -99,9 +100,20 @@ private:
     // point toward the other axis' edges.
     int64_t Depth(int64_t v, int64_t length) const { return v < m_s ? v : (v > length - m_s ? length - v : m_s); }
 
-    double ScaledDraw() const {
-        return static_cast<double>(NextRandom()) * static_cast<double>(kDrawScale) *
+    double Scaled(int draw) const {
+        return static_cast<double>(draw) * static_cast<double>(kDrawScale) *
                static_cast<double>(static_cast<float>(m_s));
+    }
+    double ScaledDraw() const { return Scaled(NextRandom()); }
+    // For each depth v from 0 to deepest, the largest draw whose scaled value is at most v (-1 where
+    // none is): comparing draws with it spares the arithmetic per pixel.
+    std::vector<int> KeepLimits(int64_t deepest) const {
+        std::vector<int> limit(static_cast<size_t>(deepest) + 1, -1);
+        for (int draw = 0; draw <= kRandomMax; ++draw)
+            if (const double v = std::ceil(Scaled(draw)); v <= static_cast<double>(deepest))
+                limit[static_cast<size_t>(v)] = draw;
+        for (size_t v = 1; v < limit.size(); ++v) limit[v] = std::max(limit[v], limit[v - 1]);
+        return limit;
     }
     // A depth for the jagged edge: within s div 3 of the one before unless that was 0.
     int64_t DrawDepth() {
@@ -127,23 +139,47 @@ private:
         }
         return *entry;
     }
-    void FadeAt(int64_t x, int64_t y, int64_t w) {
+    void FadeAt(int64_t x, int64_t y, const std::array<uint8_t, 512>& t) {
         if (!m_canvas.Contains(x, y)) return;
         const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-        const auto& t = FadeTable(w);
-        const RGBQUAD p = m_original.Get(ux, uy), b = Background(ux, uy);
-        m_canvas.Set(ux, uy,
-                     RGBQUAD{static_cast<uint8_t>(t[p.rgbBlue] + t[256 + b.rgbBlue]),
-                             static_cast<uint8_t>(t[p.rgbGreen] + t[256 + b.rgbGreen]),
-                             static_cast<uint8_t>(t[p.rgbRed] + t[256 + b.rgbRed]), 0});
+        if (!m_canvas.IsDirect()) {
+            const RGBQUAD p = m_original.Get(ux, uy), b = Background(ux, uy);
+            m_canvas.Set(ux, uy,
+                         RGBQUAD{static_cast<uint8_t>(t[p.rgbBlue] + t[256 + b.rgbBlue]),
+                                 static_cast<uint8_t>(t[p.rgbGreen] + t[256 + b.rgbGreen]),
+                                 static_cast<uint8_t>(t[p.rgbRed] + t[256 + b.rgbRed]), 0});
+            return;
+        }
+        uint8_t* target = m_canvas.RowBgr(uy) + size_t{ux} * 3;
+        const uint8_t* p = m_original.At(ux, uy);
+        const uint8_t* b = m_usePicture ? target : m_colour_bgr.data();
+        const uint8_t blue = static_cast<uint8_t>(t[p[0]] + t[256 + b[0]]);
+        const uint8_t green = static_cast<uint8_t>(t[p[1]] + t[256 + b[1]]);
+        const uint8_t red = static_cast<uint8_t>(t[p[2]] + t[256 + b[2]]);
+        target[0] = blue;
+        target[1] = green;
+        target[2] = red;
     }
 
-    // A pixel of the random pattern: the picture when kept, else the colour (the tiled picture stays).
-    void Speckle(int64_t x, int64_t y, bool keep) {
+    // A pixel of the random pattern: the picture when kept (if restore, else the pixel stays), else
+    // the colour (the tiled picture stays). Whether a pixel is kept is a coin toss, so 24-bit pixels
+    // choose what to copy without a branch.
+    void Speckle(int64_t x, int64_t y, bool keep, bool restore = true) {
         if (!m_canvas.Contains(x, y)) return;
         const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
-        if (keep) m_canvas.Set(ux, uy, m_original.Get(ux, uy));
-        else if (!m_usePicture) m_canvas.Set(ux, uy, m_colour);
+        if (!m_canvas.IsDirect()) {
+            if (keep && restore) m_canvas.Set(ux, uy, m_original.Get(ux, uy));
+            else if (!keep && !m_usePicture) m_canvas.Set(ux, uy, m_colour);
+            return;
+        }
+        uint8_t* target = m_canvas.RowBgr(uy) + size_t{ux} * 3;
+        const uint8_t* kept = restore ? m_original.At(ux, uy) : target;
+        const uint8_t* dropped = m_usePicture ? target : m_colour_bgr.data();
+        const uint8_t* from = keep ? kept : dropped;
+        const uint8_t blue = from[0], green = from[1], red = from[2];
+        target[0] = blue;
+        target[1] = green;
+        target[2] = red;
     }
 
     // Columns first to end - 1 of row y: the colour (unless the tiled picture stays) or the picture.
@@ -166,6 +202,7 @@ private:
     CPixelWriter m_canvas;
     const int64_t m_w, m_h, m_s;
     const RGBQUAD m_colour;
+    const std::array<uint8_t, 3> m_colour_bgr;
     const bool m_usePicture;
     int64_t m_prev = 0;
     std::vector<std::unique_ptr<std::array<uint8_t, 512>>> m_fade;
@@ -176,8 +213,9 @@ void CEdgeBlender::Fade() {
         // Past x = W both the pixel and its far twin fall outside.
         const int64_t last = std::min(Depth(y, m_h), m_w);
         for (int64_t x = 0; x <= last; ++x) {
-            FadeAt(x, y, x);
-            if (x >= 1) FadeAt(m_w - x, y, x);
+            const auto& table = FadeTable(x);
+            FadeAt(x, y, table);
+            if (x >= 1) FadeAt(m_w - x, y, table);
         }
     }
     // Column by column; every column is independent of the others, so the columns advance
@@ -189,42 +227,53 @@ void CEdgeBlender::Fade() {
         deepest = std::max(deepest, depth[static_cast<size_t>(x)]);
     }
     for (int64_t y = 0; y <= deepest; ++y) {
+        const auto& table = FadeTable(y);
         for (int64_t x = 0; x < m_w; ++x)
-            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, y, y);
+            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, y, table);
         if (y == 0) continue;
         for (int64_t x = 0; x < m_w; ++x)
-            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, m_h - y, y);
+            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, m_h - y, table);
     }
 }
 
 void CEdgeBlender::RandomPattern() {
     // Draws for pixels that cannot land in the picture are skipped, not made.
-    const int64_t lastX = std::min(m_s - 1, m_w);
+    const int64_t lastX = std::min(m_s - 1, m_w), lastY = std::min(m_s - 1, m_h);
+    const std::vector<int> limit = KeepLimits(std::max<int64_t>({lastX, lastY, 0}));
     const auto skippedX = static_cast<uint64_t>(std::max<int64_t>(0, m_s - 1 - lastX)) * 2;
+    std::vector<int> draws(static_cast<size_t>(std::max<int64_t>({lastX, lastY, 0})) * 2);
     for (int64_t y = 0; y < m_h; ++y) {
+        NextRandoms(draws.data(), static_cast<size_t>(std::max<int64_t>(lastX, 0)) * 2);
         for (int64_t x = 1; x <= lastX; ++x) {
-            Speckle(x, y, ScaledDraw() <= static_cast<double>(x));
-            Speckle(m_w - x, y, ScaledDraw() <= static_cast<double>(x));
+            const size_t at = static_cast<size_t>(x - 1) * 2;
+            Speckle(x, y, draws[at] <= limit[static_cast<size_t>(x)]);
+            Speckle(m_w - x, y, draws[at + 1] <= limit[static_cast<size_t>(x)]);
         }
         SkipRandom(skippedX);
     }
-    const int64_t lastY = std::min(m_s - 1, m_h);
+    // Columns are drawn one after the other but applied a block at a time, row by row, so that the
+    // band's rows stay in the cache; no two columns touch the same pixel.
+    if (lastY < 1) return;
+    constexpr int64_t kBlock = 64;
     const auto skippedY = static_cast<uint64_t>(std::max<int64_t>(0, m_s - 1 - lastY)) * 2;
-    for (int64_t x = 0; x < m_w; ++x) {
-        const bool inMiddle = m_s < x && x < m_w - m_s;
-        for (int64_t y = 1; y <= lastY; ++y) {
-            if (ScaledDraw() <= static_cast<double>(y)) {
-                if (inMiddle) Speckle(x, y, true);
-            } else {
-                Speckle(x, y, false);
-            }
-            if (ScaledDraw() <= static_cast<double>(y)) {
-                if (inMiddle) Speckle(x, m_h - y, true);
-            } else {
-                Speckle(x, m_h - y, false);
-            }
+    const auto perColumn = static_cast<size_t>(lastY) * 2;
+    std::vector<uint8_t> keep(perColumn * kBlock);
+    for (int64_t left = 0; left < m_w; left += kBlock) {
+        const int64_t columns = std::min(kBlock, m_w - left);
+        for (int64_t c = 0; c < columns; ++c) {
+            NextRandoms(draws.data(), perColumn);
+            uint8_t* kept = &keep[static_cast<size_t>(c) * perColumn];
+            for (size_t i = 0; i < perColumn; ++i) kept[i] = draws[i] <= limit[i / 2 + 1];
+            SkipRandom(skippedY);
         }
-        SkipRandom(skippedY);
+        for (int64_t y = 1; y <= lastY; ++y)
+            for (int64_t c = 0; c < columns; ++c) {
+                const int64_t x = left + c;
+                const bool inMiddle = m_s < x && x < m_w - m_s;
+                const uint8_t* kept = &keep[static_cast<size_t>(c) * perColumn + static_cast<size_t>(y - 1) * 2];
+                Speckle(x, y, kept[0], inMiddle);
+                Speckle(x, m_h - y, kept[1], inMiddle);
+            }
     }
 }
 

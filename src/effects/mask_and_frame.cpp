@@ -36,10 +36,15 @@ public:
     // Row y of the stretched picture as blue, green, red triples.
     const uint8_t* Row(uint32_t y, std::vector<uint8_t>& rowScratch, std::vector<uint8_t>& stretched) const {
         const uint8_t* row = ReadBgrRow(*m_reader, Nearest(y, m_picture.GetHeight(), m_height), rowScratch);
-        if (m_columns.size() == m_picture.GetWidth()) return row;
-        stretched.resize(m_columns.size() * 3);
-        for (size_t x = 0; x < m_columns.size(); ++x) std::memcpy(&stretched[x * 3], row + size_t{m_columns[x]} * 3, 3);
-        return stretched.data();
+        const size_t width = m_columns.size();
+        if (width == m_picture.GetWidth()) return row;
+        stretched.resize(width * 3);
+        // Through local pointers: stores of bytes could alias the vectors' own fields, which the
+        // compiler would then read again for every pixel.
+        const uint32_t* __restrict columns = m_columns.data();
+        uint8_t* __restrict out = stretched.data();
+        for (size_t x = 0; x < width; ++x) std::memcpy(out + x * 3, row + size_t{columns[x]} * 3, 3);
+        return out;
     }
 
 private:
@@ -84,9 +89,14 @@ public:
             for (size_t i = 0; i < n; ++i) out[i] = Mix(mask[i], picture[i], background[i]);
             return;
         }
-        for (size_t i = 0; i < n; i += 3)
-            for (size_t channel = 0; channel < 3; ++channel)
-                out[i + channel] = m_table[channel][size_t{mask[i + channel]} * 256 + picture[i + channel]];
+        const uint8_t* __restrict blue = m_table[0].data();
+        const uint8_t* __restrict green = m_table[1].data();
+        const uint8_t* __restrict red = m_table[2].data();
+        for (size_t i = 0; i < n; i += 3) {
+            out[i] = blue[size_t{mask[i]} * 256 + picture[i]];
+            out[i + 1] = green[size_t{mask[i + 1]} * 256 + picture[i + 1]];
+            out[i + 2] = red[size_t{mask[i + 2]} * 256 + picture[i + 2]];
+        }
     }
 
 private:

@@ -11,13 +11,26 @@ constexpr uint64_t kIncrement = 1442695040888963407ull;
 uint64_t g_random_state = 1;
 std::optional<uint32_t> g_fixed_seed;
 
+uint64_t Step(uint64_t state) { return state * kMultiplier + kIncrement; }
+int Draw(uint64_t state) { return static_cast<int>(state >> 49); }
+
 }  // namespace
 
 void SeedRandom(uint32_t seed) { g_random_state = seed; }
 
 int NextRandom() {
-    g_random_state = g_random_state * kMultiplier + kIncrement;
-    return static_cast<int>(g_random_state >> 49);
+    g_random_state = Step(g_random_state);
+    return Draw(g_random_state);
+}
+
+// In a local, so that the state is not stored back after every draw.
+void NextRandoms(int* draws, size_t count) {
+    uint64_t state = g_random_state;
+    for (size_t i = 0; i < count; ++i) {
+        state = Step(state);
+        draws[i] = Draw(state);
+    }
+    g_random_state = state;
 }
 
 void SkipRandom(uint64_t count) {

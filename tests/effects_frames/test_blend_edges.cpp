@@ -1,4 +1,5 @@
 // Blend edges: fade, random pattern and jagged edge.
+#include <algorithm>
 #include <vector>
 
 #include "effects/random.h"
@@ -107,6 +108,53 @@ TEST_F(BlendEdgesTest, RandomPatternThinsOutTowardThePicture) {
         EXPECT_EQ(PixelAt(*out, s, y), kWhite);
     }
     for (long x = s; x <= 200 - s; ++x) EXPECT_EQ(PixelAt(*out, x, 0), kWhite);
+}
+
+// The random pattern drawn the plain way, one draw and one pixel at a time in the order the draws
+// are made; the effect batches its draws and applies the columns in blocks.
+CPicture DrawByDrawRandomPattern(const CPicture& source, int64_t s, RGBQUAD colour) {
+    CPicture out(source);
+    SeedRandom(77);
+    const int64_t w = source.GetWidth(), h = source.GetHeight();
+    auto kept = [&](int64_t depth) {
+        return double(NextRandom()) * double(1.0f / 32767.0f) * double(float(s)) <= double(depth);
+    };
+    auto speckle = [&](int64_t x, int64_t y, bool keep) {
+        if (x >= 0 && y >= 0 && x < w && y < h) out.SetPixelColor(x, y, keep ? source.GetPixelColor(x, y) : colour);
+    };
+    const int64_t lastX = std::min(s - 1, w), lastY = std::min(s - 1, h);
+    for (int64_t y = 0; y < h; ++y) {
+        for (int64_t x = 1; x <= lastX; ++x) {
+            speckle(x, y, kept(x));
+            speckle(w - x, y, kept(x));
+        }
+        SkipRandom(uint64_t(std::max<int64_t>(0, s - 1 - lastX)) * 2);
+    }
+    for (int64_t x = 0; x < w; ++x) {
+        const bool inMiddle = s < x && x < w - s;
+        for (int64_t y = 1; y <= lastY; ++y)
+            for (const int64_t row : {y, h - y}) {
+                if (!kept(y)) speckle(x, row, false);
+                else if (inMiddle) speckle(x, row, true);
+            }
+        SkipRandom(uint64_t(std::max<int64_t>(0, s - 1 - lastY)) * 2);
+    }
+    return out;
+}
+
+TEST_F(BlendEdgesTest, RandomPatternMatchesTheDrawByDrawPattern) {
+    // Wide and narrow bands, bands past half the picture (pixels drawn twice) and past its size
+    // (draws skipped), and more columns than one block.
+    const struct {
+        uint32_t w, h;
+        int s;
+    } cases[] = {{150, 90, 12}, {40, 30, 25}, {20, 70, 33}, {9, 9, 40}, {131, 5, 3}};
+    for (const auto& c : cases) {
+        const CPicture source = PatternPicture(c.w, c.h);
+        const auto out = Blend(source, c.s, BLEND_RANDOM_PATTERN, RGB(1, 2, 3));
+        EXPECT_TRUE(SameColours(*out, DrawByDrawRandomPattern(source, c.s, Rgb(1, 2, 3))))
+            << c.w << " x " << c.h << ", band " << c.s;
+    }
 }
 
 TEST_F(BlendEdgesTest, JaggedDepthsStayLinked) {
