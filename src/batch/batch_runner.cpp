@@ -403,5 +403,7 @@ uint32_t StepSeed(uint32_t seed, size_t input, size_t step) {
 
 int RunBatch(const SBatchOptions& options, const CSettings& settings) {
     SetMaxPixels(options.maxPixels.value_or(PixelLimitOf(settings)));
+    // Each step of a chain makes a new picture about as large as the one it replaces.
+    const CPixelBufferReuse reuse;
     return CBatch(options, settings).Run();
 }

@@ -83,30 +83,26 @@ constexpr long kComputeShare = 90;
 // the progress instead of keeping it at 0 for most of a large picture's run.
 template <class RowFunction>
 bool FilterRows(CPicture& picture, uint32_t channels, long size, RowFunction&& rowFunction) {
-    const uint32_t height = picture.GetHeight();
-    const size_t stride = picture.GetEffWidth();
-    const size_t used = size_t{picture.GetWidth()} * channels;
-    const auto result = std::make_unique_for_overwrite<uint8_t[]>(stride * height);
+    CPicture result;
+    if (!result.Create(picture.GetWidth(), picture.GetHeight(), picture.GetBpp(), picture.GetType(),
+                       KFill::Overwritten)) {
+        picture.SetLastError(result.GetLastError());
+        return false;
+    }
     const auto pad = static_cast<uint32_t>(size / 2);
-    const bool done = ParallelRows(height,
+    const bool done = ParallelRows(picture.GetHeight(),
                                    [&](uint32_t begin, uint32_t end) {
                                        CPaddedRows rows(picture, channels, pad, static_cast<uint32_t>(size));
                                        SRowScratch scratch;
                                        for (uint32_t y = begin; y < end; ++y)
-                                           rowFunction(long(y), rows, &result[stride * y], scratch);
+                                           rowFunction(long(y), rows, result.GetBits(y), scratch);
                                    },
                                    &picture, {0, kComputeShare});
     if (!done) return Cancelled(picture);
-    ParallelRows(
-        height,
-        [&](uint32_t begin, uint32_t end) {
-            for (uint32_t y = begin; y < end; ++y) {
-                uint8_t* row = picture.GetBits(y);
-                std::memcpy(row, &result[stride * y], used);
-                std::memset(row + used, 0, stride - used);  // row padding stays clear
-            }
-        },
-        nullptr);
+    // Only the pixels change hands; alpha, selection and palette stay.
+    CPicture::SPlanes planes = picture.TakePlanes();
+    planes.pixels = std::move(result.TakePlanes().pixels);
+    picture.RestorePlanes(std::move(planes));
     picture.SetProgress(100);
     return true;
 }

@@ -72,7 +72,7 @@ bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, int type, K
     }
     // A writer fills the pixels, not the padding after them; a new mapping already reads 0 there.
     const size_t usedBytes = (size_t{width} * rounded + 7) / 8;
-    if (fill == KFill::Overwritten && !m_pixels.IsMapped() && usedBytes < effWidth)
+    if (fill == KFill::Overwritten && !m_pixels.ReadsAsZero() && usedBytes < effWidth)
         for (uint32_t y = 0; y < height; ++y)
             std::memset(m_pixels.Data() + size_t{y} * effWidth + usedBytes, 0, effWidth - usedBytes);
     m_palette.assign(rounded <= 8 ? (size_t{1} << rounded) : 0, RGBQUAD{});

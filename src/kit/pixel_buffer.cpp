@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <tuple>
 #include <utility>
+#include <vector>
 
 #include "kit/parallel.h"
 
@@ -42,6 +45,56 @@ std::pair<uint8_t*, size_t> MapAligned(size_t size) {
     return {aligned, length};
 }
 
+// Mappings given back while a CPixelBufferReuse lives, kept for the next buffers that their writers
+// overwrite whole. A few at most, so that memory stays bounded.
+class CMappingPool {
+public:
+    static CMappingPool& Get() {
+        static CMappingPool pool;
+        return pool;
+    }
+    void AddUser() {
+        const std::lock_guard lock(m_mutex);
+        ++m_users;
+    }
+    void RemoveUser() {
+        std::vector<SMapping> dropped;
+        {
+            const std::lock_guard lock(m_mutex);
+            if (--m_users == 0) dropped.swap(m_kept);
+        }
+        for (const SMapping& mapping : dropped) munmap(mapping.data, mapping.length);
+    }
+    // False when nobody asked for reuse or the pool is full: the caller unmaps it.
+    bool Keep(uint8_t* data, size_t length) {
+        const std::lock_guard lock(m_mutex);
+        if (m_users == 0 || m_kept.size() >= kMaxKept) return false;
+        m_kept.push_back({data, length});
+        return true;
+    }
+    // A kept mapping of at least size bytes that does not waste more than half of itself.
+    std::pair<uint8_t*, size_t> Take(size_t size) {
+        const std::lock_guard lock(m_mutex);
+        for (auto it = m_kept.begin(); it != m_kept.end(); ++it)
+            if (it->length >= size && it->length / 2 <= size) {
+                const SMapping mapping = *it;
+                m_kept.erase(it);
+                return {mapping.data, mapping.length};
+            }
+        return {nullptr, 0};
+    }
+
+private:
+    struct SMapping {
+        uint8_t* data;
+        size_t length;
+    };
+    static constexpr size_t kMaxKept = 2;
+    std::mutex m_mutex;
+    int m_users = 0;
+    std::vector<SMapping> m_kept;
+};
+
 }  // namespace
 
 CPixelBuffer& CPixelBuffer::operator=(CPixelBuffer&& other) noexcept {
@@ -56,13 +109,17 @@ bool CPixelBuffer::Allocate(size_t size, KFill fill) {
     Release();
     if (size == 0) return true;
     if (size >= kMappedFrom) {
-        const auto [data, mapped] = MapAligned(size);
+        auto [data, mapped] =
+            fill == KFill::Overwritten ? CMappingPool::Get().Take(size) : std::pair<uint8_t*, size_t>{};
+        m_reads_as_zero = !data;
+        if (!data) std::tie(data, mapped) = MapAligned(size);
         if (!data) return false;
         m_data = data;
         m_mapped = mapped;
     } else {
         m_data = static_cast<uint8_t*>(fill == KFill::Zeroed ? std::calloc(size, 1) : std::malloc(size));
         if (!m_data) return false;
+        m_reads_as_zero = fill == KFill::Zeroed;
     }
     m_size = size;
     return true;
@@ -95,14 +152,23 @@ void CPixelBuffer::Truncate(size_t size) {
 }
 
 void CPixelBuffer::Release() {
-    if (m_mapped) munmap(m_data, m_mapped);
-    else std::free(m_data);
+    if (m_mapped) {
+        if (!CMappingPool::Get().Keep(m_data, m_mapped)) munmap(m_data, m_mapped);
+    } else {
+        std::free(m_data);
+    }
     m_data = nullptr;
     m_size = m_mapped = 0;
+    m_reads_as_zero = false;
 }
 
 void CPixelBuffer::Swap(CPixelBuffer& other) noexcept {
     std::swap(m_data, other.m_data);
     std::swap(m_size, other.m_size);
     std::swap(m_mapped, other.m_mapped);
+    std::swap(m_reads_as_zero, other.m_reads_as_zero);
 }
+
+CPixelBufferReuse::CPixelBufferReuse() { CMappingPool::Get().AddUser(); }
+
+CPixelBufferReuse::~CPixelBufferReuse() { CMappingPool::Get().RemoveUser(); }

@@ -181,8 +181,36 @@ size_t DirtyPadding(const CPicture& picture) {
 
 }  // namespace
 
+TEST(PixelBuffer, ReuseHandsBackMappingsOnlyForBuffersToBeOverwritten) {
+    constexpr size_t kLarge = size_t{8} << 20;
+    {
+        const CPixelBufferReuse reuse;
+        CPixelBuffer first;
+        ASSERT_TRUE(first.Allocate(kLarge, KFill::Overwritten));
+        EXPECT_TRUE(first.ReadsAsZero()) << "fresh from the kernel";
+        const uint8_t* kept = first.Data();
+        std::memset(first.Data(), 0xAB, kLarge);
+        first.Release();
+
+        CPixelBuffer zeroed, quarter, again;
+        ASSERT_TRUE(zeroed.Allocate(kLarge, KFill::Zeroed));
+        EXPECT_NE(zeroed.Data(), kept);
+        EXPECT_EQ(std::count(zeroed.Data(), zeroed.Data() + kLarge, 0), static_cast<std::ptrdiff_t>(kLarge));
+        ASSERT_TRUE(quarter.Allocate(kLarge / 4, KFill::Overwritten));
+        EXPECT_NE(quarter.Data(), kept) << "would leave most of the kept mapping unused";
+        ASSERT_TRUE(again.Allocate(kLarge - 4096, KFill::Overwritten));
+        EXPECT_EQ(again.Data(), kept);
+        EXPECT_FALSE(again.ReadsAsZero());
+    }
+    CPixelBuffer afterwards;
+    ASSERT_TRUE(afterwards.Allocate(kLarge, KFill::Overwritten));
+    EXPECT_TRUE(afterwards.ReadsAsZero()) << "nothing is kept once reuse ends";
+}
+
 TEST(Picture, PicturesToBeOverwrittenStillHaveCleanRowPadding) {
-    // Small buffers come from the heap, where a freed picture's bytes linger; large ones are mapped.
+    // Small buffers come from the heap, where a freed picture's bytes linger; large ones are mapped,
+    // and while reuse is on they come back with the bytes of the picture that had them.
+    const CPixelBufferReuse reuse;
     for (const uint32_t width : {101u, 1999u}) {
         for (int round = 0; round < 3; ++round) {
             {
