@@ -33,9 +33,30 @@ public:
         return CEffectResult::Done();
     }
     int Type() const { return m_picture.GetType(); }
-    // Row y of the stretched picture as blue, green, red triples.
-    const uint8_t* Row(uint32_t y, std::vector<uint8_t>& rowScratch, std::vector<uint8_t>& stretched) const {
-        const uint8_t* row = ReadBgrRow(*m_reader, Nearest(y, m_picture.GetHeight(), m_height), rowScratch);
+
+    // One thread's rows: a stretched picture repeats each of its rows over several of the source's,
+    // so the last one stretched is kept for the rows after it.
+    class CRows {
+    public:
+        explicit CRows(const CStretchedPicture& picture) : m_picture(picture) {}
+        // Row y of the stretched picture as blue, green, red triples.
+        const uint8_t* Row(uint32_t y) {
+            const uint32_t from = Nearest(y, m_picture.m_picture.GetHeight(), m_picture.m_height);
+            if (m_row && from == m_from) return m_row;
+            m_from = from;
+            m_row = m_picture.Stretch(ReadBgrRow(*m_picture.m_reader, from, m_read), m_stretched);
+            return m_row;
+        }
+
+    private:
+        const CStretchedPicture& m_picture;
+        std::vector<uint8_t> m_read, m_stretched;
+        const uint8_t* m_row = nullptr;
+        uint32_t m_from = 0;
+    };
+
+private:
+    const uint8_t* Stretch(const uint8_t* row, std::vector<uint8_t>& stretched) const {
         const size_t width = m_columns.size();
         if (width == m_picture.GetWidth()) return row;
         stretched.resize(width * 3);
@@ -46,8 +67,6 @@ public:
         for (size_t x = 0; x < width; ++x) std::memcpy(out + x * 3, row + size_t{columns[x]} * 3, 3);
         return out;
     }
-
-private:
     static uint32_t Nearest(uint32_t i, uint32_t size, uint32_t stretchedSize) {
         return static_cast<uint32_t>(uint64_t{i} * size / stretchedSize);
     }
@@ -124,10 +143,11 @@ CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, con
     const uint32_t w = pixels.Width();
     ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
-        std::vector<uint8_t> sourceScratch, maskScratch, maskRow, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
+        CStretchedPicture::CRows maskRows(mask);
+        std::vector<uint8_t> sourceScratch, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
         for (uint32_t y = begin; y < end; ++y) {
             if (background.UsesPicture()) background.ReadBgr(0, y, w, backRow.data());
-            mixer.MixRow(mask.Row(y, maskScratch, maskRow), ReadBgrRow(pixels, y, sourceScratch),
+            mixer.MixRow(maskRows.Row(y), ReadBgrRow(pixels, y, sourceScratch),
                          backRow.empty() ? nullptr : backRow.data(), result.Begin(y), w);
             result.Commit();
         }
@@ -147,10 +167,11 @@ CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, 
     const uint8_t windowLevel = frame.Type() == FORMAT_JPG ? kLossyWindowLevel : 0;
     ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
-        std::vector<uint8_t> sourceScratch, frameScratch, frameRow;
+        CStretchedPicture::CRows frameRows(frame);
+        std::vector<uint8_t> sourceScratch;
         for (uint32_t y = begin; y < end; ++y) {
             const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
-            const uint8_t* window = frame.Row(y, frameScratch, frameRow);
+            const uint8_t* window = frameRows.Row(y);
             uint8_t* out = result.Begin(y);
             // Black frame pixels are the window onto the picture.
             for (size_t i = 0; i < n; i += 3) {
