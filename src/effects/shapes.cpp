@@ -66,28 +66,22 @@ private:
 };
 
 // SquareToDisc of the points ((x − cx) · aspect, dy) for x = 0 .. count − 1, with the column
-// across it divided by the aspect: the same sums, without a branch, in fixed-length runs that
-// the compiler turns into vector instructions (most of a squeeze's arithmetic).
+// across it divided by the aspect, in fixed-length runs that the compiler turns into vector
+// instructions (most of a squeeze's arithmetic).
 class CDiscRow {
 public:
     static constexpr uint32_t kRun = 64;
     void Compute(uint32_t count, float dy, float cx, float aspect) {
         m_across.resize((count + kRun - 1) / kRun * kRun);
         m_down.resize(m_across.size());
-        const double y = dy, absY = std::fabs(y);
         for (uint32_t run = 0; run < count; run += kRun) {
             double* __restrict across = m_across.data() + run;
             double* __restrict down = m_down.data() + run;
             for (uint32_t i = 0; i < kRun; ++i) {
-                const double x = (static_cast<float>(static_cast<int32_t>(run + i)) - cx) * aspect;
-                const double r = std::sqrt(x * x + y * y), absX = std::fabs(x);
-                // |r / x| or |r / y|, whichever the larger of |x| and |y| divides (|y| on a tie); at
-                // the centre r is 0 and so is k.
-                const double larger = absY < absX ? absX : absY;
-                const double k = r / (larger == 0 ? 1.0 : larger);
-                const auto a = static_cast<float>(x * k), b = static_cast<float>(y * k);
-                across[i] = double{a} / aspect;
-                down[i] = b;
+                const SDiscPoint p =
+                    SquareToDisc((static_cast<float>(static_cast<int32_t>(run + i)) - cx) * aspect, dy);
+                across[i] = double{p.a} / aspect;
+                down[i] = p.b;
             }
         }
     }
@@ -137,10 +131,14 @@ uint32_t SmallerSide(const CPicture& picture) { return std::min(picture.GetWidth
 
 }  // namespace
 
+// Without a branch, so that the squeeze's loop over a row turns into vector instructions.
 SDiscPoint SquareToDisc(float x, float y) {
-    if (x == 0 && y == 0) return {};
     const double r = std::sqrt(double{x} * x + double{y} * y);
-    const double k = std::fabs(y) < std::fabs(x) ? std::fabs(r / x) : std::fabs(r / y);
+    // |r / x| or |r / y|, whichever the larger of |x| and |y| divides (|y| on a tie); at the centre r
+    // is 0 and so is k.
+    const double absX = std::fabs(x), absY = std::fabs(y);
+    const double larger = absY < absX ? absX : absY;
+    const double k = r / (larger == 0 ? 1.0 : larger);
     return {static_cast<float>(x * k), static_cast<float>(y * k)};
 }
 

@@ -109,13 +109,13 @@ bool CPixelBuffer::Allocate(size_t size, KFill fill) {
     Release();
     if (size == 0) return true;
     if (size >= kMappedFrom) {
-        auto [data, mapped] =
-            fill == KFill::Overwritten ? CMappingPool::Get().Take(size) : std::pair<uint8_t*, size_t>{};
-        m_reads_as_zero = !data;
-        if (!data) std::tie(data, mapped) = MapAligned(size);
-        if (!data) return false;
-        m_data = data;
-        m_mapped = mapped;
+        std::pair<uint8_t*, size_t> mapping{};
+        if (fill == KFill::Overwritten) mapping = CMappingPool::Get().Take(size);
+        const bool reused = mapping.first != nullptr;
+        if (!reused) mapping = MapAligned(size);
+        if (!mapping.first) return false;
+        std::tie(m_data, m_mapped) = mapping;
+        m_reads_as_zero = !reused;
     } else {
         m_data = static_cast<uint8_t*>(fill == KFill::Zeroed ? std::calloc(size, 1) : std::malloc(size));
         if (!m_data) return false;
