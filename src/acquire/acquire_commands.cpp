@@ -27,9 +27,9 @@ constexpr const char* kCaptureUnavailableText = "Screen capture is not available
 
 const std::vector<SCommandText>& AcquireCommands() {
     static const std::vector<SCommandText> commands = {
-        {ID_EDIT_PASTE, "&Paste\tCtrl+V"}, {ID_DOWNLOAD, "Download from URL ..."},
-        {ID_CAPTURE, "Capture..."},        {ID_SELECT_SOURCE, "Select Source..."},
-        {ID_ACQUIRE, "Acquire..."},
+        {ID_EDIT_PASTE, "&Paste\tCtrl+V"}, {ID_DOWNLOAD, "&Download from URL ..."},
+        {ID_CAPTURE, "&Capture..."},       {ID_SELECT_SOURCE, "S&elect Source..."},
+        {ID_ACQUIRE, "Ac&quire..."},
     };
     return commands;
 }

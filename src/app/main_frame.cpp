@@ -29,6 +29,7 @@
 #include "platform/doc_template.h"
 #include "platform/icon_menu_style.h"
 #include "platform/keyboard_locks.h"
+#include "platform/unsaved_pictures_dialog.h"
 #include "platform/view_base.h"
 #include "tools/histogram_bar.h"
 #include "view/demo_view.h"
@@ -50,9 +51,9 @@ constexpr const char* kHistogramSection = "Histogram Bar";
 
 const std::vector<SCommandText>& FrameCommands() {
     static const std::vector<SCommandText> commands = {
-        {ID_CLOSE_ALL, "Close All"},      {ID_MENU_STYLE_DEFAULT, "Default"}, {ID_MENU_STYLE_XP, "XP"},
-        {ID_FULL_SCREEN, "Full Screen"},  {ID_WINDOW_CASCADE, "&Cascade"},    {ID_WINDOW_TILE, "&Tile"},
-        {ID_VIEW_HISTOGRAM, "Histogram"},
+        {ID_CLOSE_ALL, "Close &All"},      {ID_MENU_STYLE_DEFAULT, "&Default"}, {ID_MENU_STYLE_XP, "&XP"},
+        {ID_FULL_SCREEN, "&Full Screen"},  {ID_WINDOW_CASCADE, "&Cascade"},     {ID_WINDOW_TILE, "&Tile"},
+        {ID_VIEW_HISTOGRAM, "&Histogram"},
     };
     return commands;
 }
@@ -100,7 +101,7 @@ const std::vector<SMenuLayout>& MenuLayout() {
          {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_OUT, ID_VIEW_ZOOM_NORMAL, 0, ID_VIEW_STRETCH, 0, ID_FULL_SCREEN,
           ID_VIEW_HISTOGRAM, 0, ID_OPTIONS},
          {{"&Tools", {ID_TOOL_MOVE, ID_TOOL_SELECT, ID_TOOL_ZOOM, ID_TOOL_TEXT, 0, ID_SET_TRANSPARENCY}, {}},
-          {"Menu Style", {ID_MENU_STYLE_DEFAULT, ID_MENU_STYLE_XP}, {}}}},
+          {"&Menu Style", {ID_MENU_STYLE_DEFAULT, ID_MENU_STYLE_XP}, {}}}},
         {"&Image",
          {ID_MIRROR,
           ID_FLIP,
@@ -123,7 +124,7 @@ const std::vector<SMenuLayout>& MenuLayout() {
           ID_SET_TRANSPARENCY,
           ID_REMOVE_TRANSPARENCY},
          {}},
-        {"F&ilters",
+        {"Fi&lters",
          {ID_LIGHTEN, ID_DARKEN, ID_CONTRAST, ID_GAMMA, 0, ID_ADD_NOISE, ID_MEDIAN, ID_ERODE, ID_DILATE, ID_CONTOUR,
           ID_REPAIR, 0, ID_BLUR, ID_SOFTEN, ID_GAUSSIAN_3X3, ID_GAUSSIAN_5X5, ID_SHARPEN, ID_EDGE, ID_EMBOSS},
          {{"&Histogram",
@@ -139,7 +140,7 @@ const std::vector<SMenuLayout>& MenuLayout() {
          {ID_DROP_SHADOW, ID_SOLID_FRAME, ID_3D_FRAMES, ID_INDENTED_BOX, ID_BLEND_EDGES, 0, ID_IMAGE_MASK,
           ID_PICTURE_FRAME, ID_TEXT_FRAME, ID_BACKGROUND_TEXTURE},
          {}},
-        {"E&ffects",
+        {"Effec&ts",
          {ID_MIRROR_IMAGE, ID_SPLIT_IMAGE, ID_ROTATED_COPIES, ID_CHANGE_COLOUR, 0, ID_OVAL, ID_CIRCLE, ID_SQUARE,
           ID_TRIANGLE, ID_ELLIPSE_TRANSFORM},
          {}},
@@ -507,6 +508,26 @@ std::vector<SDocumentEntry> CMainFrame::OpenDocuments() const {
 }
 
 bool CMainFrame::CloseAllDocuments() {
+    // Several unsaved pictures are asked about once, in a list; one is asked about as its window closes.
+    std::vector<CChildFrame*> unsaved;
+    QStringList titles;
+    for (QMdiSubWindow* window : m_area->subWindowList(QMdiArea::CreationOrder))
+        if (auto* frame = qobject_cast<CChildFrame*>(window); frame && frame->HasUnsavedChanges()) {
+            unsaved.push_back(frame);
+            titles << frame->windowTitle();
+        }
+    if (unsaved.size() > 1) {
+        CUnsavedPicturesDialog dialog(titles, this);
+        const CUnsavedPicturesDialog::CChoice choice = dialog.Ask();
+        if (choice == CUnsavedPicturesDialog::CChoice::Cancel) return false;
+        if (choice == CUnsavedPicturesDialog::CChoice::Save)
+            for (const int chosen : dialog.Chosen()) {
+                // A save given up or failed stops the closing; what was saved stays saved.
+                m_area->setActiveSubWindow(unsaved[static_cast<size_t>(chosen)]);
+                if (!unsaved[static_cast<size_t>(chosen)]->SaveChanges()) return false;
+            }
+        for (CChildFrame* frame : unsaved) frame->Discard();
+    }
     for (QMdiSubWindow* window : m_area->subWindowList())
         if (!window->close()) return false;
     return true;

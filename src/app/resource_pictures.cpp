@@ -1,6 +1,7 @@
 #include "app/resource_pictures.h"
 
 #include <QFile>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -9,6 +10,8 @@
 #include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
+#include "document/file_prompt.h"
+#include "document/format_table.h"
 #include "document/text_format.h"
 #include "kit/picture.h"
 
@@ -23,12 +26,12 @@ struct SResourcePicture {
 };
 
 constexpr SResourcePicture kResourcePictures[] = {
-    {ID_LOAD_BITMAP_RESOURCE, "Load Bitmap Resource", "BITMAP/131", FORMAT_BMP, "BITMAP Resource Image %d"},
-    {ID_LOAD_JPEG_RESOURCE, "Load Jpeg Resource", "JPG/IDR_JPG2", FORMAT_JPG, "JPEG Resource Image %d"},
-    {ID_LOAD_ICON_RESOURCE, "Load Icon Resource", "ICO/135", FORMAT_ICO, "Icon Resource Image %d"},
-    {ID_LOAD_GIF_RESOURCE, "Load Gif Resource", "GIF/136", FORMAT_GIF, "GIF Resource Image %d"},
-    {ID_LOAD_PNG_RESOURCE, "Load Png Resource", "PNG/137", FORMAT_PNG, "PNG Resource Image %d"},
-    {ID_LOAD_TIF_RESOURCE, "Load Tif Resource", "TIF/141", FORMAT_TIF, "TIF Resource Image %d"},
+    {ID_LOAD_BITMAP_RESOURCE, "Load &Bitmap Resource", "BITMAP/131", FORMAT_BMP, "BITMAP Resource Image %d"},
+    {ID_LOAD_JPEG_RESOURCE, "Load &Jpeg Resource", "JPG/IDR_JPG2", FORMAT_JPG, "JPEG Resource Image %d"},
+    {ID_LOAD_ICON_RESOURCE, "Load &Icon Resource", "ICO/135", FORMAT_ICO, "Icon Resource Image %d"},
+    {ID_LOAD_GIF_RESOURCE, "Load &Gif Resource", "GIF/136", FORMAT_GIF, "GIF Resource Image %d"},
+    {ID_LOAD_PNG_RESOURCE, "Load &Png Resource", "PNG/137", FORMAT_PNG, "PNG Resource Image %d"},
+    {ID_LOAD_TIF_RESOURCE, "Load &Tif Resource", "TIF/141", FORMAT_TIF, "TIF Resource Image %d"},
 };
 
 const SResourcePicture* FindResourcePicture(int id) {
@@ -37,13 +40,11 @@ const SResourcePicture* FindResourcePicture(int id) {
     return nullptr;
 }
 
-constexpr const char* kMultiPageText = "Save MultiPageTIFF";
-constexpr const char* kAnimatedText = "Save Animated GIF";
+constexpr const char* kMultiPageText = "&Save MultiPageTIFF";
+constexpr const char* kAnimatedText = "Save &Animated GIF";
 constexpr const char* kMultiPageFile = "multipage.tif";
 constexpr const char* kAnimatedFile = "ani.gif";
-// The message keeps the name as the program has always shown it.
-constexpr const char* kMultiPageSaved = "file mulipage.tif saved to disk";
-constexpr const char* kAnimatedSaved = "file ani.gif saved to disk";
+constexpr const char* kSampleSaved = "file %s saved to disk";
 
 constexpr uint32_t kPaletteBits = 8;
 constexpr uint32_t kTrueColourBits = 24;
@@ -81,7 +82,7 @@ std::vector<RGBQUAD> SharedPalette(const std::vector<const CPicture*>& pictures)
 }
 
 // Writes the pictures as one multi-frame file through a temporary file, so a failure keeps what was there.
-bool WriteFrames(const char* path, const std::vector<CPicture*>& frames, int format, std::string& error) {
+bool WriteFrames(const std::string& path, const std::vector<CPicture*>& frames, int format, std::string& error) {
     return WriteFileAtomically(
         path, [&](CKitFile& file) { return CPicture::Encode(file, frames, format, false, &error); }, error);
 }
@@ -150,6 +151,7 @@ void CResourceCommands::OpenResourcePicture(int id) {
     if (!doc) return;
     doc->SetPicture(std::move(picture));
     doc->SetTitle(FormatText(resource.title, m_app.UseImageNumber()));
+    doc->MarkReadableAgain();
     doc->UpdateAllViews(HINT_REFIT);
     doc->UpdateStatusPanes();
 }
@@ -162,9 +164,7 @@ void CResourceCommands::SaveMultiPageTiff() {
     const bool jpegLoaded = LoadOrTell(jpeg, "JPG/IDR_JPG2", FORMAT_JPG);
     if (!tiffLoaded || !gifLoaded || !jpegLoaded) return;
     jpeg.DecreaseBpp(kPaletteBits, true);
-    std::string error;
-    if (WriteFrames(kMultiPageFile, {&tiff, &gif, &jpeg}, FORMAT_TIF, error)) m_host.ShowMessage(kMultiPageSaved);
-    else m_host.ShowMessage(error);
+    WriteSample(kMultiPageFile, {&tiff, &gif, &jpeg}, FORMAT_TIF);
 }
 
 void CResourceCommands::SaveAnimatedGif() {
@@ -188,7 +188,17 @@ void CResourceCommands::SaveAnimatedGif() {
     // Brightening, then fading back: plain, +22, +44, +66, +44, +22, plain.
     const std::vector<CPicture*> frames = {&plain,      &lighter[0], &lighter[1], &lighter[2],
                                            &lighter[1], &lighter[0], &plain};
+    WriteSample(kAnimatedFile, frames, FORMAT_GIF);
+}
+
+void CResourceCommands::WriteSample(const char* fileName, const std::vector<CPicture*>& frames, int format) {
+    // The user says where: the working folder may hold a file of that name, or be no place for it.
+    std::string path = (std::filesystem::path(m_app.m_picture_folder) / fileName).string();
+    int chosen = format;
+    if (!PromptImageFile(m_app, m_host, path, false, &chosen, nullptr, false)) return;
+    // The sample has one format; a name promising another gets that format's extension added.
+    if (SaveFormatOfPath(path) != format) path += "." + FirstExtension(format);
     std::string error;
-    if (WriteFrames(kAnimatedFile, frames, FORMAT_GIF, error)) m_host.ShowMessage(kAnimatedSaved);
+    if (WriteFrames(path, frames, format, error)) m_host.ShowMessage(FormatText(kSampleSaved, path.c_str()));
     else m_host.ShowMessage(error);
 }

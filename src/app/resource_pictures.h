@@ -35,6 +35,8 @@ private:
     void SaveMultiPageTiff();
     // Seven frames of the GIF picture brightening and fading, written to "ani.gif" in the current folder.
     void SaveAnimatedGif();
+    // Asks where the sample goes (the picture folder offered) and writes its frames there.
+    void WriteSample(const char* fileName, const std::vector<CPicture*>& frames, int format);
     // Loads a resource picture; a failure is shown with the kit's text.
     bool LoadOrTell(CPicture& picture, const char* resource, int format);
 

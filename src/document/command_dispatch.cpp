@@ -17,12 +17,11 @@ bool StartToolOperation(CDemoDoc& doc, const STool& tool, const std::map<std::st
     if (!picture || doc.IsBusy()) return false;
     // The values are resolved now, against the picture as it is before the worker changes it.
     const CSettings& settings = doc.App().m_settings;
-    return doc.StartOperation(
-        [&tool, args = CArguments(tool.params, given, settings, *picture), settings](CPicture& target) {
-            SToolInput input{target, args, settings};
-            std::string error;
-            return tool.run(input, error);
-        });
+    return doc.StartOperation([&tool, args = CArguments(tool.params, given, settings, *picture), settings](
+                                  CPicture& target, std::string& error) {
+        SToolInput input{target, args, settings};
+        return tool.run(input, error);
+    });
 }
 
 bool RunDocumentCommand(CDemoDoc& doc, int id) {

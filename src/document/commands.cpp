@@ -14,7 +14,9 @@ bool RuleHolds(const CDemoDoc& doc, CommandRule rule) {
     case CommandRule::Always: return true;
     case CommandRule::Picture: return picture != nullptr;
     case CommandRule::PictureIdle: return idle;
-    case CommandRule::Save: return picture && (doc.History().Level() > 0 || doc.IsRecovered()) && !doc.IsSaved();
+    case CommandRule::Save:
+        return picture && (doc.History().Level() > 0 || doc.IsRecovered() || doc.ExistsOnlyInMemory()) &&
+               !doc.IsSaved();
     case CommandRule::Undo: return idle && doc.History().CanUndo();
     case CommandRule::Redo: return idle && doc.History().CanRedo();
     case CommandRule::Selection: return idle && picture->SelectionIsValid();

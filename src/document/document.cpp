@@ -42,9 +42,10 @@ bool CDemoDoc::CanReadPicture() {
 }
 
 void CDemoDoc::SetPathName(const std::string& path) {
-    m_path_name = path;
+    // A name given relative to the working folder keeps meaning the same file wherever dialogs go.
+    m_path_name = AbsolutePath(path);
     m_title = FileNamePart(path);
-    m_host.AddToRecentFileList(path);
+    m_host.AddToRecentFileList(m_path_name);
 }
 
 void CDemoDoc::SaveSnapshot() {
@@ -52,14 +53,24 @@ void CDemoDoc::SaveSnapshot() {
     m_histogram.WaitForCount();
     m_change_started = std::chrono::steady_clock::now();
     ++m_revision;
-    if (m_picture && m_history.Record(*m_picture)) m_saved = false;
+    m_saved_before_snapshot = m_saved;
+    if (m_picture && m_history.Record(*m_picture, m_sel_points)) m_saved = false;
+}
+
+void CDemoDoc::WithdrawSnapshot() {
+    m_histogram.WaitForCount();
+    std::string error;
+    // Should the step not read back, it stays: Undo is then the way back.
+    if (!m_history.Withdraw(m_picture, m_sel_points, error)) return;
+    ++m_revision;
+    m_saved = m_saved_before_snapshot;
 }
 
 void CDemoDoc::OnUndo() {
     if (!m_picture || IsBusy() || !m_history.CanUndo()) return;
     m_histogram.WaitForCount();
     std::string error;
-    if (!m_history.Undo(m_picture, error)) {
+    if (!m_history.Undo(m_picture, m_sel_points, error)) {
         m_host.ShowMessage(error);
         return;
     }
@@ -72,7 +83,7 @@ void CDemoDoc::OnRedo() {
     if (!m_picture || IsBusy() || !m_history.CanRedo()) return;
     m_histogram.WaitForCount();
     std::string error;
-    if (!m_history.Redo(m_picture, error)) {
+    if (!m_history.Redo(m_picture, m_sel_points, error)) {
         m_host.ShowMessage(error);
         return;
     }

@@ -50,6 +50,12 @@ public:
     void SetModifiedFlag(bool modified) { m_modified = modified; }
     // The picture has been saved since the last recorded change.
     bool IsSaved() const { return m_saved; }
+    // The picture was never written to a file and cannot be read again from where it came (new,
+    // pasted, captured, scanned, downloaded, split): closing it loses it.
+    bool ExistsOnlyInMemory() const { return m_path_name.empty() && !m_readable_again; }
+    // The picture can be read again from where it came though it has no file of its own (a further
+    // frame of an open file, a built-in sample).
+    void MarkReadableAgain() { m_readable_again = true; }
     // The picture came back from a recovery copy and has not been saved since: it counts as changed.
     bool IsRecovered() const { return m_recovered; }
     void MarkRecovered() { m_recovered = true; }
@@ -83,6 +89,9 @@ public:
     // ---- history
     // Records an undo step; call it just before the picture changes.
     void SaveSnapshot();
+    // The change the last step was recorded for failed: the picture goes back to that step, which is
+    // forgotten, so a failure costs no place in the history.
+    void WithdrawSnapshot();
     void OnUndo();
     void OnRedo();
     const CUndoHistory& History() const { return m_history; }
@@ -122,6 +131,8 @@ public:
     // Busy from the start of an operation until its worker has finished.
     bool IsBusy() const { return m_runner.IsBusy(); }
     bool StartOperation(OperationJob job) { return m_runner.Start(std::move(job)); }
+    // Why the last operation failed, once; empty when it worked or was cancelled.
+    std::string TakeOperationFailure() { return m_runner.TakeFailure(); }
 
     // Shown when a command that reads the picture meets a running operation.
     static constexpr const char* kBusyText =
@@ -130,6 +141,10 @@ public:
 private:
     // There is a picture and no operation is changing it; the user is told when one is.
     bool CanReadPicture();
+    // The name a derived picture's name is made from: the picture's file, or a name from its title.
+    std::string DerivedPictureBase() const;
+    // Tells the user and answers true when path is the picture's own file.
+    bool RefuseOwnFile(const std::string& path);
     // Makes copy the picture for the length of one save, then puts the document's own picture back.
     bool SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path);
     // The picture no longer needs its recovery copy: it was saved, or is closing.
@@ -141,7 +156,9 @@ private:
     std::unique_ptr<CPicture> m_picture;
     CUndoHistory m_history;
     std::atomic<bool> m_saved{false};
+    bool m_saved_before_snapshot = false;
     bool m_recovered = false;
+    bool m_readable_again = false;
     std::atomic<uint64_t> m_revision{0};
     std::atomic<std::chrono::steady_clock::time_point> m_change_started{};
     std::string m_recovery_name;

@@ -7,6 +7,22 @@
 #include "document/document_host.h"
 #include "document/file_prompt.h"
 #include "document/naming.h"
+#include "document/text_format.h"
+
+namespace {
+constexpr const char* kOwnFileText =
+    "%s is the picture's own file. A derived picture is written beside it under a name of its own.";
+}  // namespace
+
+std::string CDemoDoc::DerivedPictureBase() const {
+    return m_path_name.empty() ? UntitledFileName(m_title, m_picture->GetType()) : m_path_name;
+}
+
+bool CDemoDoc::RefuseOwnFile(const std::string& path) {
+    if (!IsSameFile(path, m_path_name)) return false;
+    m_host.ShowMessage(FormatText(kOwnFileText, path.c_str()));
+    return true;
+}
 
 bool CDemoDoc::SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path) {
     std::unique_ptr<CPicture> own = ExchangePicture(std::move(copy));
@@ -20,17 +36,20 @@ bool CDemoDoc::SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path)
 void CDemoDoc::OnCreateThumbnail() {
     if (!CanReadPicture()) return;
     CSettings& settings = m_app.m_settings;
-    std::string name = ThumbnailFileName(m_path_name);
+    std::string name = ThumbnailFileName(DerivedPictureBase());
     int format = m_picture->GetType();
     int quality = m_picture->GetJpegQuality();
     if (quality == 0) quality = settings.m_jpeg_quality;
-    if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, true)) return;
+    if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, true) || RefuseOwnFile(name)) return;
     if (settings.m_thumbnail_height <= 0 || settings.m_thumbnail_width <= 0) return;
 
     auto copy = std::make_unique<CPicture>(*m_picture, true, true, true);
-    // A size the kit refuses leaves the copy at the picture's size, and it is written as it is.
-    ReduceToThumbnail(*copy, static_cast<uint32_t>(settings.m_thumbnail_width),
-                      static_cast<uint32_t>(settings.m_thumbnail_height), settings.m_thumbnail_aspect != 0);
+    // A size the kit refuses writes nothing: a "thumbnail" as large as the picture would be a surprise.
+    if (!ReduceToThumbnail(*copy, static_cast<uint32_t>(settings.m_thumbnail_width),
+                           static_cast<uint32_t>(settings.m_thumbnail_height), settings.m_thumbnail_aspect != 0)) {
+        m_host.ShowMessage(copy->GetLastError());
+        return;
+    }
     copy->SetJpegQuality(static_cast<uint8_t>(quality));
 
     m_host.SetWaitCursor(true);
@@ -41,19 +60,24 @@ void CDemoDoc::OnCreateThumbnail() {
 
 bool CDemoDoc::DoSaveIcon() {
     if (!CanReadPicture()) return false;
-    std::string name = m_path_name;
-    if (name.empty()) name = UntitledFileName(m_title, m_picture->GetType());
-    name = IconFileName(name);
+    std::string name = IconFileName(DerivedPictureBase());
     int quality = m_picture->GetJpegQuality();
     if (quality == 0) quality = m_app.m_settings.m_jpeg_quality;
     int iconIndex = 0;
     if (!PromptIconFile(m_app, m_host, name, iconIndex)) return false;
+    // An icon is always an ICO file, whatever name was typed.
+    name = WithIconExtension(name);
+    if (RefuseOwnFile(name)) return false;
     m_picture->SetJpegQuality(static_cast<uint8_t>(quality));
     m_app.m_settings.m_jpeg_quality = quality;
 
     m_host.SetWaitCursor(true);
     auto copy = std::make_unique<CPicture>(*m_picture, true, true, true);
-    ReduceToIcon(*copy, IconSide(iconIndex));
+    if (!ReduceToIcon(*copy, IconSide(iconIndex))) {
+        m_host.SetWaitCursor(false);
+        m_host.ShowMessage(copy->GetLastError());
+        return false;
+    }
     // Nothing is deleted on failure: the copy is written to a temporary file first.
     const bool saved = SaveCopy(std::move(copy), name);
     m_host.SetWaitCursor(false);

@@ -17,6 +17,7 @@ constexpr const char* kReadAllFramesText = "File with %d images. Read all?";
 constexpr const char* kFrameTitle = "%s (%d)";
 constexpr const char* kFirstFrameOnlyText = "%s. Only the first frame is open.";
 constexpr const char* kDuplicateTitle = "Copy %d of %s";
+constexpr const char* kSaveAnywayText = "\n\nSave that file all the same?";
 }  // namespace
 
 bool CDemoDoc::OnNewDocument() {
@@ -54,6 +55,7 @@ bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
             framePicture->Load(path, format);
             doc->SetPicture(std::move(framePicture));
             doc->SetTitle(FormatText(kFrameTitle, fileName.c_str(), static_cast<int>(frame + 1)));
+            doc->MarkReadableAgain();
             doc->UpdateAllViews(HINT_REFIT);
         }
     }
@@ -69,15 +71,20 @@ bool CDemoDoc::OnSaveDocument(const std::string& path) {
     const SPictureMetadata withheld = settings.m_strip_metadata ? m_picture->GetMetadata() : SPictureMetadata{};
     if (settings.m_strip_metadata) m_picture->SetMetadata({});
     bool saved;
+    bool declined = false;
     if (settings.m_save_max && format == FORMAT_JPG) {
-        saved = SaveJpegWithinLimit(*m_picture, path, JpegLimitBytes(settings.m_save_bytes));
+        const int32_t limit = JpegLimitBytes(settings.m_save_bytes);
+        saved = SaveJpegWithinLimit(*m_picture, path, limit, [&](const SJpegAttempt& smallest) {
+            declined = !m_host.AskOkCancel(JpegOversizeText(limit, smallest) + kSaveAnywayText);
+            return !declined;
+        });
     } else {
         saved = m_picture->Save(path, format);
     }
     if (settings.m_strip_metadata) m_picture->SetMetadata(withheld);
     MeasureTime(1);
     UpdateStatusPanes();
-    if (!saved) m_host.ShowMessage(m_picture->GetLastError());
+    if (!saved && !declined) m_host.ShowMessage(m_picture->GetLastError());
     return saved;
 }
 

@@ -35,9 +35,10 @@ bool CEffectSession::Preview(const CEffectRun& effect) {
     if (!CanRunEffect(m_doc)) return false;
     if (m_previewed) m_doc.OnUndo();
     m_doc.SaveSnapshot();
-    // Even a failed run leaves the recorded step, which Cancel takes back.
-    m_previewed = true;
     const bool applied = ApplyEffect(m_doc, effect);
+    // A failed run takes its step back at once: the picture is the opening one again.
+    m_previewed = applied;
+    if (!applied) m_doc.WithdrawSnapshot();
     m_doc.UpdateAllViews(HINT_REPAINT);
     // Most effects change the picture's size.
     m_doc.UpdateStatusPanes();
@@ -60,7 +61,10 @@ void CEffectSession::Cancel() {
 bool RunDirectEffect(CDemoDoc& doc, const CEffectRun& effect) {
     if (!CanRunEffect(doc)) return false;
     doc.SaveSnapshot();
-    if (!ApplyEffect(doc, effect)) return false;
+    if (!ApplyEffect(doc, effect)) {
+        doc.WithdrawSnapshot();
+        return false;
+    }
     doc.UpdateAllViews(HINT_REPAINT);
     doc.UpdateStatusPanes();
     return true;

@@ -3,6 +3,7 @@
 #include "document/app_state.h"
 #include "document/document_host.h"
 #include "document/format_table.h"
+#include "document/naming.h"
 
 std::vector<SFileFilter> FileFilters(bool open) {
     std::vector<SFileFilter> filters;
@@ -45,6 +46,9 @@ bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName,
     dialog.m_default_extension = FirstExtension(shownFormat);
     dialog.m_max_kb = settings.m_save_bytes;
     dialog.m_max_on = settings.m_save_max ? 1 : 0;
+    // A name with a folder opens there (Save and derived pictures beside their picture); Open and the
+    // pictures without a file start where a picture was last opened or saved.
+    dialog.m_folder = app.m_picture_folder;
     dialog.m_file_name = fileName;
 
     const bool confirmed = host.RunFileDialog(dialog);
@@ -60,6 +64,7 @@ bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName,
     if (confirmed) {
         fileName = dialog.m_file_name;
         if (format) *format = FormatAtPosition(dialog.m_filters, dialog.m_filter_index);
+        if (!thumbnail) app.m_picture_folder = FolderPart(fileName);
     }
     return confirmed;
 }
@@ -71,6 +76,7 @@ bool PromptIconFile(CAppState& app, CDocumentHost& host, std::string& fileName, 
     dialog.m_filter_index = FilterPosition(dialog.m_filters, FORMAT_ICO);
     dialog.m_default_extension = "ico";
     dialog.m_icon_index = app.m_settings.m_icon_size;
+    dialog.m_folder = app.m_picture_folder;
     dialog.m_file_name = fileName;
 
     const bool confirmed = host.RunIconDialog(dialog);

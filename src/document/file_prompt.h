@@ -23,6 +23,8 @@ struct SFileDialogState {
     // Position of the chosen filter, counted from 1.
     int m_filter_index = 1;
     std::string m_default_extension;
+    // The folder the dialog opens in; a file name with a folder of its own opens there instead.
+    std::string m_folder;
     std::string m_file_name;
     int m_quality = 0;
     int m_thumb_width = 0;
@@ -37,6 +39,7 @@ struct SIconDialogState {
     std::vector<SFileFilter> m_filters;
     int m_filter_index = 1;
     std::string m_default_extension;
+    std::string m_folder;
     std::string m_file_name;
     // 0 to 4: 8, 16, 24, 32 or 64 pixels square.
     int m_icon_index = 0;

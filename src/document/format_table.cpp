@@ -7,8 +7,7 @@
 
 namespace {
 
-// Named in the all-formats row for the dialogs' sake, though no codec reads them.
-constexpr const char* kUnreadPatterns = "*.j2k;*.jp2;*.jbg";
+constexpr const char* kSupportedName = "Supported files";
 
 // The codecs in the order the dialogs list them: by format id.
 std::vector<const CCodec*> CodecsInDialogOrder() {
@@ -44,12 +43,20 @@ int FormatOfExtension(const std::string& extension) {
 const std::vector<SFormatRow>& FormatTable() {
     static const std::vector<SFormatRow> rows = [] {
         std::vector<SFormatRow> table;
-        std::string everything;
+        std::string readable, writable;
+        const auto append = [](std::string& list, const char* patterns) {
+            list += (list.empty() ? "" : ";") + std::string(patterns);
+        };
         for (const CCodec* codec : CodecsInDialogOrder()) {
             table.push_back({codec->Format(), true, codec->CanEncode(), codec->FilterName(), codec->Patterns()});
-            everything += std::string(codec->Patterns()) + ";";
+            append(readable, codec->Patterns());
+            if (codec->CanEncode()) append(writable, codec->Patterns());
         }
-        table.insert(table.begin(), {kAllFormatsRow, true, true, "Supported files", everything + kUnreadPatterns});
+        // Each side's all-formats row names only what that side can do.
+        table.insert(table.begin(), {{kAllFormatsRow, true, false, kSupportedName, readable},
+                                     {kAllFormatsRow, false, true, kSupportedName, writable}});
+        // Any file at all: the kit recognises a picture by its bytes whatever its name.
+        table.push_back({kAnyFileRow, true, false, "All files", "*"});
         return table;
     }();
     return rows;
@@ -79,10 +86,7 @@ std::string ExtensionOf(const std::string& path) {
     return extension;
 }
 
-int OpenFormatOfPath(const std::string& path) {
-    const std::string extension = ExtensionOf(path);
-    return extension.empty() ? -1 : FormatOfExtension(extension);
-}
+int OpenFormatOfPath(const std::string& path) { return FormatOfExtension(ExtensionOf(path)); }
 
 int SaveFormatOfPath(const std::string& path) {
     const int format = FormatOfExtension(ExtensionOf(path));

@@ -7,6 +7,8 @@
 
 // Id of the row that offers every supported format at once.
 inline constexpr int kAllFormatsRow = -1;
+// Id of the open dialogs' last row, which shows every file.
+inline constexpr int kAnyFileRow = -2;
 
 // A row of the file dialogs' type lists, made from the codecs' own facts.
 struct SFormatRow {
@@ -31,7 +33,8 @@ std::string FirstExtension(int id);
 
 // The extension of a path: the text after its last "." (empty when it has none), lower-cased.
 std::string ExtensionOf(const std::string& path);
-// Format to read a file as: FORMAT_UNKNOWN lets the kit recognise it. No extension at all: -1.
+// Format to read a file as: FORMAT_UNKNOWN (no extension, or one no codec names) lets the kit
+// recognise it by its bytes.
 int OpenFormatOfPath(const std::string& path);
 // Format to write a file as, or -1 when the extension names no writable format.
 int SaveFormatOfPath(const std::string& path);

@@ -3,13 +3,19 @@
 #include <new>
 #include <utility>
 
-bool CUndoHistory::Record(const CPicture& picture) {
+bool CUndoHistory::Record(const CPicture& picture, const std::vector<SPoint>& outline) {
     int level = Level();
     if (level >= kSlots) {
-        for (int i = 1; i < kSlots; ++i) m_slots[i - 1] = std::move(m_slots[i]);
+        for (int i = 1; i < kSlots; ++i) {
+            m_slots[i - 1] = std::move(m_slots[i]);
+            m_outlines[i - 1] = std::move(m_outlines[i]);
+        }
         level = kSlots - 1;
     }
-    for (int i = level; i < kSlots; ++i) m_slots[i].reset();
+    for (int i = level; i < kSlots; ++i) {
+        m_slots[i].reset();
+        m_outlines[i].clear();
+    }
     m_level = level;
     if (!picture.IsValid()) return false;
     try {
@@ -17,33 +23,50 @@ bool CUndoHistory::Record(const CPicture& picture) {
     } catch (const std::bad_alloc&) {
         return false;
     }
+    m_outlines[level] = outline;
     m_level = level + 1;
     Settle();
     return true;
 }
 
-bool CUndoHistory::Exchange(int slot, std::unique_ptr<CPicture>& current, std::string& error) {
+bool CUndoHistory::Exchange(int slot, std::unique_ptr<CPicture>& current, std::vector<SPoint>& outline,
+                            std::string& error) {
     std::unique_ptr<CPicture> recorded = m_slots[slot]->Take(error);
     if (!recorded) return false;
     m_slots[slot] = std::make_unique<CUndoStep>(m_memory, std::move(current));
     current = std::move(recorded);
+    std::swap(m_outlines[slot], outline);
     return true;
 }
 
-bool CUndoHistory::Undo(std::unique_ptr<CPicture>& current, std::string& error) {
+bool CUndoHistory::Undo(std::unique_ptr<CPicture>& current, std::vector<SPoint>& outline, std::string& error) {
     if (!CanUndo()) return false;
     const int level = Level() - 1;
-    if (!Exchange(level, current, error)) return false;
+    if (!Exchange(level, current, outline, error)) return false;
     m_level = level;
     Settle();
     return true;
 }
 
-bool CUndoHistory::Redo(std::unique_ptr<CPicture>& current, std::string& error) {
+bool CUndoHistory::Redo(std::unique_ptr<CPicture>& current, std::vector<SPoint>& outline, std::string& error) {
     if (!CanRedo()) return false;
     const int level = Level();
-    if (!Exchange(level, current, error)) return false;
+    if (!Exchange(level, current, outline, error)) return false;
     m_level = level + 1;
+    Settle();
+    return true;
+}
+
+bool CUndoHistory::Withdraw(std::unique_ptr<CPicture>& current, std::vector<SPoint>& outline, std::string& error) {
+    if (!CanUndo()) return false;
+    const int level = Level() - 1;
+    std::unique_ptr<CPicture> recorded = m_slots[level]->Take(error);
+    if (!recorded) return false;
+    m_slots[level].reset();
+    current = std::move(recorded);
+    outline = std::move(m_outlines[level]);
+    m_outlines[level].clear();
+    m_level = level;
     Settle();
     return true;
 }

@@ -12,20 +12,19 @@ constexpr int kFinestGap = 2;
 
 }  // namespace
 
-bool SearchJpegQuality(int64_t limit, const std::function<std::optional<int64_t>(int)>& attempt) {
+CJpegFit SearchJpegQuality(int64_t limit, const std::function<std::optional<int64_t>(int)>& attempt) {
     int quality = kFirstQuality;
     int high = kFirstQuality;
     std::optional<int64_t> size;
     for (;;) {
         size = attempt(quality);
-        if (!size) return false;
+        if (!size) return CJpegFit::AttemptFailed;
         if (*size <= limit) break;
         if (quality < kFirstQuality) high -= kCoarseStep;
         quality -= kCoarseStep;
         if (quality < kLowestCoarseQuality) break;
     }
-    // Nothing fitted: the file written at the lowest coarse quality stays.
-    if (quality <= kLowestCoarseQuality) return true;
+    if (quality < kLowestCoarseQuality) return CJpegFit::NothingFits;
 
     int low = quality;
     int lastQuality = quality;
@@ -33,36 +32,49 @@ bool SearchJpegQuality(int64_t limit, const std::function<std::optional<int64_t>
     while (high - low > kFinestGap) {
         const int middle = (low + high) / 2;
         size = attempt(middle);
-        if (!size) return false;
+        if (!size) return CJpegFit::AttemptFailed;
         lastQuality = middle;
         lastSize = *size;
         if (lastSize > limit) high = middle;
-        else if (lastSize == limit) return true;
+        else if (lastSize == limit) return CJpegFit::Fits;
         else low = middle;
     }
-    if (lastSize <= limit) return true;
+    if (lastSize <= limit) return CJpegFit::Fits;
     // One step down from the last, too large, attempt. When that step is not yet known to fit and
     // does not, the highest quality that fitted is written again, so that the file meets the limit.
     const int stepDown = lastQuality - 1;
     size = attempt(stepDown);
-    if (!size) return false;
-    if (stepDown > low && *size > limit) return attempt(low).has_value();
-    return true;
+    if (!size) return CJpegFit::AttemptFailed;
+    if (stepDown > low && *size > limit) return attempt(low) ? CJpegFit::Fits : CJpegFit::AttemptFailed;
+    return CJpegFit::Fits;
+}
+
+std::string JpegOversizeText(int32_t limitBytes, const SJpegAttempt& smallest) {
+    std::string bytes = std::to_string(smallest.size);
+    for (auto at = static_cast<std::ptrdiff_t>(bytes.size()) - 3; at > 0; at -= 3)
+        bytes.insert(static_cast<size_t>(at), ",");
+    return "No JPEG quality keeps the file within " + std::to_string(limitBytes / 1024) +
+           " KB: the smallest, at quality " + std::to_string(smallest.quality) + ", takes " + bytes + " bytes.";
 }
 
 bool SaveJpegWithinLimit(CPicture& picture, const std::string& path, int32_t limitBytes,
-                         std::vector<SJpegAttempt>* attempts) {
+                         const JpegOversizeAnswer& writeOversize, std::vector<SJpegAttempt>* attempts) {
     // Each quality is tried in memory; only the last one tried is written.
     std::vector<uint8_t> encoded;
-    const bool found = SearchJpegQuality(limitBytes, [&](int quality) -> std::optional<int64_t> {
+    SJpegAttempt last{};
+    const CJpegFit fit = SearchJpegQuality(limitBytes, [&](int quality) -> std::optional<int64_t> {
         picture.SetJpegQuality(static_cast<uint8_t>(quality));
         encoded.clear();
         if (!picture.Encode(encoded, FORMAT_JPG)) return std::nullopt;
-        const auto size = static_cast<int64_t>(encoded.size());
-        if (attempts) attempts->push_back({quality, size});
-        return size;
+        last = {quality, static_cast<int64_t>(encoded.size())};
+        if (attempts) attempts->push_back(last);
+        return last.size;
     });
-    if (!found) return false;
+    if (fit == CJpegFit::AttemptFailed) return false;
+    if (fit == CJpegFit::NothingFits && !(writeOversize && writeOversize(last))) {
+        picture.SetLastError(JpegOversizeText(limitBytes, last));
+        return false;
+    }
     std::string error;
     if (WriteFileAtomically(
             path, [&encoded](CKitFile& file) { return file.WriteAll(encoded.data(), encoded.size()); }, error))

@@ -44,7 +44,6 @@ bool SetTransparencyFromPixel(CDemoDoc& doc, SPoint point) {
 COLORREF PickColourToChange(CDemoDoc& doc, SPoint point) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture || !Contains(*picture, point)) return doc.App().m_settings.m_colour_bcol;
-    doc.SaveSnapshot();
     const RGBQUAD pixel = picture->GetPixelColor(point.x, RowFromBottom(*picture, point.y), false);
     return RGBQUADtoRGB(pixel);
 }
@@ -62,4 +61,12 @@ bool CommitSelectionPolygon(CDemoDoc& doc) {
     for (SPoint& p : rows) p.y = RowFromBottom(*picture, p.y);
     picture->SelectionClear();
     return picture->SelectionAddPolygon(rows.data(), long(rows.size()));
+}
+
+bool ClearSelection(CDemoDoc& doc) {
+    CPicture* picture = ChangeablePicture(doc);
+    if (!picture || (!picture->SelectionIsValid() && doc.SelectionPoints().empty())) return false;
+    picture->SelectionDelete();
+    doc.SelectionPoints().clear();
+    return true;
 }

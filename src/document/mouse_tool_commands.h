@@ -12,9 +12,11 @@ bool StampText(CDemoDoc& doc, SPoint point);
 // The transparency pick: the pixel's palette index (0 without a palette) and colour become the
 // picture's transparent index and colour. False, with nothing recorded, outside the picture.
 bool SetTransparencyFromPixel(CDemoDoc& doc, SPoint point);
-// The change-colour pick: the colour of the pixel as the colour to change, after one undo step of the
-// unchanged picture; the remembered colour to change when the point misses the picture.
+// The change-colour pick: the colour of the pixel as the colour to change; the remembered colour to
+// change when the point misses the picture. The picture does not change, so no step is recorded.
 COLORREF PickColourToChange(CDemoDoc& doc, SPoint point);
 // Closes the polygon the select tool drew and makes it the picture's selection; a polygon of one or
 // two points removes the selection instead. True when a selection was made.
 bool CommitSelectionPolygon(CDemoDoc& doc);
+// Gives up the picture's selection and its outline. True when there was one to give up.
+bool ClearSelection(CDemoDoc& doc);

@@ -1,5 +1,8 @@
 #include "document/naming.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "document/format_table.h"
 
 namespace {
@@ -7,15 +10,6 @@ namespace {
 constexpr const char* kUntitledName = "UntitledImage";
 // Characters of a title that make it unfit as a file name.
 constexpr const char* kUnfitCharacters = "#%;/\\";
-
-// Splits a path at its last "/" into the folder and the file name part.
-bool SplitFolder(const std::string& path, std::string& folder, std::string& name) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return false;
-    folder = path.substr(0, slash);
-    name = path.substr(slash + 1);
-    return true;
-}
 
 }  // namespace
 
@@ -31,14 +25,27 @@ std::string UntitledFileName(const std::string& title, int format) {
 }
 
 std::string ThumbnailFileName(const std::string& path) {
-    std::string folder, name;
-    if (!SplitFolder(path, folder, name)) return path;
-    return folder + "/tn_" + name;
+    const std::filesystem::path file(path);
+    return (file.parent_path() / ("tn_" + file.filename().string())).string();
 }
 
 std::string IconFileName(const std::string& path) {
-    std::string folder, name;
-    if (!SplitFolder(path, folder, name)) return path;
-    const auto dot = name.find_last_of('.');
-    return folder + "/icon_" + name.substr(0, dot) + ".ico";
+    const std::filesystem::path file(path);
+    return (file.parent_path() / ("icon_" + file.stem().string() + ".ico")).string();
+}
+
+std::string WithIconExtension(const std::string& path) { return ExtensionOf(path) == "ico" ? path : path + ".ico"; }
+
+std::string FolderPart(const std::string& path) { return std::filesystem::path(path).parent_path().string(); }
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty()) return path;
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return !a.empty() && !b.empty() && std::filesystem::equivalent(a, b, error);
 }

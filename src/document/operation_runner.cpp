@@ -3,6 +3,12 @@
 #include "document/document.h"
 #include "document/document_host.h"
 
+#include <utility>
+
+namespace {
+constexpr const char* kUnexplainedFailure = "The operation could not be done on this picture.";
+}  // namespace
+
 bool COperationRunner::Start(OperationJob job) {
     CPicture* picture = m_doc.GetPicture();
     if (!picture || IsBusy() || m_closing) return false;
@@ -39,14 +45,29 @@ void COperationRunner::OperationThread() {
     m_doc.SaveSnapshot();
     m_watcher = std::thread(&COperationRunner::ProgressWatcher, this);
     m_doc.MeasureTime(0);
-    m_op_job(picture);
+    std::string error;
+    const bool done = m_op_job(picture, error);
     m_doc.MeasureTime(1);
     {
         std::lock_guard lock(m_picture_guard);
         picture.SetProgress(100);
+        if (!done) {
+            // A cancelled operation is not a failure to report.
+            if (picture.GetEscape() == 0) {
+                if (error.empty()) error = picture.GetLastError();
+                m_failure = error.empty() ? kUnexplainedFailure : error;
+            }
+            // The picture as it was before, and no history step for a change that did not happen.
+            m_doc.WithdrawSnapshot();
+        }
         m_worker_done = true;
     }
     m_op_thread = false;
+}
+
+std::string COperationRunner::TakeFailure() {
+    std::lock_guard lock(m_picture_guard);
+    return std::exchange(m_failure, {});
 }
 
 long COperationRunner::ReadProgress() {

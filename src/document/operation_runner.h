@@ -6,14 +6,15 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 
 class CDemoDoc;
 class CPicture;
 
-// What the worker does to the picture. Its result is not checked: the undo step taken before allows
-// going back.
-using OperationJob = std::function<bool(CPicture& picture)>;
+// What the worker does to the picture. On failure it says why in error (or leaves the picture's last
+// error); the picture goes back to the undo step taken before, and that step is forgotten.
+using OperationJob = std::function<bool(CPicture& picture, std::string& error)>;
 
 class COperationRunner {
 public:
@@ -31,6 +32,8 @@ public:
     bool Start(OperationJob job);
     // Asks a running operation to stop and waits for both threads. The document is closing.
     void Shutdown();
+    // Why the last operation failed, once; empty when it worked or was cancelled.
+    std::string TakeFailure();
 
 private:
     void OperationThread();
@@ -51,6 +54,7 @@ private:
     std::mutex m_picture_guard;
     std::condition_variable m_wake;
     bool m_worker_done = true;
+    std::string m_failure;
 
     std::thread m_worker;
     std::thread m_watcher;

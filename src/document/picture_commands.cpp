@@ -16,6 +16,14 @@ CPicture* BeginChange(CDemoDoc& doc) {
     return doc.GetPicture();
 }
 
+// The change failed: the user hears why, and the picture and history are as before.
+void GiveUpChange(CDemoDoc& doc) {
+    const std::string error = doc.GetPicture()->GetLastError();
+    doc.WithdrawSnapshot();
+    doc.Host().ShowMessage(error);
+    doc.UpdateAllViews(HINT_REFIT);
+}
+
 }  // namespace
 
 void SetOpacity(CDemoDoc& doc, std::optional<uint8_t> level) {
@@ -70,7 +78,10 @@ void CropToSelection(CDemoDoc& doc) {
         // The box counts rows from the bottom, Crop from the top.
         const SRect box = picture->SelectionGetBox();
         const long top = static_cast<long>(picture->GetHeight()) - 1;
-        picture->Crop(box.left, top - box.top, box.right, top - box.bottom);
+        if (!picture->Crop(box.left, top - box.top, box.right, top - box.bottom)) return GiveUpChange(doc);
+        // The selection was the crop's box: nothing of it is left to select. Undo brings it back.
+        picture->SelectionDelete();
+        doc.SelectionPoints().clear();
         doc.UpdateAllViews(HINT_REFIT);
     }
 }
@@ -93,8 +104,9 @@ void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpac
     if (CPicture* picture = BeginChange(doc)) {
         doc.Host().SetWaitCursor(true);
         doc.MeasureTime(0);
-        picture->Repair(radius, iterations, colourSpace);
+        const bool repaired = picture->Repair(radius, iterations, colourSpace);
         doc.MeasureTime(1);
+        if (!repaired) GiveUpChange(doc);
         doc.UpdateAllViews(HINT_REPAINT);
         doc.UpdateStatusPanes();
         doc.Host().SetWaitCursor(false);
@@ -106,6 +118,7 @@ bool ApplyPalette(CDemoDoc& doc, std::span<const RGBQUAD> palette, PaletteLoadMo
     if (!picture) return false;
     doc.SaveSnapshot();
     const bool applied = ApplyPaletteToPicture(*picture, palette, mode);
+    if (!applied) doc.WithdrawSnapshot();
     doc.UpdateAllViews(HINT_REFIT);
     return applied;
 }

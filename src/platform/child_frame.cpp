@@ -12,7 +12,6 @@ namespace {
 // Room kept free right of and below a frame that is sized to its picture.
 constexpr int kFitMargin = 12;
 
-bool HasUnsavedChanges(CDemoDoc& document) { return EvaluateCommand(document, ID_FILE_SAVE).enabled; }
 }  // namespace
 
 CChildFrame::CChildFrame(std::unique_ptr<CDemoDoc> document)
@@ -61,14 +60,22 @@ void CChildFrame::closeEvent(QCloseEvent* event) {
     else event->ignore();
 }
 
+bool CChildFrame::HasUnsavedChanges() {
+    return m_document->HasPicture() && EvaluateCommand(*m_document, ID_FILE_SAVE).enabled;
+}
+
+bool CChildFrame::SaveChanges() {
+    RunDocumentCommand(*m_document, ID_FILE_SAVE);
+    return !HasUnsavedChanges();
+}
+
 bool CChildFrame::SaveModified() {
-    if (!m_document->HasPicture() || !HasUnsavedChanges(*m_document)) return true;
+    if (!HasUnsavedChanges()) return true;
     const auto answer =
         QMessageBox::question(this, QStringLiteral("Kestrix"),
                               QStringLiteral("Save changes to %1?").arg(QString::fromStdString(m_document->GetTitle())),
                               QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (answer == QMessageBox::No) return true;
     if (answer == QMessageBox::Cancel) return false;
-    RunDocumentCommand(*m_document, ID_FILE_SAVE);
-    return !HasUnsavedChanges(*m_document);
+    return SaveChanges();
 }

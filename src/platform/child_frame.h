@@ -27,6 +27,10 @@ public:
     void UpdateTitle();
     // Closes without asking to save.
     void Discard();
+    // The picture has changes no file holds, or exists only in memory.
+    bool HasUnsavedChanges();
+    // Saves the picture (through the Save dialog where it has no file yet); true once it is saved.
+    bool SaveChanges();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -76,13 +76,17 @@ CPictureFileDialog::CPictureFileDialog(QWidget* parent, bool open) : QFileDialog
 }
 
 void CPictureFileDialog::ShowChoices(const std::string& title, const std::vector<SFileFilter>& filters, int filterIndex,
-                                     const std::string& defaultExtension, const std::string& fileName) {
+                                     const std::string& defaultExtension, const std::string& folder,
+                                     const std::string& fileName) {
     setWindowTitle(QString::fromStdString(title));
     QStringList qtFilters;
     for (const SFileFilter& filter : filters) qtFilters << QtFilter(filter);
     setNameFilters(qtFilters);
     if (filterIndex >= 1 && filterIndex <= qtFilters.size()) selectNameFilter(qtFilters[filterIndex - 1]);
-    setDefaultSuffix(QString::fromStdString(defaultExtension));
+    // An open dialog takes a name without an extension as it stands: such a file is read by its bytes.
+    if (acceptMode() == QFileDialog::AcceptSave) setDefaultSuffix(QString::fromStdString(defaultExtension));
+    // Every dialog names its folder: left to itself, it would open wherever any file dialog was last.
+    if (!folder.empty()) setDirectory(QString::fromStdString(folder));
     if (!fileName.empty()) selectFile(QString::fromStdString(fileName));
 }
 
@@ -261,6 +265,12 @@ CIconFileDialog::CIconFileDialog(const SIconDialogState& state, QWidget* parent)
     }
     row->addStretch();
     AddExtraControls(controls);
+}
+
+void CIconFileDialog::accept() {
+    const QString name = NameBoxText().trimmed();
+    if (!name.isEmpty()) SetNameBoxText(QString::fromStdString(WithIconExtension(name.toStdString())));
+    QFileDialog::accept();
 }
 
 bool CIconFileDialog::Run() { return CPictureFileDialog::Run(m_state.m_file_name, m_state.m_filter_index); }

@@ -17,7 +17,8 @@ protected:
     CPictureFileDialog(QWidget* parent, bool open);
     template <typename State>
     void ShowChoices(const State& state) {
-        ShowChoices(state.m_title, state.m_filters, state.m_filter_index, state.m_default_extension, state.m_file_name);
+        ShowChoices(state.m_title, state.m_filters, state.m_filter_index, state.m_default_extension, state.m_folder,
+                    state.m_file_name);
     }
     // Runs the dialog; on OK the name (absolute) and the position of the chosen type (from 1) take
     // the user's choice.
@@ -32,7 +33,7 @@ private:
     // The size the user gave the last picture file dialog, or one that shows everything at once.
     void ApplyRememberedSize();
     void ShowChoices(const std::string& title, const std::vector<SFileFilter>& filters, int filterIndex,
-                     const std::string& defaultExtension, const std::string& fileName);
+                     const std::string& defaultExtension, const std::string& folder, const std::string& fileName);
 };
 
 // Open, Save and the thumbnail variant. Open shows a preview of the selected file; Save adds the JPEG
@@ -65,6 +66,11 @@ public:
     CIconFileDialog(const SIconDialogState& state, QWidget* parent);
     bool Run();
     const SIconDialogState& State() const { return m_state; }
+
+public slots:
+    // The name takes ".ico" before the dialog checks for a file to replace: an icon never lands on a
+    // file whose name promises another format.
+    void accept() override;
 
 private:
     SIconDialogState m_state;

@@ -4,6 +4,7 @@
 #include <QWidget>
 
 #include "document/file_prompt.h"
+#include "document/naming.h"
 #include "kit/picture.h"
 #include "platform/image_file_dialog.h"
 
@@ -58,6 +59,8 @@ bool CImagePicker::Select() {
     state.m_filters = FileFilters(true);
     state.m_filter_index = FilterPosition(state.m_filters, FORMAT_JPG);
     state.m_default_extension = kDefaultExtension;
+    // The collection the current choice is from; the picture dialogs' folder is not touched.
+    state.m_folder = FolderPart(m_path);
     state.m_file_name = m_path;
     CMyFileDialog dialog(state, m_select->window());
     if (!dialog.Run()) return false;

@@ -3,6 +3,7 @@
 #include <qdrawutil.h>
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -164,13 +165,16 @@ void CPaletteDialog::EditCell(int index) {
 }
 
 QString CPaletteDialog::ChoosePaletteFile(bool forSaving) {
-    QFileDialog dialog(this, forSaving ? kSaveTitle : kOpenTitle);
+    // Palette files keep a folder of their own, apart from the pictures'.
+    static QString lastFolder = QDir::currentPath();
+    QFileDialog dialog(this, forSaving ? kSaveTitle : kOpenTitle, lastFolder);
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setAcceptMode(forSaving ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     dialog.setFileMode(forSaving ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
     dialog.setNameFilters({kPaletteFilter, kAllFilesFilter});
     dialog.setDefaultSuffix(kPaletteSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    lastFolder = dialog.directory().absolutePath();
     return dialog.selectedFiles().first();
 }
 

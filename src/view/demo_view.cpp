@@ -44,9 +44,9 @@ constexpr QSize kEmptyViewSize(320, 240);
 
 const std::vector<SCommandText>& ViewCommands() {
     static const std::vector<SCommandText> commands = {
-        {ID_VIEW_ZOOM_IN, "Zoom In\t+"},
-        {ID_VIEW_ZOOM_OUT, "Zoom Out\t-"},
-        {ID_VIEW_ZOOM_NORMAL, "Normal Viewing (1:1)\t/"},
+        {ID_VIEW_ZOOM_IN, "Zoom &In\t+"},
+        {ID_VIEW_ZOOM_OUT, "Zoom &Out\t-"},
+        {ID_VIEW_ZOOM_NORMAL, "&Normal Viewing (1:1)\t/"},
         {ID_FILE_PRINT, "&Print...\tCtrl+P"},
         {ID_FILE_PRINT_DIRECT, "Quick Print"},
         {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},
@@ -113,8 +113,10 @@ void CDemoView::OnImageProgress(int percent) {
 }
 
 void CDemoView::OnImageRefresh() {
-    GetDocument()->UpdateAllViews(HINT_REFIT);
-    GetDocument()->UpdateStatusPanes();
+    CDemoDoc& doc = *GetDocument();
+    doc.UpdateAllViews(HINT_REFIT);
+    doc.UpdateStatusPanes();
+    if (const std::string failure = doc.TakeOperationFailure(); !failure.empty()) doc.Host().ShowMessage(failure);
 }
 
 bool CDemoView::UpdateCommand(int id, SCommandUi& ui) {

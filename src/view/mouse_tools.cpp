@@ -121,7 +121,12 @@ bool CMouseTools::RightButtonDown() {
 bool CMouseTools::ShowsContextMenu() const { return Document().GetTool() != CTool::Zoom; }
 
 bool CMouseTools::AbandonSelection() {
-    if (m_press != CPress::Select) return false;
+    // Outside a drag, Escape gives up the selection made before.
+    if (m_press != CPress::Select) {
+        if (!ClearSelection(Document())) return false;
+        m_view.viewport()->update();
+        return true;
+    }
     m_press = CPress::None;
     Document().SelectionPoints() = std::move(m_points_before);
     m_points_before.clear();

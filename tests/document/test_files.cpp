@@ -1,4 +1,5 @@
 // Opening and saving: formats by extension, suggested names, several frames, and saves that fail.
+#include <filesystem>
 #include <fstream>
 
 #include "document/format_table.h"
@@ -25,7 +26,7 @@ TEST(FormatTable, ExtensionsMapToFormats) {
     } cases[] = {
         {"/p/photo.JPEG", FORMAT_JPG, FORMAT_JPG},
         {"/p/archive.tar.gz", FORMAT_UNKNOWN, -1},
-        {"/p/noextension", -1, -1},
+        {"/p/noextension", FORMAT_UNKNOWN, -1},
         {"/my.pics/scan", FORMAT_UNKNOWN, -1},
         {"/p/a.Tif", FORMAT_TIF, FORMAT_TIF},
         {"/p/a.emf", FORMAT_WMF, -1},
@@ -33,7 +34,7 @@ TEST(FormatTable, ExtensionsMapToFormats) {
         {"/p/a.WebP", FORMAT_WEBP, FORMAT_WEBP},
         {"/p/a.heif", FORMAT_HEIF, FORMAT_HEIF},
         {"/p/a.avif", FORMAT_AVIF, FORMAT_AVIF},
-        {"/p/a.", -1, -1},
+        {"/p/a.", FORMAT_UNKNOWN, -1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(OpenFormatOfPath(c.path), c.open) << c.path;
@@ -51,18 +52,27 @@ TEST(FormatTable, ExtensionsMapToFormats) {
 
 TEST(FormatTable, RowsComeFromTheCodecsInDialogOrder) {
     const std::vector<SFormatRow>& rows = FormatTable();
-    ASSERT_EQ(rows.size(), 14u);
+    ASSERT_EQ(rows.size(), 16u);
+    // Each side's "Supported files" names only what that side can do; any file can be opened.
     EXPECT_EQ(rows[0].filter_name, "Supported files");
+    EXPECT_TRUE(rows[0].open && !rows[0].save);
     EXPECT_EQ(rows[0].patterns,
-              "*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.webp;*.heic;*.heif;*.avif;"
-              "*.j2k;*.jp2;*.jbg");
-    for (size_t i = 1; i < rows.size(); ++i) EXPECT_EQ(rows[i].id, static_cast<int>(i));
-    EXPECT_EQ(rows[FORMAT_JPG].filter_name, "JPG files");
-    EXPECT_EQ(rows[FORMAT_TIF].patterns, "*.tif;*.tiff");
-    EXPECT_EQ(rows[FORMAT_WMF].filter_name, "WMF EMF files");
-    EXPECT_FALSE(rows[FORMAT_WMF].save);
-    EXPECT_EQ(rows[FORMAT_AVIF].filter_name, "AVIF files");
-    EXPECT_TRUE(rows[FORMAT_AVIF].save);
+              "*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.wmf;*.emf;*.webp;"
+              "*.heic;*.heif;*.avif");
+    EXPECT_TRUE(!rows[1].open && rows[1].save);
+    EXPECT_EQ(rows[1].patterns,
+              "*.bmp;*.gif;*.jpg;*.jpeg;*.png;*.ico;*.tif;*.tiff;*.tga;*.pcx;*.wbmp;*.webp;*.heic;*.heif;*.avif");
+    for (size_t i = 2; i + 1 < rows.size(); ++i) EXPECT_EQ(rows[i].id, static_cast<int>(i - 1));
+    EXPECT_EQ(rows.back().id, kAnyFileRow);
+    EXPECT_EQ(rows.back().filter_name, "All files");
+    EXPECT_TRUE(rows.back().open && !rows.back().save);
+    const auto row = [&rows](int id) { return rows[static_cast<size_t>(id) + 1]; };
+    EXPECT_EQ(row(FORMAT_JPG).filter_name, "JPG files");
+    EXPECT_EQ(row(FORMAT_TIF).patterns, "*.tif;*.tiff");
+    EXPECT_EQ(row(FORMAT_WMF).filter_name, "WMF EMF files");
+    EXPECT_FALSE(row(FORMAT_WMF).save);
+    EXPECT_EQ(row(FORMAT_AVIF).filter_name, "AVIF files");
+    EXPECT_TRUE(row(FORMAT_AVIF).save);
 }
 
 TEST(Naming, SuggestedNames) {
@@ -71,35 +81,35 @@ TEST(Naming, SuggestedNames) {
     EXPECT_EQ(UntitledFileName("Demo1", FORMAT_WBMP), "Demo1.wbmp");
     EXPECT_EQ(UntitledFileName("50% off", FORMAT_UNKNOWN), "UntitledImage");
     EXPECT_EQ(ThumbnailFileName("/p/cat.jpg"), "/p/tn_cat.jpg");
-    EXPECT_EQ(ThumbnailFileName("cat.jpg"), "cat.jpg");
+    EXPECT_EQ(ThumbnailFileName("cat.jpg"), "tn_cat.jpg");
     EXPECT_EQ(IconFileName("/p/cat.jpg"), "/p/icon_cat.ico");
     EXPECT_EQ(IconFileName("/my.pics/scan"), "/my.pics/icon_scan.ico");
-    EXPECT_EQ(IconFileName("Copy 1 of cat.jpg.jpg"), "Copy 1 of cat.jpg.jpg");
+    EXPECT_EQ(IconFileName("Copy 1 of cat.jpg.jpg"), "icon_Copy 1 of cat.jpg.ico");
+    EXPECT_EQ(WithIconExtension("/p/flower.jpg"), "/p/flower.jpg.ico");
+    EXPECT_EQ(WithIconExtension("/p/flower.ICO"), "/p/flower.ICO");
     EXPECT_EQ(FileNameForType("a.b.jpg", "GIF files"), "a.GIF");
     EXPECT_EQ(FileNameForType("", "GIF files"), "*GIF");
     EXPECT_EQ(FileNameForType("scan", "Supported files"), "scan.Supported");
 }
 
-TEST_F(FilesTest, OpenRefusesNamesWithoutExtensionSilently) {
+TEST_F(FilesTest, OpenReadsAFileByItsBytesWhateverItsName) {
     CTempFolder folder;
+    ASSERT_TRUE(SolidPicture(5, 4)->Save(folder / "scan.png", FORMAT_PNG));
+    std::filesystem::rename(folder / "scan.png", folder / "scan");
     std::ofstream(folder / "noextension") << "data";
+    for (const int chosen : {kAllFormatsRow, kAnyFileRow, int(FORMAT_PNG)}) {
+        CDemoDoc doc(m_app, m_host);
+        ASSERT_TRUE(doc.OnOpenDocument(folder / "scan", chosen)) << chosen;
+        EXPECT_EQ(doc.GetPicture()->GetWidth(), 5u);
+    }
+    EXPECT_TRUE(m_host.m_messages.empty());
+    // What no codec recognises is refused with a message, as is a file that is not there.
     CDemoDoc doc(m_app, m_host);
     EXPECT_FALSE(doc.OnOpenDocument(folder / "noextension"));
-    EXPECT_TRUE(m_host.m_messages.empty());
     EXPECT_FALSE(doc.OnOpenDocument(folder / "missing.png"));
-    ASSERT_EQ(m_host.m_messages.size(), 1u);
-    EXPECT_NE(m_host.m_messages[0].find("missing.png"), std::string::npos);
+    ASSERT_EQ(m_host.m_messages.size(), 2u);
+    EXPECT_NE(m_host.m_messages[1].find("missing.png"), std::string::npos);
     EXPECT_FALSE(doc.HasPicture());
-}
-
-TEST_F(FilesTest, OpenTakesTheTypeChosenInTheDialog) {
-    CTempFolder folder;
-    ASSERT_TRUE(SolidPicture(5, 4)->Save(folder / "scan", FORMAT_PNG));
-    CDemoDoc doc(m_app, m_host);
-    EXPECT_FALSE(doc.OnOpenDocument(folder / "scan", kAllFormatsRow));
-    ASSERT_TRUE(doc.OnOpenDocument(folder / "scan", FORMAT_PNG));
-    EXPECT_EQ(doc.GetPicture()->GetWidth(), 5u);
-    EXPECT_TRUE(m_host.m_messages.empty());
 }
 
 TEST_F(FilesTest, SaveAsSuggestsANameForUntitledPictures) {

@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "document/command_dispatch.h"
 #include "document/commands.h"
 #include "test_host.h"
 
@@ -118,6 +119,29 @@ TEST_F(HistoryTest, SaveFollowsTheHistory) {
     // Undoing every step leaves nothing to save.
     doc.OnUndo();
     EXPECT_FALSE(Enabled(doc, ID_FILE_SAVE));
+}
+
+TEST_F(HistoryTest, APictureOnlyInMemoryCountsAsUnsavedUntilWritten) {
+    CTempFolder folder;
+    CDemoDoc& doc = Document(SolidPicture(4, 4), "Clipboard Image 1");
+    doc.GetPicture()->SetType(FORMAT_BMP);
+    EXPECT_TRUE(Enabled(doc, ID_FILE_SAVE));
+    EXPECT_TRUE(doc.IsModified());
+    // Save asks for a name, as Save As does; the picture then has a file and nothing left to save.
+    m_host.m_file_dialog = [&folder](SFileDialogState& state) {
+        state.m_file_name = folder / "clip.bmp";
+        return true;
+    };
+    ASSERT_TRUE(RunDocumentCommand(doc, ID_FILE_SAVE));
+    EXPECT_EQ(m_host.m_file_dialogs.size(), 1u);
+    EXPECT_TRUE(CPicture(folder / "clip.bmp").IsValid());
+    EXPECT_FALSE(Enabled(doc, ID_FILE_SAVE));
+
+    // A further frame of an open file, or a built-in sample, can be read again: closing it loses nothing.
+    CDemoDoc frame(m_app, m_host);
+    frame.SetPicture(SolidPicture(4, 4));
+    frame.MarkReadableAgain();
+    EXPECT_FALSE(Enabled(frame, ID_FILE_SAVE));
 }
 
 namespace {

@@ -190,6 +190,7 @@ TEST_F(RecoveryTest, SavingOrClosingAPictureRemovesItsCopy) {
 TEST_F(RecoveryTest, ARecoveredPictureCountsAsChangedUntilSaved) {
     CDemoDoc& doc = Document(SolidPicture(4, 4));
     doc.GetPicture()->SetType(FORMAT_BMP);
+    doc.SetPathName(m_folder / "a.bmp");
     EXPECT_FALSE(EvaluateCommand(doc, ID_FILE_SAVE).enabled);
     doc.MarkRecovered();
     EXPECT_TRUE(EvaluateCommand(doc, ID_FILE_SAVE).enabled);

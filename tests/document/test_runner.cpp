@@ -112,6 +112,19 @@ TEST_F(RunnerTest, ParametersReachTheKit) {
     EXPECT_EQ(given.height, 20);
 }
 
+TEST_F(RunnerTest, AFailedOperationSaysWhyAndLeavesNoStep) {
+    CDemoDoc& doc = Document(SolidPicture(6, 4, {10, 20, 30, 0}));
+    doc.SaveSnapshot();
+    ASSERT_TRUE(StartToolOperation(doc, *FindTool("resize"), {{"width", 100000L}, {"height", 100000L}}));
+    WaitUntilIdle(doc);
+    EXPECT_EQ(doc.History().Level(), 1);
+    EXPECT_EQ(doc.GetPicture()->GetWidth(), 6u);
+    EXPECT_EQ(doc.GetPicture()->GetPixelColor(0, 0, false), (RGBQUAD{10, 20, 30, 0}));
+    const std::string failure = doc.TakeOperationFailure();
+    EXPECT_FALSE(failure.empty());
+    EXPECT_TRUE(doc.TakeOperationFailure().empty());
+}
+
 TEST_F(RunnerTest, BusyDocumentDisablesWhatTheRulesSay) {
     CDemoDoc& doc = Document(PhotoLikePicture(2000, 1500));
     doc.SaveSnapshot();

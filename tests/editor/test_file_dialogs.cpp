@@ -176,6 +176,89 @@ private slots:
         QCOMPARE(thumbnail.GetHeight(), 37u);
     }
 
+    // Started as "kestrix flower.jpg" in the photo's folder, after another dialog showed some other
+    // folder: derived pictures are offered beside the photo under names of their own, and a name
+    // typed over the offer never replaces the photo.
+    void derivedPicturesStartBesideThePictureUnderNamesOfTheirOwn() {
+        const std::filesystem::path work = m_folder->Path() / "work";
+        std::filesystem::create_directories(work / "frames");
+        CPicture photo(64, 48, 24);
+        QVERIFY(photo.Save((work / "flower.jpg").string(), FORMAT_JPG));
+        const auto bytes = [](const std::filesystem::path& path) {
+            std::ifstream in(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        const std::string original = bytes(work / "flower.jpg");
+        const std::filesystem::path started = std::filesystem::current_path();
+        std::filesystem::current_path(work);
+        const auto back = qScopeGuard([&] { std::filesystem::current_path(started); });
+        CDemoDoc* doc = m_app->Template()->OpenDocumentFile("flower.jpg");
+        QVERIFY(doc);
+        QCOMPARE(doc->GetPathName(), (work / "flower.jpg").string());
+        std::filesystem::current_path(m_folder->Path());
+
+        QFileDialog elsewhere(nullptr, QStringLiteral("Elsewhere"), QString::fromStdString((work / "frames").string()));
+        elsewhere.setOption(QFileDialog::DontUseNativeDialog);
+        WhenShown<QFileDialog>([](QFileDialog& dialog) {
+            dialog.selectFile(QStringLiteral("picked.png"));
+            Confirm(dialog);
+        });
+        elsewhere.exec();
+
+        const QString folder = QString::fromStdString(work.string());
+        QString iconFolder, iconName;
+        WhenShown<CIconFileDialog>([&](CIconFileDialog& dialog) {
+            iconFolder = dialog.directory().absolutePath();
+            iconName = NameBox(dialog)->text();
+            NameBox(dialog)->setText(QStringLiteral("flower.jpg"));
+            Confirm(dialog);
+        });
+        Trigger(ID_SAVE_ICON);
+        QCOMPARE(iconFolder, folder);
+        QCOMPARE(iconName, QStringLiteral("icon_flower.ico"));
+        QCOMPARE(CPicture((work / "flower.jpg.ico").string()).GetType(), int(FORMAT_ICO));
+
+        QString thumbnailFolder, thumbnailName;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            thumbnailFolder = dialog.directory().absolutePath();
+            thumbnailName = NameBox(dialog)->text();
+            Confirm(dialog);
+        });
+        Trigger(ID_CREATE_THUMBNAIL);
+        QCOMPARE(thumbnailFolder, folder);
+        QCOMPARE(thumbnailName, QStringLiteral("tn_flower.jpg"));
+        QVERIFY(CPicture((work / "tn_flower.jpg").string()).IsValid());
+        QVERIFY(bytes(work / "flower.jpg") == original);
+    }
+
+    // Open reads any file a codec recognises, whatever its name; each list offers what its side can do.
+    void openReadsAFileWithoutAnExtensionAndTheListsAreTrue() {
+        const std::string path = *m_folder / "photo_noext";
+        QVERIFY(CPicture(20, 10, 24).Save(path, FORMAT_PNG));
+        QStringList openTypes;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            openTypes = dialog.nameFilters();
+            dialog.selectFile(QString::fromStdString(path));
+            Confirm(dialog);
+        });
+        Trigger(ID_FILE_OPEN);
+        QCOMPARE(m_app->Template()->Frames().size(), size_t{1});
+        QCOMPARE(Frame().ActiveFrame()->Document().GetPathName(), path);
+        QCOMPARE(openTypes.last(), QStringLiteral("All files (*)"));
+        QVERIFY(openTypes.first().startsWith(QStringLiteral("Supported files")));
+        QVERIFY(!openTypes.join(' ').contains(QStringLiteral("j2k")));
+
+        QStringList saveTypes;
+        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+            saveTypes = dialog.nameFilters();
+            dialog.reject();
+        });
+        Trigger(ID_FILE_SAVE_AS);
+        QVERIFY(saveTypes.first().startsWith(QStringLiteral("Supported files")));
+        QVERIFY(!saveTypes.first().contains(QStringLiteral("wmf")));
+        QVERIFY(!saveTypes.join(' ').contains(QStringLiteral("All files")));
+    }
+
     void dialogsShowTheirPartsWholeAndKeepTheSizeTheUserGives() {
         QVERIFY(OpenHopper());
         QSize first;

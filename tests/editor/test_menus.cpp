@@ -2,9 +2,12 @@
 #include <QMenuBar>
 #include <QToolBar>
 #include <QtTest>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "app/command_icons.h"
+#include "app/recent_files.h"
 #include "document/commands.h"
 #include "editor_support.h"
 #include "platform/icon_menu_style.h"
@@ -69,6 +72,35 @@ private slots:
         QCOMPARE(g_menu_draw_modes.xp, 1);
         QCOMPARE(OpenAndGrab(file), xp);
         file->hide();
+    }
+
+    // A typed letter in an open menu runs only the item it names: every menu title, and every item
+    // within one menu, answers a letter of its own (the recent files their digits).
+    void everyMenuItemAnswersAnAccessKeyOfItsOwn() {
+        const auto accessKey = [](const QString& text) -> QChar {
+            for (qsizetype at = text.indexOf('&'); at >= 0 && at + 1 < text.size(); at = text.indexOf('&', at + 2))
+                if (text[at + 1] != '&') return text[at + 1].toLower();
+            return {};
+        };
+        QStringList faults;
+        std::function<void(const QList<QAction*>&, const QString&)> check = [&](const QList<QAction*>& actions,
+                                                                                const QString& where) {
+            std::map<QChar, QString> taken;
+            for (QAction* action : actions) {
+                // The recent files' place holder, shown greyed while the list is empty, runs nothing.
+                const bool placeHolder =
+                    action == Action(CRecentFileList::kFirstId) && !Shown(CRecentFileList::kFirstId)->isEnabled();
+                if (action->isSeparator() || !action->isVisible() || placeHolder) continue;
+                const QString text = action->text();
+                const QChar key = accessKey(text);
+                if (key.isNull()) faults << where + ": \"" + text + "\" has no access key";
+                else if (const auto [held, fresh] = taken.emplace(key, text); !fresh)
+                    faults << where + ": \"" + held->second + "\" and \"" + text + "\" share " + key;
+                if (action->menu()) check(action->menu()->actions(), where + " > " + text);
+            }
+        };
+        check(Frame().menuBar()->actions(), QStringLiteral("menu bar"));
+        QCOMPARE(faults, QStringList());
     }
 
     void toolbarListsRegisteredCommandsWithSingleGaps() {

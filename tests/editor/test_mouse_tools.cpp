@@ -476,6 +476,26 @@ private slots:
         Trigger(ID_CROP);
         QCOMPARE(doc->GetPicture()->GetWidth(), 41u);
         QCOMPARE(doc->GetPicture()->GetHeight(), 21u);
+        // The selection goes with the crop and comes back with the picture it was drawn on.
+        const auto selected = [&] {
+            return Shown(ID_CROP)->isEnabled() && !doc->SelectionPoints().empty() &&
+                   doc->GetPicture()->SelectionIsValid();
+        };
+        QVERIFY(!Shown(ID_CROP)->isEnabled());
+        QVERIFY(doc->SelectionPoints().empty());
+        Trigger(ID_EDIT_UNDO);
+        QCOMPARE(doc->GetPicture()->GetWidth(), 128u);
+        QVERIFY(selected());
+        Trigger(ID_EDIT_REDO);
+        QCOMPARE(doc->GetPicture()->GetWidth(), 41u);
+        QVERIFY(!selected() && doc->SelectionPoints().empty());
+        Trigger(ID_EDIT_UNDO);
+        QVERIFY(selected());
+        // Escape gives up a finished selection too.
+        QTest::keyClick(ActiveView(), Qt::Key_Escape);
+        QVERIFY(!Shown(ID_CROP)->isEnabled());
+        QVERIFY(doc->SelectionPoints().empty());
+        QCOMPARE(doc->History().Level(), 0);
     }
 };
 

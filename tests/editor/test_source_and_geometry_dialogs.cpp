@@ -318,8 +318,8 @@ private slots:
         QCOMPARE(settings.m_frameText_col, RGB(200, 30, 60));
     }
 
-    // The pick: the colour under the click becomes the colour to change, after one step of the
-    // unchanged picture; Apply changes it with the dialog's values.
+    // The pick: the colour under the click becomes the colour to change, and records nothing; Apply
+    // changes it with the dialog's values as one step.
     void changeColourPickOpensTheDialogWithTheClickedColour() {
         OpenPicture();
         Trigger(ID_CHANGE_COLOUR);
@@ -339,9 +339,9 @@ private slots:
         });
         ClickView(click);
         QTRY_COMPARE(offered, clicked);
-        QCOMPARE(levelWhileOpen, 1);
+        QCOMPARE(levelWhileOpen, 0);
         QCOMPARE(m_doc->PendingPick(), CPickKind::None);
-        QCOMPARE(m_doc->History().Level(), 2);
+        QCOMPARE(m_doc->History().Level(), 1);
         ExpectEngineResult([&](CPicture& source, std::unique_ptr<CPicture>& output) {
             return ChangeColour(source, output, {clicked, RGB(20, 220, 40), 40});
         });

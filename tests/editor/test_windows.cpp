@@ -1,7 +1,9 @@
 // The picture windows as a new user meets them: their size within the workspace, their refit when the
 // picture changes size, the main window's title and the status panes.
 #include <QAbstractButton>
+#include <QListWidget>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QtTest>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include "editor_support.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
+#include "platform/unsaved_pictures_dialog.h"
 #include "support/metadata_fixtures.h"
 
 class CWindowTest : public CEditorFixture {
@@ -38,7 +41,62 @@ class CWindowTest : public CEditorFixture {
         return m_app->Template()->OpenDocumentFile(path);
     }
 
+    static QStringList ListedPictures(CUnsavedPicturesDialog& dialog) {
+        QStringList titles;
+        const auto* list = dialog.findChild<QListWidget*>(QStringLiteral("unsavedPictures"));
+        for (int row = 0; row < list->count(); ++row) titles << list->item(row)->text();
+        return titles;
+    }
+
 private slots:
+    // A picture that was never written to a file is lost when it closes: it counts as unsaved, and
+    // several such pictures are asked about once, in a list.
+    void picturesOnlyInMemoryAreAskedAboutTogether() {
+        QVERIFY(OpenHopper());
+        for (int copy = 0; copy < 3; ++copy) Trigger(ID_DUPLICATE);
+        QCOMPARE(m_app->Template()->Frames().size(), size_t{4});
+
+        QStringList listed;
+        WhenShown<CUnsavedPicturesDialog>([&](CUnsavedPicturesDialog& dialog) {
+            listed = ListedPictures(dialog);
+            dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->click();
+        });
+        Trigger(ID_CLOSE_ALL);
+        QCOMPARE(listed.size(), 3);
+        QVERIFY(listed.first().startsWith(QStringLiteral("Copy ")));
+        QCOMPARE(m_app->Template()->Frames().size(), size_t{4});
+
+        // Only the first is kept: it is saved through its dialog, the others are given up.
+        const std::string kept = *m_folder / "kept.png";
+        QString saveText;
+        WhenShown<CUnsavedPicturesDialog>([&](CUnsavedPicturesDialog& dialog) {
+            auto* list = dialog.findChild<QListWidget*>(QStringLiteral("unsavedPictures"));
+            list->item(1)->setCheckState(Qt::Unchecked);
+            list->item(2)->setCheckState(Qt::Unchecked);
+            auto* save = dialog.findChild<QPushButton*>(QStringLiteral("save"));
+            saveText = save->text();
+            AnswerNextFileDialog(QString::fromStdString(kept));
+            save->click();
+        });
+        Trigger(ID_CLOSE_ALL);
+        QCOMPARE(saveText, QStringLiteral("Save Selected"));
+        QVERIFY(CPicture(kept).IsValid());
+        QVERIFY(m_app->Template()->Frames().empty());
+    }
+
+    void aSinglePictureOnlyInMemoryIsAskedAboutAsItsWindowCloses() {
+        QVERIFY(OpenHopper());
+        // An unchanged picture from a file closes without a question.
+        Trigger(ID_DUPLICATE);
+        QVERIFY(Shown(ID_FILE_SAVE)->isEnabled());
+        CChildFrame* copy = Frame().ActiveFrame();
+        AnswerNextMessageBox(QMessageBox::Cancel);
+        QVERIFY(!copy->close());
+        AnswerNextMessageBox(QMessageBox::No);
+        QVERIFY(copy->close());
+        QCOMPARE(m_app->Template()->Frames().size(), size_t{1});
+    }
+
     void largePictureAndHighZoomKeepTheWindowInsideTheWorkspace() {
         QVERIFY(OpenPicture("large.png", 3000, 2000));
         VerifyInsideWorkspace(*Frame().ActiveFrame());
