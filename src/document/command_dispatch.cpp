@@ -8,6 +8,7 @@
 #include "document/commands.h"
 #include "document/document.h"
 #include "document/effect_session.h"
+#include "document/format_table.h"
 #include "document/picture_commands.h"
 #include "effects/random_effect.h"
 #include "effects/shapes.h"
@@ -30,9 +31,11 @@ bool RunDocumentCommand(CDemoDoc& doc, int id) {
         return StartToolOperation(doc, *tool);
     switch (id) {
     case ID_FILE_SAVE: {
-        // An untitled or read-only document is saved through the dialog, like Save As.
+        // An untitled or read-only document, or one whose name says no writable format, is saved
+        // through the dialog, like Save As.
         const std::string& path = doc.GetPathName();
-        return doc.DoSave(!path.empty() && access(path.c_str(), W_OK) == 0 ? path : std::string(), true);
+        const bool direct = !path.empty() && access(path.c_str(), W_OK) == 0 && SaveFormatOfPath(path) >= 0;
+        return doc.DoSave(direct ? path : std::string(), true);
     }
     case ID_FILE_SAVE_AS: return doc.DoSave(std::string(), true);
     case ID_EDIT_UNDO: doc.OnUndo(); return true;

@@ -17,6 +17,7 @@ constexpr const char* kReadAllFramesText = "File with %d images. Read all?";
 constexpr const char* kFrameTitle = "%s (%d)";
 constexpr const char* kFirstFrameOnlyText = "%s. Only the first frame is open.";
 constexpr const char* kDuplicateTitle = "Copy %d of %s";
+constexpr const char* kNoWritableFormatText = "%s was not saved: its extension names no format that can be written.";
 constexpr const char* kSaveAnywayText = "\n\nSave that file all the same?";
 }  // namespace
 
@@ -64,7 +65,11 @@ bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
 
 bool CDemoDoc::OnSaveDocument(const std::string& path) {
     const int format = SaveFormatOfPath(path);
-    if (format < 0 || !m_picture) return false;
+    if (!m_picture) return false;
+    if (format < 0) {
+        m_host.ShowMessage(FormatText(kNoWritableFormatText, path.c_str()));
+        return false;
+    }
     const CSettings& settings = m_app.m_settings;
     MeasureTime(0);
     // The privacy setting keeps the metadata out of the file, not out of the document.
