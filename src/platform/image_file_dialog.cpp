@@ -3,11 +3,13 @@
 #include <QAbstractSpinBox>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -118,9 +120,9 @@ bool CPictureFileDialog::Run(std::string& fileName, int& filterIndex) {
     const int result = exec();
     RememberedSize() = size();
     if (result != QDialog::Accepted) return false;
-    const QStringList files = selectedFiles();
-    if (files.isEmpty()) return false;
-    fileName = files.first().toStdString();
+    const QString chosen = ChosenFile();
+    if (chosen.isEmpty()) return false;
+    fileName = chosen.toStdString();
     filterIndex = static_cast<int>(nameFilters().indexOf(selectedNameFilter())) + 1;
     return true;
 }
@@ -267,10 +269,22 @@ CIconFileDialog::CIconFileDialog(const SIconDialogState& state, QWidget* parent)
     AddExtraControls(controls);
 }
 
+QString CPictureFileDialog::ChosenFile() const { return selectedFiles().value(0); }
+
 void CIconFileDialog::accept() {
-    const QString name = NameBoxText().trimmed();
-    if (!name.isEmpty()) SetNameBoxText(QString::fromStdString(WithIconExtension(name.toStdString())));
-    QFileDialog::accept();
+    const QString selected = selectedFiles().value(0);
+    // A folder is opened, as the dialog always does.
+    if (selected.isEmpty() || QFileInfo(selected).isDir()) return QFileDialog::accept();
+    const QString icon = QString::fromStdString(WithIconExtension(selected.toStdString()));
+    if (QFileInfo::exists(icon) &&
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(icon),
+                             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
+        return;
+    m_chosen = icon;
+    done(QDialog::Accepted);
 }
+
+QString CIconFileDialog::ChosenFile() const { return m_chosen; }
 
 bool CIconFileDialog::Run() { return CPictureFileDialog::Run(m_state.m_file_name, m_state.m_filter_index); }

@@ -25,6 +25,8 @@ protected:
     bool Run(std::string& fileName, int& filterIndex);
     // Puts a dialog's own controls in a row of their own below the type list.
     void AddExtraControls(QWidget* controls);
+    // The file the user chose, once the dialog was accepted.
+    virtual QString ChosenFile() const;
     // The name box's text, as typed or as the selection put it.
     QString NameBoxText() const;
     void SetNameBoxText(const QString& text);
@@ -68,10 +70,14 @@ public:
     const SIconDialogState& State() const { return m_state; }
 
 public slots:
-    // The name takes ".ico" before the dialog checks for a file to replace: an icon never lands on a
-    // file whose name promises another format.
+    // The name takes ".ico" before anything is replaced: an icon never lands on a file whose name
+    // promises another format, whatever was typed or selected.
     void accept() override;
+
+protected:
+    QString ChosenFile() const override;
 
 private:
     SIconDialogState m_state;
+    QString m_chosen;
 };

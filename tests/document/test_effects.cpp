@@ -132,8 +132,8 @@ TEST_F(EffectsTest, RandomEffectWithoutCollectionsSaysSo) {
     }
     SetFixedRandomSeed(std::nullopt);
     ASSERT_FALSE(m_host.m_messages.empty());
-    // The run that could not pick a picture leaves the views alone but keeps its undo step.
+    // The run that could not pick a picture leaves the views alone and records no step.
     EXPECT_EQ(m_host.m_updates.size(), updatesBefore);
-    EXPECT_EQ(doc.History().Level(), std::min(runs, CUndoHistory::kSlots));
+    EXPECT_EQ(doc.History().Level(), std::min(runs - 1, CUndoHistory::kSlots));
     EXPECT_TRUE(doc.GetPicture()->IsValid());
 }

@@ -150,10 +150,11 @@ TEST_F(FilesTest, SaveDialogWritesItsValuesBack) {
     EXPECT_TRUE(m_app.m_settings.m_save_max);
     EXPECT_EQ(m_app.m_settings.m_jpeg_quality, 95);
 
-    // A metafile name is not writable: nothing is written and nothing is said.
+    // A metafile name is not writable: nothing is written, and the user is told why.
     m_host.m_file_dialog = [](SFileDialogState&) { return true; };
     EXPECT_FALSE(doc.DoSave("", true));
-    EXPECT_TRUE(m_host.m_messages.empty());
+    ASSERT_EQ(m_host.m_messages.size(), 1u);
+    EXPECT_NE(m_host.m_messages[0].find("drawing.wmf was not saved"), std::string::npos);
     EXPECT_FALSE(std::filesystem::exists(folder / "drawing.wmf"));
 }
 

@@ -1,6 +1,6 @@
 # What the scripts that drive the editor share. Sourced; $window is the main window, $pid the editor.
 
-# "&File" and "E&ffects" share their Alt key, so the File menu is opened with a click on it.
+# The File menu is opened with a click on its title, as a mouse user does.
 open_file_menu() {
   xdotool windowfocus --sync "$window" mousemove --window "$window" 16 10 click 1
   sleep 0.5

@@ -14,6 +14,7 @@
 
 #include "document/commands.h"
 #include "editor_support.h"
+#include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/image_file_dialog.h"
 

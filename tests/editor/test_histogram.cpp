@@ -5,8 +5,8 @@
 #include <QtTest>
 #include <optional>
 
-#include "document/commands.h"
 #include "catalogue/profile.h"
+#include "document/commands.h"
 #include "editor_support.h"
 #include "platform/doc_template.h"
 #include "tools/histogram_bar.h"

@@ -347,7 +347,7 @@ private slots:
         QVERIFY(Shown(ID_TOOL_MOVE)->isChecked());
         Trigger(ID_TOOL_ZOOM);
         for (int id : tools) QCOMPARE(Shown(id)->isChecked(), id == ID_TOOL_ZOOM);
-        QCOMPARE(Action(ID_TOOL_MOVE)->text(), QStringLiteral("Move"));
+        QCOMPARE(Action(ID_TOOL_MOVE)->text(), QStringLiteral("&Move"));
     }
 
     void textDialogPreparesTheStampAndOneClickPlacesIt() {
@@ -414,8 +414,8 @@ private slots:
                                 view->viewport()->mapToGlobal(QPoint(20, 20)));
         QApplication::sendEvent(view->viewport(), &event);
         QCOMPARE(requests.size(), 1);
-        QVERIFY(shown.contains(QStringLiteral("Set Transparency... (click on the image)")));
-        QVERIFY(shown.contains(QStringLiteral("Crop")));
+        QVERIFY(shown.contains(QStringLiteral("&Set Transparency... (click on the image)")));
+        QVERIFY(shown.contains(QStringLiteral("Cro&p")));
         QVERIFY(icons);
 
         Trigger(ID_TOOL_ZOOM);

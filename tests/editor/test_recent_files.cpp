@@ -2,8 +2,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "document/commands.h"
 #include "catalogue/profile.h"
+#include "document/commands.h"
 #include "editor_support.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"

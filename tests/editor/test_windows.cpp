@@ -81,6 +81,7 @@ private slots:
         Trigger(ID_CLOSE_ALL);
         QCOMPARE(saveText, QStringLiteral("Save Selected"));
         QVERIFY(CPicture(kept).IsValid());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_app->Template()->Frames().empty());
     }
 
@@ -94,6 +95,7 @@ private slots:
         QVERIFY(!copy->close());
         AnswerNextMessageBox(QMessageBox::No);
         QVERIFY(copy->close());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(m_app->Template()->Frames().size(), size_t{1});
     }
 

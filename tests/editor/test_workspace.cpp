@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QMenu>
 #include <QTimer>
 #include <QtTest>
@@ -107,23 +108,34 @@ private slots:
     }
 
     void samplesWriteFilesTheKitReadsBack() {
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(m_folder->Path().string()));
-        QString message;
+        // Each asks where the sample goes (the picture folder offered) and names the whole path.
+        const std::filesystem::path elsewhere = m_folder->Path() / "samples";
+        std::filesystem::create_directories(elsewhere);
+        m_app->State().m_picture_folder = m_folder->Path().string();
+        QString offered, message;
+        WhenShown<QFileDialog>([&](QFileDialog& dialog) {
+            offered = dialog.selectedFiles().value(0);
+            dialog.selectFile(QString::fromStdString((elsewhere / "ani.gif").string()));
+            QMetaObject::invokeMethod(&dialog, "accept");
+        });
         RecordNextMessageBox(message);
         Trigger(ID_SAVE_ANIMATED_GIF);
-        QCOMPARE(message, QStringLiteral("file ani.gif saved to disk"));
+        QCOMPARE(offered, QString::fromStdString((m_folder->Path() / "ani.gif").string()));
+        QCOMPARE(message,
+                 QStringLiteral("file %1 saved to disk").arg(QString::fromStdString((elsewhere / "ani.gif").string())));
+        AnswerNextFileDialog(QString::fromStdString((elsewhere / "multipage.tif").string()));
         RecordNextMessageBox(message);
         Trigger(ID_SAVE_MULTIPAGE_TIFF);
-        QCOMPARE(message, QStringLiteral("file mulipage.tif saved to disk"));
-        QDir::setCurrent(previous);
+        QCOMPARE(message, QStringLiteral("file %1 saved to disk")
+                              .arg(QString::fromStdString((elsewhere / "multipage.tif").string())));
+        QVERIFY(!std::filesystem::exists(m_folder->Path() / "ani.gif"));
 
         // Brightening and fading back, the last of the three steps held twice as long.
         CPicture frames[7];
         const uint32_t delays[7] = {22, 22, 22, 44, 22, 22, 22};
         for (int i = 0; i < 7; ++i) {
             frames[i].SetFrame(i);
-            QVERIFY(frames[i].Load(*m_folder / "ani.gif", FORMAT_GIF));
+            QVERIFY(frames[i].Load((elsewhere / "ani.gif").string(), FORMAT_GIF));
             QCOMPARE(frames[i].GetNumFrames(), 7L);
             QCOMPARE(frames[i].GetLoops(), 3);
             QCOMPARE(frames[i].GetFrameDelay(), delays[i]);
@@ -141,25 +153,25 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             CPicture page;
             page.SetFrame(i);
-            QVERIFY(page.Load(*m_folder / "multipage.tif", FORMAT_TIF));
+            QVERIFY(page.Load((elsewhere / "multipage.tif").string(), FORMAT_TIF));
             QCOMPARE(page.GetNumFrames(), 3L);
             QCOMPARE(page.GetWidth(), pages[i].width);
             QCOMPARE(page.GetBpp(), pages[i].bpp);
         }
     }
 
-    void sampleThatCannotBeWrittenSaysWhyAndKeepsWhatWasThere() {
-        std::filesystem::create_directory(*m_folder / "ani.gif");
-        const QString previous = QDir::currentPath();
-        QDir::setCurrent(QString::fromStdString(m_folder->Path().string()));
+    // The sample has one format: a name that promises another gets the sample's own extension added.
+    void aSampleNamedForAnotherFormatKeepsItsOwnFormat() {
+        const std::string named = *m_folder / "ani.png";
+        AnswerNextFileDialog(QString::fromStdString(named));
         QString message;
         RecordNextMessageBox(message);
         Trigger(ID_SAVE_ANIMATED_GIF);
-        QDir::setCurrent(previous);
-        QVERIFY2(message.startsWith(QStringLiteral("Cannot write ani.gif")), qPrintable(message));
-        QVERIFY(std::filesystem::is_directory(*m_folder / "ani.gif"));
-        // No temporary file is left behind.
-        QCOMPARE(std::distance(std::filesystem::directory_iterator(m_folder->Path()), {}), 1L);
+        QCOMPARE(message, QStringLiteral("file %1.gif saved to disk").arg(QString::fromStdString(named)));
+        QVERIFY(!std::filesystem::exists(named));
+        CPicture written;
+        QVERIFY(written.Load(named + ".gif", FORMAT_UNKNOWN));
+        QCOMPARE(written.GetType(), int(FORMAT_GIF));
     }
 
     void workspaceTilesTheTintedPictureFromTheTopLeftWithTheCaptionBottomRight() {
