@@ -118,23 +118,29 @@ bool CDiskFile::Sync() {
     return false;
 }
 
+namespace {
+
+const char* NotARegularFile(const struct stat& facts) {
+    if (S_ISDIR(facts.st_mode)) return "it is a folder";
+    return S_ISREG(facts.st_mode) ? nullptr : "it is not a regular file";
+}
+
+}  // namespace
+
 bool OpenForReading(const std::string& path, CDiskFile& file, std::string& error) {
-    // Without O_NONBLOCK opening a FIFO would wait for a writer for ever.
-    const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        error = "Cannot open " + path + ": " + std::strerror(errno);
-        return false;
-    }
+    // A device is not even opened (opening some has effects); a FIFO that turns up in between is
+    // opened without waiting for a writer.
     struct stat facts {};
-    const char* problem = nullptr;
-    if (fstat(fd, &facts) != 0) problem = std::strerror(errno);
-    else if (S_ISDIR(facts.st_mode)) problem = "it is a folder";
-    else if (!S_ISREG(facts.st_mode)) problem = "it is not a regular file";
+    const char* problem = stat(path.c_str(), &facts) == 0 ? NotARegularFile(facts) : nullptr;
+    const int fd = problem ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!problem && fd < 0) problem = std::strerror(errno);
+    if (!problem && fstat(fd, &facts) != 0) problem = std::strerror(errno);
+    if (!problem) problem = NotARegularFile(facts);
     if (!problem && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) problem = std::strerror(errno);
     if (!problem && !file.Adopt(fd, "rb")) problem = std::strerror(errno);
     if (problem) {
         error = "Cannot open " + path + ": " + problem;
-        close(fd);
+        if (fd >= 0) close(fd);
         return false;
     }
     return true;
