@@ -63,12 +63,14 @@ void CImageApp::StartRecovery() {
 }
 
 void CImageApp::InitInstance(const QString& fileName) {
-    LoadSettings(m_state.m_settings, m_profile_path, m_state.m_settings.m_program_folder);
+    const std::string warning = LoadSettings(m_state.m_settings, m_profile_path, m_state.m_settings.m_program_folder);
     SetMaxPixels(PixelLimitOf(m_state.m_settings));
     m_background = PrepareWorkspaceBackground(m_state.m_settings);
     QApplication::setWindowIcon(ProgramIcon());
     CProfile profile;
-    const bool profileRead = profile.Load(m_profile_path) == CProfile::LoadResult::Read;
+    const CProfile::LoadResult read = profile.Load(m_profile_path);
+    // A damaged file's good lines count as much as a sound file's.
+    const bool profileRead = read == CProfile::LoadResult::Read || read == CProfile::LoadResult::Damaged;
     if (profileRead) m_recent_files.Load(profile);
     m_main_frame = std::make_unique<CMainFrame>(CMainFrame::SParts{
         m_background, *this, [this](CCommandTable& commands) { m_recent_files.AddCommands(commands); },
@@ -92,19 +94,17 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_host->SetRecentFileSink([this](const std::string& path) { m_recent_files.Add(path); });
     m_doc_template->SetArea(m_main_frame->Area());
     m_main_frame->show();
+    if (!warning.empty()) ShowMessageBox(m_main_frame.get(), QString::fromStdString(warning));
     if (!fileName.isEmpty()) m_doc_template->OpenDocumentFile(fileName.toStdString());
 }
 
 void CImageApp::ExitInstance() {
-    // The recent files go first, as their own section; the settings keep the file's other sections.
-    CProfile profile;
-    if (const auto read = profile.Load(m_profile_path);
-        read == CProfile::LoadResult::Read || read == CProfile::LoadResult::Missing) {
+    // One write: the recent files first, as their own section, then the settings; the file's other
+    // sections and keys stay where they are.
+    const std::string error = SaveSettings(m_state.m_settings, m_profile_path, [this](CProfile& profile) {
         m_recent_files.Store(profile);
         m_main_frame->StoreHistogramPlace(profile);
-        profile.Save(m_profile_path);
-    }
-    const std::string error = SaveSettings(m_state.m_settings, m_profile_path);
+    });
     if (!error.empty()) ShowMessageBox(nullptr, QString::fromStdString(error));
 }
 

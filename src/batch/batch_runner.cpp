@@ -31,6 +31,10 @@ namespace {
 // The effects share one random generator; operations that draw from it run one at a time.
 std::mutex g_random_lock;
 
+// -o - writes to the standard output, which the writer streams into.
+constexpr const char* kStandardOutputName = "-";
+constexpr const char* kStandardOutput = "/dev/stdout";
+
 // Formats that hold several pictures in one file.
 bool HoldsSeveralPictures(int format) { return format == FORMAT_TIF || format == FORMAT_GIF; }
 
@@ -82,7 +86,8 @@ public:
         std::lock_guard lock(m_lock);
         if (outcome.status == InputStatus::Failed) {
             ClearLine();
-            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, outcome.path.c_str(), outcome.error.c_str());
+            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, PrintableName(outcome.path).c_str(),
+                         PrintableName(outcome.error).c_str());
             ++m_failed;
         }
         if (outcome.status == InputStatus::Skipped) ++m_skipped;
@@ -108,7 +113,7 @@ private:
         ++m_done;
         if (!m_progress) return;
         ClearLine();
-        std::fprintf(stderr, "[%zu/%zu] %s", m_done, m_total, name.c_str());
+        std::fprintf(stderr, "[%zu/%zu] %s", m_done, m_total, PrintableName(name).c_str());
         std::fflush(stderr);
         m_line_shown = true;
     }
@@ -184,7 +189,7 @@ private:
             const std::string& input = m_options.inputs[index];
             SPlan plan;
             if (m_options.outputFile) {
-                plan.path = *m_options.outputFile;
+                plan.path = *m_options.outputFile == kStandardOutputName ? kStandardOutput : *m_options.outputFile;
             } else {
                 fs::path name = fs::path(input).filename();
                 if (m_options.format) name.replace_extension(FirstExtension(*m_options.format));
@@ -208,7 +213,8 @@ private:
         try {
             outcome.error = m_plans[index].problem;
             if (!outcome.error.empty()) outcome.status = InputStatus::Failed;
-            else if (m_options.skipExisting && Exists(outcome.output)) outcome.status = InputStatus::Skipped;
+            else if (m_options.skipExisting && outcome.output != kStandardOutput && Exists(outcome.output))
+                outcome.status = InputStatus::Skipped;
             else ProcessFile(index, outcome);
         } catch (const std::exception& exception) {
             outcome.error = exception.what();

@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -46,12 +47,32 @@ constexpr STiffCompression kTiffCompressions[] = {{"none", COMPRESSION_NONE},
                                                   {"packbits", COMPRESSION_PACKBITS},
                                                   {"jpeg", COMPRESSION_JPEG}};
 
+// The longest path the system takes; a longer line is no path (an endless one, /dev/zero, is refused
+// before it costs memory).
+constexpr size_t kMaxListLine = PATH_MAX;
+
 // One path a line, blank lines left out; everything else on a line (blanks too) is the path.
 void ReadPathList(std::istream& in, const std::string& name, std::vector<std::string>& paths) {
+    std::streambuf& bytes = *in.rdbuf();
     std::string line;
-    while (std::getline(in, line))
-        if (!line.empty()) paths.push_back(line);
-    if (in.bad()) throw CUsageError("--files-from: cannot read " + name);
+    size_t number = 1;
+    auto refuse = [&](const std::string& why) {
+        throw CUsageError("--files-from: line " + std::to_string(number) + " of " + name + " " + why);
+    };
+    for (int c = bytes.sbumpc(); c != std::char_traits<char>::eof(); c = bytes.sbumpc()) {
+        if (c == '\n') {
+            if (!line.empty()) paths.push_back(std::move(line));
+            line.clear();
+            ++number;
+        } else if (c == '\0') {
+            refuse("holds a NUL byte, which no path can");
+        } else if (line.size() >= kMaxListLine) {
+            refuse("is longer than " + std::to_string(kMaxListLine) + " bytes, the longest path");
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty()) paths.push_back(std::move(line));
 }
 
 void AddListedPaths(const std::string& list, std::vector<std::string>& paths) {
@@ -63,7 +84,7 @@ void AddListedPaths(const std::string& list, std::vector<std::string>& paths) {
     std::ifstream file;
     if (!std::filesystem::is_directory(list, ec)) file.open(list, std::ios::binary);
     if (!file) throw CUsageError("--files-from: cannot open the list '" + list + "'");
-    ReadPathList(file, "the list '" + list + "'", paths);
+    ReadPathList(file, "the list '" + PrintableName(list) + "'", paths);
 }
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
@@ -98,7 +119,9 @@ public:
         if (first == "info") {
             line.command = BatchCommand::Info;
             line.infoPalette = m_args.size() > 1 && m_args[1] == "--palette";
-            line.files.assign(m_args.begin() + (line.infoPalette ? 2 : 1), m_args.end());
+            size_t firstFile = line.infoPalette ? 2 : 1;
+            if (firstFile < m_args.size() && m_args[firstFile] == kEndOfOptions) ++firstFile;
+            line.files.assign(m_args.begin() + static_cast<std::ptrdiff_t>(firstFile), m_args.end());
             if (line.files.empty()) throw CUsageError("info needs at least one file");
             return line;
         }
@@ -253,7 +276,7 @@ private:
 
 const std::vector<SGlobalOption>& GlobalOptions() {
     static const std::vector<SGlobalOption> options = {
-        {"-o", "FILE", "write the one input's result to FILE",
+        {"-o", "FILE", "write the one input's result to FILE (- for the standard output)",
          [](SBatchOptions& o, const std::string& v) { o.outputFile = v; }},
         {"-d", "DIR", "write every result into DIR under its input's base name",
          [](SBatchOptions& o, const std::string& v) { o.outputFolder = v; }},
@@ -335,3 +358,22 @@ std::string TiffCompressionNames(char separator) {
 }
 
 SCommandLine ParseCommandLine(const std::vector<std::string>& args) { return CParser(args).Parse(); }
+
+std::string PrintableName(const std::string& name) {
+    std::string shown;
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\\') shown += "\\\\";
+        else if (c == '\n') shown += "\\n";
+        else if (c == '\t') shown += "\\t";
+        else if (c == '\r') shown += "\\r";
+        else if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            shown += escaped;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}

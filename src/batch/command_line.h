@@ -72,3 +72,7 @@ std::string TiffCompressionNames(char separator = '|');
 
 // Throws CUsageError.
 SCommandLine ParseCommandLine(const std::vector<std::string>& args);
+
+// A file name as the program prints it: one line whatever it holds, with backslashes, tabs, line
+// breaks and the other control characters written as C escapes.
+std::string PrintableName(const std::string& name);

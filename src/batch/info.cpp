@@ -12,11 +12,16 @@ namespace {
 
 void PrintFacts(const std::string& file, const SPictureFacts& facts) {
     const CCodec* codec = FindCodec(facts.format);
-    std::printf("%s\t%s\t%u\t%u\t%u\t%ld\t%ldx%ld\t%ld\t%s\t%s\t%s\t%s\n", file.c_str(),
+    std::printf("%s\t%s\t%u\t%u\t%u\t%ld\t%ldx%ld\t%ld\t%s\t%s\t%s\t%s\n", PrintableName(file).c_str(),
                 codec ? codec->Name() : "unknown", facts.width, facts.height, facts.bpp, std::max(1L, facts.frames),
                 facts.xdpi, facts.ydpi, facts.transIndex, facts.alpha ? "yes" : "no",
                 facts.profile.empty() ? "-" : facts.profile.c_str(), facts.exif ? "yes" : "no",
                 facts.xmp ? "yes" : "no");
+}
+
+// The messages name the file, so they are escaped like it.
+void Complain(const std::string& file, const std::string& error) {
+    std::fprintf(stderr, "%s: %s: %s\n", kProgramName, PrintableName(file).c_str(), PrintableName(error).c_str());
 }
 
 // The palette needs the picture itself; the other facts come from the header where it has them.
@@ -27,7 +32,7 @@ bool PrintFile(const std::string& file, bool palette) {
         SPictureFacts facts;
         std::string error;
         if (!OpenForReading(file, disk, error) || !ReadPictureFacts(disk, hint, facts, error)) {
-            std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), error.c_str());
+            Complain(file, error);
             return false;
         }
         PrintFacts(file, facts);
@@ -35,7 +40,7 @@ bool PrintFile(const std::string& file, bool palette) {
     }
     CPicture picture;
     if (!picture.Load(file, hint)) {
-        std::fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), picture.GetLastError());
+        Complain(file, picture.GetLastError());
         return false;
     }
     PrintFacts(file, FactsOf(picture));

@@ -30,8 +30,11 @@ CSettings BatchSettings(const std::optional<std::string>& profile, const std::st
     std::error_code ec;
     if (!std::filesystem::is_regular_file(*profile, ec))
         throw CUsageError("--profile: no settings file '" + *profile + "'");
-    const std::string problem = LoadSettings(settings, *profile, programFolder);
-    if (!problem.empty()) throw CUsageError(problem);
+    CProfile::LoadResult read = CProfile::LoadResult::Read;
+    const std::string problem = LoadSettings(settings, *profile, programFolder, &read);
+    if (read == CProfile::LoadResult::Unreadable) throw CUsageError(problem);
+    // A bad line or value costs only itself.
+    if (!problem.empty()) std::fprintf(stderr, "%s: warning: %s\n", kProgramName, problem.c_str());
     return settings;
 }
 

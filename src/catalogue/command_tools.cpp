@@ -87,9 +87,8 @@ SPictureSize ResizeTarget(const SToolInput& input) {
     choice.height = a.Int32("height");
     if (a.IsOn("keep-aspect") && a.Given("width") != a.Given("height")) {
         const float ratio = static_cast<float>(picture.GetWidth()) / static_cast<float>(picture.GetHeight());
-        if (a.Given("width"))
-            choice.height = static_cast<int32_t>(std::trunc(static_cast<float>(choice.width) / ratio));
-        else choice.width = static_cast<int32_t>(std::trunc(static_cast<float>(choice.height) * ratio));
+        if (a.Given("width")) choice.height = ComputedSide(static_cast<float>(choice.width) / ratio);
+        else choice.width = ComputedSide(static_cast<float>(choice.height) * ratio);
     }
     return ResizedSize(picture, choice);
 }

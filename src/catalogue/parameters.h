@@ -37,6 +37,8 @@ struct SParamDefault {
     std::string description;
     // Writes a value back into the setting it came from; empty for defaults no setting holds.
     std::function<void(CSettings& settings, const ParamValue& value)> store;
+    // The profile key of the one setting the default is, whose value the parameter's range bounds.
+    const char* setting = nullptr;
 };
 
 SParamDefault Fixed(ParamValue value);
@@ -72,7 +74,8 @@ SParamDefault FromSetting(Member CSettings::*member) {
     return {
         [member](const CSettings& settings, const CPicture&) { return ToParamValue(settings.*member); },
         {},
-        [member](CSettings& settings, const ParamValue& value) { settings.*member = FromParamValue<Member>(value); }};
+        [member](CSettings& settings, const ParamValue& value) { settings.*member = FromParamValue<Member>(value); },
+        SettingKeyOf(member)};
 }
 // A picture file setting together with the setting that says whether it is used.
 SParamDefault PictureSetting(int CSettings::*use, std::string CSettings::*path);

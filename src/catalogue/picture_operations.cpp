@@ -1,5 +1,6 @@
 #include "catalogue/picture_operations.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -26,7 +27,8 @@ int32_t TruncateToInt(float value) {
 
 bool ReduceToThumbnail(CPicture& picture, uint32_t width, uint32_t height, bool keepAspect) {
     if (keepAspect && picture.GetWidth() > 0)
-        height = static_cast<uint32_t>(uint64_t{picture.GetHeight()} * width / picture.GetWidth());
+        height = static_cast<uint32_t>(
+            ComputedSide(static_cast<float>(static_cast<double>(picture.GetHeight()) * width / picture.GetWidth())));
     return picture.Resample(width, height, kNearestPixel);
 }
 
@@ -73,6 +75,8 @@ float FromThousandths(int32_t thousandths) { return static_cast<float>(thousandt
 
 SPictureSize ResizedSize(const CPicture& picture, const SResizeChoice& choice) {
     if (!choice.scale_image) return {choice.width, choice.height};
-    return {TruncateToInt(static_cast<float>(picture.GetWidth()) * choice.scale),
-            TruncateToInt(static_cast<float>(picture.GetHeight()) * choice.scale)};
+    return {ComputedSide(static_cast<float>(picture.GetWidth()) * choice.scale),
+            ComputedSide(static_cast<float>(picture.GetHeight()) * choice.scale)};
 }
+
+int32_t ComputedSide(float side) { return std::clamp(TruncateToInt(side), 1, static_cast<int32_t>(kMaxDimension)); }

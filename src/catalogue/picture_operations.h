@@ -7,7 +7,7 @@
 class CPicture;
 
 // Width × height, or, keeping the aspect ratio, width × (its height × width / its width, rounded
-// down). False with the kit's error when the size is refused (a height of 0): the picture keeps its size.
+// down, within ComputedSide's bounds). False with the kit's error when the size is refused.
 bool ReduceToThumbnail(CPicture& picture, uint32_t width, uint32_t height, bool keepAspect);
 // A square of side × side pixels, whatever the picture's proportions.
 bool ReduceToIcon(CPicture& picture, int side);
@@ -40,3 +40,6 @@ struct SPictureSize {
 };
 // Resize image: the picture's size times the scale when scaling, else the width and height given.
 SPictureSize ResizedSize(const CPicture& picture, const SResizeChoice& choice);
+// A side worked out from another (a scale, an aspect ratio), truncated: a thin picture's short side
+// stays at least one pixel and a long side at most the largest a picture may have.
+int32_t ComputedSide(float side);

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "catalogue/profile.h"
+#include "catalogue/setting_ranges.h"
 #include "kit/picture.h"
 
 namespace {
@@ -181,23 +182,67 @@ std::string ProgramFolderOf(const std::string& programPath) {
     return slash == std::string::npos ? programPath : programPath.substr(0, slash);
 }
 
-std::string LoadSettings(CSettings& settings, const std::string& profilePath, const std::string& programFolder) {
-    CProfile profile;
-    std::string problem;
-    switch (profile.Load(profilePath)) {
-    case CProfile::LoadResult::Read:
-    case CProfile::LoadResult::Missing: break;
-    case CProfile::LoadResult::Unreadable: problem = "The settings file " + profilePath + " cannot be read"; break;
-    case CProfile::LoadResult::Damaged: problem = "The settings file " + profilePath + " is damaged"; break;
+namespace {
+
+template <class Member>
+const char* KeyOf(Member member) {
+    for (const SSettingKey& key : kKeys) {
+        const bool found = std::visit(
+            [member](auto held) {
+                if constexpr (std::is_same_v<decltype(held), Member>) return held == member;
+                else if constexpr (std::is_same_v<decltype(held), PathMember> && std::is_same_v<Member, TextMember>)
+                    return held.member == member;
+                else return false;
+            },
+            key.member);
+        if (found) return key.name;
     }
-    settings.Read(profile, programFolder);
-    return problem;
+    return nullptr;
 }
 
-std::string SaveSettings(const CSettings& settings, const std::string& profilePath) {
-    // Other sections of the file (the recent-file list) stay; a damaged file is replaced.
+}  // namespace
+
+const char* SettingKeyOf(int CSettings::*member) { return KeyOf(member); }
+const char* SettingKeyOf(COLORREF CSettings::*member) { return KeyOf(member); }
+const char* SettingKeyOf(bool CSettings::*member) { return KeyOf(member); }
+const char* SettingKeyOf(float CSettings::*member) { return KeyOf(member); }
+const char* SettingKeyOf(std::string CSettings::*member) { return KeyOf(member); }
+
+std::string LoadSettings(CSettings& settings, const std::string& profilePath, const std::string& programFolder,
+                         CProfile::LoadResult* result) {
+    CProfile profile;
+    const CProfile::LoadResult read = profile.Load(profilePath);
+    if (result) *result = read;
+    settings.Read(profile, programFolder);
+    if (read == CProfile::LoadResult::Unreadable) return "The settings file " + profilePath + " cannot be read";
+    // Values out of range are left out, so that their defaults take their place.
+    std::optional<CProfile::SBadLine> first = profile.FirstBadLine();
+    bool outOfRange = false;
+    for (const std::string& key : SettingsOutOfRange(settings)) {
+        const int line = profile.LineOf(kSettingsSection, key);
+        if (!first || line < first->number) {
+            first = CProfile::SBadLine{line, key + "=" + profile.Get(kSettingsSection, key).value_or("")};
+            outOfRange = true;
+        }
+        profile.Remove(kSettingsSection, key);
+    }
+    if (!first) return {};
+    settings.Read(profile, programFolder);
+    std::string warning = "The settings file " + profilePath +
+                          (outOfRange ? " has a value out of range" : " is damaged") + " at line " +
+                          std::to_string(first->number) + ": " + first->text + "\n" +
+                          (outOfRange ? "Its default is used." : "The other settings were read.");
+    if (read == CProfile::LoadResult::Damaged)
+        warning += " The file as it is will be kept as " + profilePath + ".damaged when the settings are saved.";
+    return warning;
+}
+
+std::string SaveSettings(const CSettings& settings, const std::string& profilePath,
+                         const std::function<void(CProfile& profile)>& storeMore) {
+    // Other sections and keys of the file (the recent-file list) stay where they are.
     CProfile profile;
     profile.Load(profilePath);
+    if (storeMore) storeMore(profile);
     settings.Write(profile);
     return profile.Save(profilePath);
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The settings record: every remembered tool parameter, one member per profile key, named as the key.
 // Tools seed their dialogs from it and write their values back; it reaches the profile only at exit.
+#include <functional>
 #include <string>
 
+#include "catalogue/profile.h"
 #include "kit/kit_types.h"
-
-class CProfile;
 
 // The profile section that holds every key of the record.
 inline constexpr const char* kSettingsSection = "Vellumcraft";
@@ -129,9 +129,21 @@ std::string ProfilePath();
 // The folder of a program file: the path cut at its last separator (a bare name stays whole).
 std::string ProgramFolderOf(const std::string& programPath);
 
-// Reads the record from the profile file. A missing, unreadable or damaged file gives the defaults
-// and is left as it is; the result says which it was (empty when the file was read).
-std::string LoadSettings(CSettings& settings, const std::string& profilePath, const std::string& programFolder);
-// Writes the record into the profile file atomically, keeping its other sections.
+// The profile key of a member of the record; nullptr for a member that has none.
+const char* SettingKeyOf(int CSettings::*member);
+const char* SettingKeyOf(COLORREF CSettings::*member);
+const char* SettingKeyOf(bool CSettings::*member);
+const char* SettingKeyOf(float CSettings::*member);
+const char* SettingKeyOf(std::string CSettings::*member);
+
+// Reads the record from the profile file, which is left as it is. A missing or unreadable file gives
+// the defaults; a damaged one gives every setting its good lines hold, and a value outside the range
+// the catalogue gives it (SettingsOutOfRange) its default. The result is the one warning to show,
+// naming the file and its first bad line, or empty; result, when given, says how the file was read.
+std::string LoadSettings(CSettings& settings, const std::string& profilePath, const std::string& programFolder,
+                         CProfile::LoadResult* result = nullptr);
+// Writes the record into the profile file atomically, keeping its other sections and keys in place;
+// storeMore adds what else belongs in the file. A damaged file is kept aside first (CProfile::Save).
 // Returns an empty text on success, else what went wrong.
-std::string SaveSettings(const CSettings& settings, const std::string& profilePath);
+std::string SaveSettings(const CSettings& settings, const std::string& profilePath,
+                         const std::function<void(CProfile& profile)>& storeMore = {});

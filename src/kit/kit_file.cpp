@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,19 +50,46 @@ bool CDiskFile::Open(const std::string& path, const char* mode) {
     return m_file != nullptr;
 }
 
+bool CDiskFile::Adopt(int descriptor, const char* mode) {
+    Close();
+    m_file = fdopen(descriptor, mode);
+    return m_file != nullptr;
+}
+
 bool CDiskFile::Close() {
     if (!m_file) return true;
     const bool ok = std::fclose(m_file) == 0;
+    if (!ok) Failed();
     m_file = nullptr;
     return ok;
 }
 
-size_t CDiskFile::Read(void* buffer, size_t size) { return m_file ? std::fread(buffer, 1, size, m_file) : 0; }
+void CDiskFile::Failed() {
+    if (m_error == 0) m_error = errno != 0 ? errno : EIO;
+}
 
-size_t CDiskFile::Write(const void* buffer, size_t size) { return m_file ? std::fwrite(buffer, 1, size, m_file) : 0; }
+size_t CDiskFile::Read(void* buffer, size_t size) {
+    if (!m_file) return 0;
+    const size_t n = std::fread(buffer, 1, size, m_file);
+    if (n < size && std::ferror(m_file)) Failed();
+    return n;
+}
+
+size_t CDiskFile::Write(const void* buffer, size_t size) {
+    if (!m_file) return 0;
+    errno = 0;
+    const size_t n = std::fwrite(buffer, 1, size, m_file);
+    if (n < size) Failed();
+    return n;
+}
 
 bool CDiskFile::Seek(int64_t offset, int origin) {
-    return m_file && fseeko(m_file, static_cast<off_t>(offset), origin) == 0;
+    if (!m_file) return false;
+    errno = 0;
+    if (fseeko(m_file, static_cast<off_t>(offset), origin) == 0) return true;
+    // A seek writes out what is buffered; that may be what failed.
+    if (std::ferror(m_file)) Failed();
+    return false;
 }
 
 int64_t CDiskFile::Tell() const { return m_file ? static_cast<int64_t>(ftello(m_file)) : 0; }
@@ -75,18 +103,44 @@ int64_t CDiskFile::Size() const {
     return static_cast<int64_t>(end);
 }
 
-bool CDiskFile::Flush() { return m_file && std::fflush(m_file) == 0; }
+bool CDiskFile::Flush() {
+    if (!m_file) return false;
+    errno = 0;
+    if (std::fflush(m_file) == 0) return true;
+    Failed();
+    return false;
+}
 
-bool CDiskFile::Sync() { return Flush() && fsync(fileno(m_file)) == 0; }
+bool CDiskFile::Sync() {
+    if (!Flush()) return false;
+    if (fsync(fileno(m_file)) == 0) return true;
+    Failed();
+    return false;
+}
+
+namespace {
+
+const char* NotARegularFile(const struct stat& facts) {
+    if (S_ISDIR(facts.st_mode)) return "it is a folder";
+    return S_ISREG(facts.st_mode) ? nullptr : "it is not a regular file";
+}
+
+}  // namespace
 
 bool OpenForReading(const std::string& path, CDiskFile& file, std::string& error) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        error = "Cannot open " + path + ": it is a folder";
-        return false;
-    }
-    if (!file.Open(path, "rb")) {
-        error = "Cannot open " + path + ": " + std::strerror(errno);
+    // A device is not even opened (opening some has effects); a FIFO that turns up in between is
+    // opened without waiting for a writer.
+    struct stat facts {};
+    const char* problem = stat(path.c_str(), &facts) == 0 ? NotARegularFile(facts) : nullptr;
+    const int fd = problem ? -1 : open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (!problem && fd < 0) problem = std::strerror(errno);
+    if (!problem && fstat(fd, &facts) != 0) problem = std::strerror(errno);
+    if (!problem) problem = NotARegularFile(facts);
+    if (!problem && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) problem = std::strerror(errno);
+    if (!problem && !file.Adopt(fd, "rb")) problem = std::strerror(errno);
+    if (problem) {
+        error = "Cannot open " + path + ": " + problem;
+        if (fd >= 0) close(fd);
         return false;
     }
     return true;
@@ -94,14 +148,121 @@ bool OpenForReading(const std::string& path, CDiskFile& file, std::string& error
 
 namespace {
 
-void TakePermissions(const std::string& temporary, const std::string& target) {
+// What a name to be written leads to.
+struct STarget {
+    enum class Kind { New, Regular, Folder, NullDevice, StandardOutput, NotRegular };
+    Kind kind = Kind::New;
+    std::string path;      // the file itself: symbolic links followed
+    struct stat facts {};  // of an existing file
+};
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A symbolic link that leads nowhere: the name it leads to, made when written, as the shell does.
+bool FollowDanglingLinks(const std::string& path, std::string& target, std::string& why) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    if (fs::exists(target, ec)) fs::permissions(temporary, fs::status(target, ec).permissions(), ec);
-    else
-        fs::permissions(temporary,
-                        fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read,
-                        ec);
+    constexpr int kMaxLinks = 40;
+    fs::path current(path);
+    for (int hop = 0; hop < kMaxLinks; ++hop) {
+        struct stat facts {};
+        if (lstat(current.c_str(), &facts) != 0) {
+            if (errno != ENOENT) {
+                why = std::strerror(errno);
+                return false;
+            }
+            target = current.string();
+            return true;
+        }
+        if (!S_ISLNK(facts.st_mode)) {
+            target = current.string();
+            return true;
+        }
+        std::error_code ec;
+        const fs::path next = fs::read_symlink(current, ec);
+        if (ec) {
+            why = ec.message();
+            return false;
+        }
+        current = next.is_absolute() ? next : current.parent_path() / next;
+    }
+    why = std::strerror(ELOOP);
+    return false;
+}
+
+bool FindTarget(const std::string& path, STarget& target, std::string& why) {
+    struct stat facts {};
+    if (stat(path.c_str(), &facts) != 0) {
+        if (errno != ENOENT) {
+            why = std::strerror(errno);
+            return false;
+        }
+        target.kind = STarget::Kind::New;
+        return FollowDanglingLinks(path, target.path, why);
+    }
+    target.facts = facts;
+    struct stat output {};
+    const dev_t nullDevice = makedev(1, 3);
+    if (S_ISDIR(facts.st_mode)) target.kind = STarget::Kind::Folder;
+    else if (fstat(STDOUT_FILENO, &output) == 0 && SameFile(facts, output)) target.kind = STarget::Kind::StandardOutput;
+    else if (S_ISCHR(facts.st_mode) && facts.st_rdev == nullDevice) target.kind = STarget::Kind::NullDevice;
+    else if (!S_ISREG(facts.st_mode)) target.kind = STarget::Kind::NotRegular;
+    else {
+        target.kind = STarget::Kind::Regular;
+        char* resolved = realpath(path.c_str(), nullptr);
+        if (!resolved) {
+            why = std::strerror(errno);
+            return false;
+        }
+        target.path = resolved;
+        std::free(resolved);
+    }
+    return true;
+}
+
+// As the shell's ">" sees it, and also for root, which the permissions do not stop: a file without
+// any write permission is not to be written.
+bool IsReadOnly(const STarget& target, std::string& why) {
+    if ((target.facts.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 ||
+        (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES)) {
+        why = "it is read-only";
+        return true;
+    }
+    return false;
+}
+
+// Runs write into memory and hands the bytes to the descriptor; the null device takes nothing.
+bool WriteStream(int descriptor, const std::function<bool(CKitFile& file)>& write, std::string& why) {
+    CMemoryFile memory;
+    if (!write(memory)) return false;
+    if (descriptor < 0) return true;
+    const std::vector<uint8_t>& data = memory.Data();
+    for (size_t done = 0; done < data.size();) {
+        const ssize_t n = ::write(descriptor, data.data() + done, data.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            why = std::strerror(n < 0 ? errno : EIO);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The replaced file's owner, group and mode, as far as the process may set them; a new file is
+// readable by all and writable by its owner.
+void TakeOwnerAndMode(int fd, const STarget& target) {
+    if (target.kind != STarget::Kind::Regular) {
+        fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+        return;
+    }
+    const struct stat& facts = target.facts;
+    if (facts.st_uid != geteuid() || facts.st_gid != getegid()) {
+        // Where neither may change, the file becomes the process's.
+        [[maybe_unused]] const bool kept =
+            fchown(fd, facts.st_uid, facts.st_gid) == 0 || fchown(fd, static_cast<uid_t>(-1), facts.st_gid) == 0;
+    }
+    // After fchown, which clears the set-id bits.
+    fchmod(fd, facts.st_mode & 07777);
 }
 
 // A renamed entry is only as safe as the folder that holds it. Some file systems cannot sync a
@@ -113,6 +274,46 @@ void SyncFolder(const std::filesystem::path& folder) {
     close(fd);
 }
 
+// Copies the complete new data over a file that has other names. The room is reserved first, so a
+// full disk refuses before a byte of the file changes.
+bool CopyInPlace(int from, const STarget& target, std::string& why) {
+    const int to = open(target.path.c_str(), O_WRONLY | O_CLOEXEC);
+    struct stat facts {};
+    if (to < 0 || fstat(to, &facts) != 0 || !SameFile(facts, target.facts)) {
+        why = to < 0 ? std::strerror(errno) : "it was replaced meanwhile";
+        if (to >= 0) close(to);
+        return false;
+    }
+    auto failed = [&](int error) {
+        why = std::strerror(error);
+        close(to);
+        return false;
+    };
+    struct stat source {};
+    if (fstat(from, &source) != 0) return failed(errno);
+    const off_t size = source.st_size;
+    if (size > 0 && fallocate(to, FALLOC_FL_KEEP_SIZE, 0, size) != 0 && errno != EOPNOTSUPP && errno != ENOSYS)
+        return failed(errno);
+    std::vector<char> buffer(size_t{1} << 20);
+    for (off_t done = 0; done < size;) {
+        const ssize_t got = pread(from, buffer.data(), buffer.size(), done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return failed(got < 0 ? errno : EIO);
+        for (ssize_t put = 0; put < got;) {
+            const ssize_t n = pwrite(to, buffer.data() + put, static_cast<size_t>(got - put), done + put);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return failed(n < 0 ? errno : EIO);
+            put += n;
+        }
+        done += got;
+    }
+    if (ftruncate(to, size) != 0 || fsync(to) != 0) return failed(errno);
+    if (close(to) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
 // Named temporary files that SIGINT and SIGTERM remove before the program ends. Fixed slots,
 // because the handler may only touch memory that is there already.
 constexpr size_t kPendingSlots = 64;
@@ -198,14 +399,29 @@ bool LinkUnnamed(const std::string& descriptor, const std::filesystem::path& fol
 bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write,
                          std::string& error) {
     namespace fs = std::filesystem;
-    const fs::path target(path);
-    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
     auto fail = [&](const std::string& why) {
         error = "Cannot write " + path + ": " + why;
         return false;
     };
-    std::error_code folderCheck;
-    if (!target.has_filename() || fs::is_directory(target, folderCheck)) return fail("it is a folder");
+    if (!fs::path(path).has_filename()) return fail("it is a folder");
+    STarget where;
+    std::string why;
+    if (!FindTarget(path, where, why)) return fail(why);
+    switch (where.kind) {
+    case STarget::Kind::Folder: return fail("it is a folder");
+    case STarget::Kind::NotRegular: return fail("it is not a regular file");
+    case STarget::Kind::NullDevice:
+    case STarget::Kind::StandardOutput:
+        if (WriteStream(where.kind == STarget::Kind::NullDevice ? -1 : STDOUT_FILENO, write, why)) return true;
+        return why.empty() ? false : fail(why);
+    case STarget::Kind::Regular:
+        if (IsReadOnly(where, why)) return fail(why);
+        break;
+    case STarget::Kind::New: break;
+    }
+    const fs::path target(where.path);
+    const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    const bool inPlace = where.kind == STarget::Kind::Regular && where.facts.st_nlink > 1;
     // An unnamed file leaves nothing behind whatever happens to the program; file systems without
     // them get a named file that SIGINT and SIGTERM remove.
     std::string temporary;
@@ -228,20 +444,25 @@ bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitF
         return fail(std::strerror(openError));
     }
     bool ok = write(file);
-    if (ok && !file.Sync()) ok = fail(std::strerror(errno));
-    if (ok && unnamed) {
-        if (LinkUnnamed(descriptor, folder, target, temporary)) pending.Arm(temporary);
-        else ok = fail(std::strerror(errno));
+    // The system's reason, and the output's name, say more than the encoder's own text.
+    if (!ok && file.Error() != 0) fail(std::strerror(file.Error()));
+    if (ok && !file.Sync()) ok = fail(std::strerror(file.Error()));
+    if (ok && inPlace) ok = CopyInPlace(fd, where, why) || fail(why);
+    if (ok && !inPlace) {
+        TakeOwnerAndMode(fd, where);
+        if (unnamed) {
+            if (LinkUnnamed(descriptor, folder, target, temporary)) pending.Arm(temporary);
+            else ok = fail(std::strerror(errno));
+        }
     }
     close(fd);
-    if (!file.Close() && ok) ok = fail(std::strerror(errno));
+    if (!file.Close() && ok) ok = fail(std::strerror(file.Error()));
     std::error_code ec;
-    if (ok) {
-        TakePermissions(temporary, path);
+    if (ok && !inPlace) {
         fs::rename(temporary, target, ec);
         if (ec) ok = fail(ec.message());
         else SyncFolder(folder);
     }
-    if (!ok && !temporary.empty()) fs::remove(temporary, ec);
+    if ((!ok || inPlace) && !temporary.empty()) fs::remove(temporary, ec);
     return ok;
 }

@@ -60,6 +60,8 @@ public:
     CDiskFile& operator=(const CDiskFile&) = delete;
 
     bool Open(const std::string& path, const char* mode);
+    // Takes an open descriptor, which Close closes.
+    bool Adopt(int descriptor, const char* mode);
     bool Close();  // false when flushing or closing failed
     // Flushes and has the system put what was written on the disk; false when it could not.
     bool Sync();
@@ -71,17 +73,27 @@ public:
     int64_t Tell() const override;
     int64_t Size() const override;
     bool Flush() override;
+    // The system's error number of the first read or write that failed, 0 while none has.
+    int Error() const { return m_error; }
 
 private:
+    void Failed();
+
     std::FILE* m_file = nullptr;
+    int m_error = 0;
 };
 
-// Opens a file to read; a folder or a file that cannot be opened fails with error saying so.
+// Opens a regular file to read; anything else (a folder, a FIFO, a device) or a file that cannot be
+// opened fails with error saying so, without waiting for a writer.
 bool OpenForReading(const std::string& path, CDiskFile& file, std::string& error);
 
-// The one way the program replaces a file: writes a temporary file in the same folder, puts it on
-// the disk, renames it into place only when write succeeded and puts the folder on the disk, so that
-// a failed write or a crash leaves an existing file as it was; a replaced file keeps its
-// permissions (a new one gets read and write for the owner, read for everyone else). On failure
-// error says why, or stays empty when write itself failed.
+// The one way the program writes a file. A name that is a symbolic link writes the file it leads
+// to. A regular file is replaced through a temporary file in its folder, put on the disk and renamed
+// into place only when write succeeded, so that a failed write or a crash leaves it as it was; it
+// keeps its owner, group and mode where the process may set them (a new file gets read and write for
+// the owner, read for everyone else). A file with other hard links is written in place, once the new
+// data is complete on the disk and the room for it is reserved, so that every name sees the new data.
+// Refused: a read-only file, a folder, and anything else that is not a regular file, except the null
+// device and the process's own standard output, which take the data as a stream. On failure error
+// says why, or stays empty when write itself failed for a reason of its own.
 bool WriteFileAtomically(const std::string& path, const std::function<bool(CKitFile& file)>& write, std::string& error);

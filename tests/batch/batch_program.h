@@ -22,6 +22,10 @@ inline std::string ReadFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+inline void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 inline std::string Quoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
@@ -30,9 +34,10 @@ inline std::string Quoted(const std::string& text) {
 
 class BatchProgram : public testing::Test {
 protected:
-    // input: a file for the program's standard input, none for the test's own.
-    SRun Run(const std::vector<std::string>& args, const std::string& input = {}) {
-        std::string command = Quoted(KESTRIX_BATCH_PROGRAM);
+    // input: a file for the program's standard input, none for the test's own; shell: commands run
+    // first in the program's shell (limits), which ends with the program's own prefix ("exec ", "timeout 60 ").
+    SRun Run(const std::vector<std::string>& args, const std::string& input = {}, const std::string& shell = {}) {
+        std::string command = shell + Quoted(KESTRIX_BATCH_PROGRAM);
         for (const std::string& arg : args) command += " " + Quoted(arg);
         if (!input.empty()) command += " <" + Quoted(input);
         command += " >" + Quoted(m_folder / "stdout.txt") + " 2>" + Quoted(m_folder / "stderr.txt");

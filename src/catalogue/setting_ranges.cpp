@@ -1,0 +1,49 @@
+#include "catalogue/setting_ranges.h"
+
+#include <algorithm>
+#include <set>
+
+#include "catalogue/save_options.h"
+#include "catalogue/tools.h"
+#include "kit/picture.h"
+
+namespace {
+
+bool Allowed(const SParam& param, const ParamValue& value) {
+    switch (param.kind) {
+    case ParamKind::Integer: {
+        const auto number = static_cast<double>(std::get<long>(value));
+        return number >= param.min && number <= param.max;
+    }
+    case ParamKind::Real: {
+        const double number = std::get<double>(value);
+        return number >= param.min && number <= param.max;
+    }
+    case ParamKind::Choice:
+        return std::any_of(param.choices.begin(), param.choices.end(),
+                           [&value](const SChoice& choice) { return choice.value == std::get<long>(value); });
+    default: return true;
+    }
+}
+
+bool Within(int value, const SRange& range) { return value >= range.minimum && value <= range.maximum; }
+
+}  // namespace
+
+std::vector<std::string> SettingsOutOfRange(const CSettings& settings) {
+    std::set<std::string> outside;
+    const CPicture none;
+    for (const STool& tool : AllTools())
+        for (const SParam& param : tool.params)
+            if (param.fallback.setting && !Allowed(param, ResolveDefault(param, settings, none)))
+                outside.insert(param.fallback.setting);
+    if (!Within(settings.m_jpeg_quality, kJpegQualityRange)) outside.insert(SettingKeyOf(&CSettings::m_jpeg_quality));
+    if (!Within(settings.m_save_bytes, kSaveKbRange)) outside.insert(SettingKeyOf(&CSettings::m_save_bytes));
+    // In the record's order, which is the file's for a file the program wrote.
+    CProfile order;
+    settings.Write(order);
+    std::vector<std::string> keys;
+    for (const std::string& key : order.Keys(kSettingsSection))
+        if (outside.count(key)) keys.push_back(key);
+    return keys;
+}
