@@ -84,7 +84,7 @@ void CAcquireCommands::OnPaste() {
 void CAcquireCommands::OnDownload() {
     CDownloadDialog dialog(m_parent);
     if (dialog.exec() != QDialog::Accepted || dialog.m_size == 0) return;
-    OpenDownloadedPicture(m_host, dialog.m_url, dialog.m_data);
+    OpenDownloadedPicture(m_host, dialog.m_url, dialog.m_data, m_app.m_settings.m_decode_memory_percent);
 }
 
 void CAcquireCommands::OnCapture() {

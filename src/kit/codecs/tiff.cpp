@@ -782,6 +782,72 @@ private:
     std::string m_failure;
 };
 
+// ---- reading pages
+
+// Opens a file for reading and counts its pages; false with the picture's error when it cannot.
+bool OpenPages(const CTiffHandle& handle, CPicture& picture, long& pages) {
+    if (!handle.Get()) {
+        picture.SetLastError("Cannot read the TIFF file: " + handle.Error("not a TIFF file"));
+        return false;
+    }
+    pages = TIFFNumberOfDirectories(handle.Get());
+    return true;
+}
+
+bool CheckPage(CPicture& picture, long pages) {
+    const long frame = picture.GetFrame();
+    if (frame >= 0 && frame < pages) return true;
+    picture.SetLastError("The TIFF file has no page " + std::to_string(frame + 1) + " (it has " +
+                         std::to_string(pages) + ")");
+    return false;
+}
+
+bool PageNotFound(const CTiffHandle& handle, CPicture& picture) {
+    picture.SetLastError("Cannot read the TIFF file: " + handle.Error("the page cannot be found"));
+    return false;
+}
+
+// Reads the page the handle is on.
+bool ReadPage(const CTiffHandle& handle, CPicture& picture, long pages) {
+    CTiffPageReader reader(handle, picture);
+    if (!RunCodecStep(picture, [&] { return reader.Read(); })) return false;
+    picture.SetNumFrames(pages);
+    return true;
+}
+
+// The pages in order through one handle, each found from the one before.
+class CTiffPages final : public CFrameDecoder {
+public:
+    explicit CTiffPages(CKitFile& file) : m_file(file) {}
+
+    bool Decode(CPicture& picture) override {
+        const long frame = picture.GetFrame();
+        if (!m_handle || frame < m_current) {
+            m_handle = std::make_unique<CTiffHandle>(m_file, "rm");
+            m_current = 0;
+            if (!OpenPages(*m_handle, picture, m_pages)) {
+                m_handle.reset();
+                return false;
+            }
+        }
+        if (!CheckPage(picture, m_pages)) return false;
+        for (; m_current < frame; ++m_current) {
+            if (!TIFFReadDirectory(m_handle->Get())) {
+                PageNotFound(*m_handle, picture);
+                m_handle.reset();
+                return false;
+            }
+        }
+        return ReadPage(*m_handle, picture, m_pages);
+    }
+
+private:
+    CKitFile& m_file;
+    std::unique_ptr<CTiffHandle> m_handle;
+    long m_pages = 0;
+    long m_current = 0;  // the page the handle is on
+};
+
 class CTiffCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_TIF; }
@@ -814,27 +880,16 @@ public:
     }
 
     bool Decode(CKitFile& file, CPicture& picture) const override {
-        const long frame = picture.GetFrame();
         CTiffHandle handle(file, "rm");
-        TIFF* tiff = handle.Get();
-        if (!tiff) {
-            picture.SetLastError("Cannot read the TIFF file: " + handle.Error("not a TIFF file"));
-            return false;
-        }
-        const long pages = TIFFNumberOfDirectories(tiff);
-        if (frame < 0 || frame >= pages) {
-            picture.SetLastError("The TIFF file has no page " + std::to_string(frame + 1) + " (it has " +
-                                 std::to_string(pages) + ")");
-            return false;
-        }
-        if (!TIFFSetDirectory(tiff, static_cast<tdir_t>(frame))) {
-            picture.SetLastError("Cannot read the TIFF file: " + handle.Error("the page cannot be found"));
-            return false;
-        }
-        CTiffPageReader reader(handle, picture);
-        if (!RunCodecStep(picture, [&] { return reader.Read(); })) return false;
-        picture.SetNumFrames(pages);
-        return true;
+        long pages = 0;
+        if (!OpenPages(handle, picture, pages) || !CheckPage(picture, pages)) return false;
+        if (!TIFFSetDirectory(handle.Get(), static_cast<tdir_t>(picture.GetFrame())))
+            return PageNotFound(handle, picture);
+        return ReadPage(handle, picture, pages);
+    }
+
+    std::unique_ptr<CFrameDecoder> DecodeInOrder(CKitFile& file) const override {
+        return std::make_unique<CTiffPages>(file);
     }
 
     bool CanEncode() const override { return true; }
