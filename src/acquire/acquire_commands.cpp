@@ -13,6 +13,7 @@
 #include "acquire/scan_dialog.h"
 #include "acquire/screen_capture.h"
 #include "acquire/source_dialog.h"
+#include "document/app_state.h"
 #include "document/document_host.h"
 
 namespace {

@@ -125,6 +125,7 @@ public:
 
     TIFF* Get() const { return m_tiff; }
     const std::string& WriteError() const { return m_stream.writeError; }
+    int64_t FileSize() const { return m_stream.file->Size(); }
     void Close() {
         if (m_tiff) TIFFClose(m_tiff);
         m_tiff = nullptr;
@@ -288,7 +289,12 @@ private:
         m_kind = kind;
         m_withAlpha = withAlpha;
         m_indices.resize(m_page.width);
-        if (!ReadRows()) return IsCancelled(m_picture) ? Cancelled(m_picture) : Fail("the data is damaged");
+        if (!ReadRows()) {
+            if (IsCancelled(m_picture)) return Cancelled(m_picture);
+            if (m_unreadable.empty()) return Fail("the data is damaged");
+            m_picture.SetLastError("Cannot read the TIFF file: " + m_unreadable);
+            return false;
+        }
         return ApplyOrientation(m_picture, m_page.orientation);
     }
 
@@ -327,10 +333,28 @@ private:
         if (TIFFIsTiled(m_tiff)) return ReadTiledRows(static_cast<size_t>(scanline));
         for (uint32_t row = 0; row < m_page.height; ++row) {
             if (!ReportRows(m_picture, row, m_page.height)) return false;
-            if (TIFFReadScanline(m_tiff, m_scanline.data(), row, 0) < 0) return row > 0;  // keep what was read
+            if (TIFFReadScanline(m_tiff, m_scanline.data(), row, 0) < 0)
+                return row > 0 || Unreadable(row, 0);  // keep what was read
             ConvertRow(m_scanline.data(), row);
         }
         return true;
+    }
+
+    // Names the strip or tile holding a row that cannot be read, in the file's terms (libtiff's
+    // message counts rows from a position before the first); always false.
+    bool Unreadable(uint32_t row, uint32_t column) {
+        const bool tiled = TIFFIsTiled(m_tiff);
+        const uint32_t block = tiled ? TIFFComputeTile(m_tiff, column, row, 0, 0) : TIFFComputeStrip(m_tiff, row, 0);
+        const uint32_t blocks = tiled ? TIFFNumberOfTiles(m_tiff) : TIFFNumberOfStrips(m_tiff);
+        const uint64_t offset = TIFFGetStrileOffset(m_tiff, block), bytes = TIFFGetStrileByteCount(m_tiff, block);
+        const auto fileSize = static_cast<uint64_t>(std::max<int64_t>(m_handle.FileSize(), 0));
+        m_unreadable = std::string(tiled ? "tile " : "strip ") + std::to_string(block + 1) + " of " +
+                       std::to_string(blocks) + " (from row " + std::to_string(row + 1) + ")";
+        if (offset > fileSize || bytes > fileSize - offset)
+            m_unreadable += " lies past the end of the file: it takes bytes " + std::to_string(offset) + " to " +
+                            std::to_string(offset + bytes) + " of a file of " + std::to_string(fileSize);
+        else m_unreadable += " is damaged";
+        return false;
     }
 
     bool ReadTiledRows(size_t scanline) {
@@ -348,7 +372,7 @@ private:
             if (!ReportRows(m_picture, top, m_page.height)) return false;
             const uint32_t rows = std::min(tileHeight, m_page.height - top);
             for (uint32_t left = 0; left < m_page.width; left += tileWidth) {
-                if (TIFFReadTile(m_tiff, m_tile.data(), left, top, 0, 0) < 0) return top > 0;
+                if (TIFFReadTile(m_tiff, m_tile.data(), left, top, 0, 0) < 0) return top > 0 || Unreadable(top, left);
                 const size_t offset = static_cast<size_t>(left * pixelBits / 8);
                 const size_t bytes = std::min(tileRowBytes, scanline - offset);
                 for (uint32_t r = 0; r < rows; ++r)
@@ -517,6 +541,7 @@ private:
     std::vector<uint8_t> m_tile;
     std::vector<uint8_t> m_band;
     std::vector<uint8_t> m_indices;
+    std::string m_unreadable;  // why the first rows could not be read
 };
 
 // ---- writing one page
