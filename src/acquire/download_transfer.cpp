@@ -108,8 +108,10 @@ QString CDownloadTransfer::ReplyError() const {
     if (error == QNetworkReply::TooManyRedirectsError) return QString(kRedirectsText).arg(m_limits.max_redirects);
     if (error == QNetworkReply::InsecureRedirectError) return kInsecureRedirectText;
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QUrl target = m_reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl();
-    if (target.isValid()) {
+    // Qt follows redirects itself and leaves the ones it refuses with their Location header.
+    const QUrl target = QUrl::fromEncoded(m_reply->rawHeader("Location"));
+    const bool redirect = status.toInt() >= 300 && status.toInt() <= 399;
+    if (redirect && target.isValid()) {
         const QUrl resolved = m_reply->url().resolved(target);
         if (resolved.scheme() != QLatin1String("http") && resolved.scheme() != QLatin1String("https"))
             return QString(kRedirectSchemeText).arg(resolved.toDisplayString());

@@ -92,6 +92,9 @@ std::vector<SCostlyCase> CostlyCases() {
         {"PngCompressedTextAfterPixels_convert", Png(1, 1, "", DeclaredChunk("zTXt")), ".png", "convert", 0, ""},
         {"PngInternationalTextAfterPixels_info", Png(1, 1, PngChunk("iTXt", xmp), DeclaredChunk("iTXt")), ".png",
          "info", 0, ""},
+        // Real text above the 8 MB cap is passed over unread, and the picture opens.
+        {"PngTextAboveTheCap_convert", Png(1, 1, PngChunk("tEXt", "Comment" + std::string(9'000'000, ' ')), ""), ".png",
+         "convert", 0, ""},
         {"PngProfileBeforePixels_info", Png(1, 1, DeclaredChunk("iCCP"), ""), ".png", "info", 1,
          "its iCCP chunk declares"},
         {"PngExifBeforePixels_convert", Png(1, 1, DeclaredChunk("eXIf"), ""), ".png", "convert", 1,

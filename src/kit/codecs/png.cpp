@@ -59,15 +59,28 @@ void ReportRow(png_structp png, png_uint_32 row, int pass) {
 constexpr int64_t kChunkHeaderBytes = 8;
 constexpr int64_t kChunkCrcBytes = 4;
 
+// The longest text chunk read; libpng itself warns of any chunk above this size.
+constexpr uint32_t kLargestTextChunk = 8'000'000;
+// An ancillary, private chunk type that libpng does not know and so skips in small reads.
+constexpr char kSkippedType[] = "skIp";
+
+bool IsTextType(const png_bytep type) {
+    return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0;
+}
+
 // libpng allocates (and clears) what a metadata chunk declares before reading it; a declared
-// length the rest of the file cannot fill is refused first. Image data is streamed, never held.
-void CheckChunkLength(png_structp png, SPngStream& stream, const png_bytep header) {
+// length the rest of the file cannot fill is refused first, and a text chunk above the cap is
+// renamed for libpng to pass over unread. Image data is streamed, never held.
+void CheckChunkLength(png_structp png, SPngStream& stream, png_bytep header) {
     const uint32_t length =
         uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 | header[3];
     stream.nextChunk += kChunkHeaderBytes + int64_t{length} + kChunkCrcBytes;
     if (std::memcmp(header + 4, "IDAT", 4) == 0) return;
     const int64_t left = std::max<int64_t>(stream.file->Size() - stream.position, 0);
-    if (int64_t{length} + kChunkCrcBytes <= left) return;
+    if (int64_t{length} + kChunkCrcBytes <= left) {
+        if (IsTextType(header + 4) && length > kLargestTextChunk) std::memcpy(header + 4, kSkippedType, 4);
+        return;
+    }
     char type[5] = {};
     for (int i = 0; i < 4; ++i) type[i] = std::isalpha(header[4 + i]) ? static_cast<char>(header[4 + i]) : '?';
     char text[sizeof stream.message];
