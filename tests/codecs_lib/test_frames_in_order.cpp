@@ -103,6 +103,24 @@ INSTANTIATE_TEST_SUITE_P(Formats, FramesInOrder,
                                          SInOrderCase{"TiffPages", FORMAT_TIF, false}),
                          [](const testing::TestParamInfo<SInOrderCase>& param) { return param.param.name; });
 
+// A file of one picture reads as frame 0 through the reader of every format that can be written.
+TEST(FramesInOrder, AStillPictureIsFrameZeroAlone) {
+    for (const int format : {FORMAT_PNG, FORMAT_BMP, FORMAT_JPG, FORMAT_WEBP, FORMAT_HEIF, FORMAT_AVIF}) {
+        SCOPED_TRACE(FindCodec(format)->Name());
+        CPicture picture = MakePattern(24, 16, 24);
+        std::vector<uint8_t> bytes;
+        if (!picture.Encode(bytes, format)) continue;  // no encoder for it on this machine
+        CPicture alone(bytes.data(), bytes.size(), format);
+        ASSERT_TRUE(alone.IsValid()) << alone.GetLastError();
+        CFrameReader reader;
+        std::string error;
+        ASSERT_TRUE(reader.Open(bytes.data(), bytes.size(), format, error)) << error;
+        CPicture first;
+        ASSERT_TRUE(reader.Read(0, first)) << first.GetLastError();
+        ExpectSamePicture(first, alone, 0);
+    }
+}
+
 // Bytes read to decode every frame of a file of count small frames, in order.
 uint64_t BytesReadForAllFrames(int format, long count) {
     std::vector<CPicture> frames;
