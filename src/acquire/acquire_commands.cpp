@@ -13,6 +13,7 @@
 #include "acquire/scan_dialog.h"
 #include "acquire/screen_capture.h"
 #include "acquire/source_dialog.h"
+#include "document/app_state.h"
 #include "document/document_host.h"
 
 namespace {
@@ -84,7 +85,7 @@ void CAcquireCommands::OnPaste() {
 void CAcquireCommands::OnDownload() {
     CDownloadDialog dialog(m_parent);
     if (dialog.exec() != QDialog::Accepted || dialog.m_size == 0) return;
-    OpenDownloadedPicture(m_host, dialog.m_url, dialog.m_data);
+    OpenDownloadedPicture(m_host, dialog.m_url, dialog.m_data, m_app.m_settings.m_decode_memory_percent);
 }
 
 void CAcquireCommands::OnCapture() {

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <memory>
 
+#include "document/decode_guard.h"
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/format_table.h"
 #include "document/text_format.h"
+#include "kit/frame_reader.h"
 #include "kit/picture.h"
 
 namespace {
@@ -21,13 +23,15 @@ int DownloadFormatOf(const QString& address) {
     return std::max(OpenFormatOfPath(name), int(FORMAT_UNKNOWN));
 }
 
-bool OpenDownloadedPicture(CDocumentHost& host, const QString& address, const QByteArray& data) {
+bool OpenDownloadedPicture(CDocumentHost& host, const QString& address, const QByteArray& data, int memoryPercent) {
     if (data.isEmpty()) return false;
     const auto* bytes = reinterpret_cast<const uint8_t*>(data.constData());
     const size_t size = size_t(data.size());
     const int format = DownloadFormatOf(address);
+    CBytesView file(bytes, size);
+    if (!ConfirmDecodeMemory(host, memoryPercent, file, format)) return false;
     auto picture = std::make_unique<CPicture>();
-    if (!picture->Decode(bytes, size, format)) {
+    if (!picture->Decode(file, format)) {
         host.ShowMessage(picture->GetLastError());
         return false;
     }
@@ -40,10 +44,12 @@ bool OpenDownloadedPicture(CDocumentHost& host, const QString& address, const QB
     doc->UpdateAllViews(HINT_REFIT);
     doc->UpdateStatusPanes();
     if (frames <= 1 || !host.AskOkCancel(FormatText(kReadAllFramesText, int(frames)))) return true;
+    CFrameReader reader;
+    std::string openError;
+    if (!reader.Open(bytes, size, doc->GetPicture()->GetType(), openError)) return true;
     for (long frame = 1; frame < frames; ++frame) {
         auto framePicture = std::make_unique<CPicture>();
-        framePicture->SetFrame(frame);
-        if (!framePicture->Decode(bytes, size, format)) continue;
+        if (!reader.Read(frame, *framePicture)) continue;
         CDemoDoc* frameDoc = host.NewDocument();
         if (!frameDoc) continue;
         frameDoc->SetPicture(std::move(framePicture));

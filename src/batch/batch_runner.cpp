@@ -20,6 +20,8 @@
 #include "document/jpeg_size_limit.h"
 #include "effects/random.h"
 #include "kit/codecs/codec.h"
+#include "kit/decode_memory.h"
+#include "kit/frame_reader.h"
 #include "kit/frame_source.h"
 #include "kit/frames_budget.h"
 #include "kit/picture.h"
@@ -236,6 +238,7 @@ private:
         const std::string& input = m_options.inputs[index];
         const std::string& path = m_plans[index].path;
         const int hint = std::max(OpenFormatOfPath(input), static_cast<int>(FORMAT_UNKNOWN));
+        if (!m_options.maxPixels && !FitsInMemory(input, hint, error)) return;
         CPicture first;
         if (!first.Load(input, hint)) {
             error = first.GetLastError();
@@ -260,7 +263,7 @@ private:
                 return;
             }
         }
-        CFramesThroughChain source(*this, index, hint, frames, format, first);
+        CFramesThroughChain source(*this, index, frames, format, first);
         if (together) {
             SaveFrames(source, path, format, error);
             return;
@@ -276,6 +279,23 @@ private:
         }
     }
 
+    // Refuses, before decoding, a picture that would take more than the set share of the machine's
+    // memory; --max-pixels lets it through.
+    bool FitsInMemory(const std::string& input, int hint, std::string& error) const {
+        std::error_code ec;
+        CDiskFile file;
+        std::string openError;
+        SDecodeNeed need;
+        // What cannot be opened or measured here is left to the loading, which says why.
+        if (!fs::is_regular_file(input, ec) || !OpenForReading(input, file, openError) ||
+            !ReadDecodeNeed(file, hint, need))
+            return true;
+        const std::string excess = DecodeMemoryExcess(need, m_settings.m_decode_memory_percent);
+        if (excess.empty()) return true;
+        error = excess + "; --max-pixels " + std::to_string(uint64_t{need.width} * need.height) + " opens it";
+        return false;
+    }
+
     static std::string FramePrefix(long frame, long frames) {
         return frames > 1 ? "frame " + std::to_string(frame + 1) + ": " : "";
     }
@@ -284,20 +304,22 @@ private:
     // asked for, so that one frame at a time is held, also while a multi-page output is written.
     class CFramesThroughChain final : public CFrameSource {
     public:
-        CFramesThroughChain(const CBatch& batch, size_t input, int hint, long count, int format, CPicture& first)
-            : m_batch(batch), m_input(input), m_hint(hint), m_count(count), m_format(format), m_first(first) {}
+        CFramesThroughChain(const CBatch& batch, size_t input, long count, int format, CPicture& first)
+            : m_batch(batch),
+              m_input(input),
+              m_format_read(first.GetType()),
+              m_count(count),
+              m_format(format),
+              m_first(first) {}
         long Count() const override { return m_count; }
         CPicture* Frame(long frame, std::string& error) override {
             m_picture.reset();
             m_picture = std::make_unique<CPicture>();
             if (frame == 0) {
                 m_picture->Swap(m_first);
-            } else {
-                m_picture->SetFrame(frame);
-                if (!m_picture->Load(m_batch.m_options.inputs[m_input], m_hint)) {
-                    error = FramePrefix(frame, m_count) + m_picture->GetLastError();
-                    return nullptr;
-                }
+            } else if (!ReadFrame(frame, error)) {
+                error = FramePrefix(frame, m_count) + error;
+                return nullptr;
             }
             if (!m_batch.RunChain(*m_picture, m_input, error)) {
                 error = FramePrefix(frame, m_count) + error;
@@ -308,13 +330,28 @@ private:
         }
 
     private:
+        // The later frames come from one reader, in one pass over the file.
+        bool ReadFrame(long frame, std::string& error) {
+            if (!m_reader) {
+                m_reader = std::make_unique<CFrameReader>();
+                if (!m_reader->Open(m_batch.m_options.inputs[m_input], m_format_read, error)) {
+                    m_reader.reset();
+                    return false;
+                }
+            }
+            if (m_reader->Read(frame, *m_picture)) return true;
+            error = m_picture->GetLastError();
+            return false;
+        }
+
         const CBatch& m_batch;
         const size_t m_input;
-        const int m_hint;
+        const int m_format_read;
         const long m_count;
         const int m_format;
         CPicture& m_first;
         std::unique_ptr<CPicture> m_picture;
+        std::unique_ptr<CFrameReader> m_reader;
     };
 
     int OutputFormat(const std::string& path, const CPicture& picture) const {

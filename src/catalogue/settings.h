@@ -117,6 +117,9 @@ public:
     int m_undo_memory_mb = 0;
     // Pictures with more pixels are refused, which stops decompression bombs.
     int m_max_pixels = 0;
+    // A picture whose pixels would take more than this percentage of the machine's memory is
+    // opened only when the user agrees (the editor) or --max-pixels allows it (kestrix-batch).
+    int m_decode_memory_percent = 0;
 };
 
 // The picture-size limit the settings ask for; the kit's default where it is not positive.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "document/app_state.h"
+#include "document/decode_guard.h"
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/file_prompt.h"
@@ -10,6 +11,7 @@
 #include "document/jpeg_size_limit.h"
 #include "document/naming.h"
 #include "document/text_format.h"
+#include "kit/frame_reader.h"
 #include "kit/frames_budget.h"
 
 namespace {
@@ -29,6 +31,13 @@ bool CDemoDoc::OnNewDocument() {
 bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
     const int format = chosenFormat > FORMAT_UNKNOWN ? chosenFormat : OpenFormatOfPath(path);
     if (format < 0) return false;
+    {
+        CDiskFile file;
+        std::string error;
+        if (OpenForReading(path, file, error) &&
+            !ConfirmDecodeMemory(m_host, m_app.m_settings.m_decode_memory_percent, file, format))
+            return false;
+    }
     MeasureTime(0);
     auto picture = std::make_unique<CPicture>(path, format);
     MeasureTime(1);
@@ -48,12 +57,15 @@ bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
             return true;
         }
         const std::string fileName = FileNamePart(path);
+        // One reader for every later frame: each is decoded once, from where the one before ended.
+        CFrameReader reader;
+        std::string openError;
+        const bool opened = reader.Open(path, m_picture->GetType(), openError);
         for (long frame = 1; frame < frames; ++frame) {
             CDemoDoc* doc = m_host.NewDocument();
             if (!doc) continue;
             auto framePicture = std::make_unique<CPicture>();
-            framePicture->SetFrame(frame);
-            framePicture->Load(path, format);
+            if (opened) reader.Read(frame, *framePicture);
             doc->SetPicture(std::move(framePicture));
             doc->SetTitle(FormatText(kFrameTitle, fileName.c_str(), static_cast<int>(frame + 1)));
             doc->MarkReadableAgain();

@@ -15,7 +15,7 @@ namespace {
 constexpr size_t kMaxPaletteFileBytes = 1 << 20;
 constexpr size_t kSignatureBytes = 4;
 constexpr size_t kRiffFormTypeOffset = 8;
-constexpr size_t kRiffCountOffset = 22;
+constexpr size_t kRiffVersionOffset = 20;  // where the usual layout's palette starts
 constexpr size_t kRiffEntriesOffset = 24;
 constexpr size_t kRiffHeaderBytes = 20;  // up to the palette version
 constexpr uint16_t kRiffPaletteVersion = 0x0300;
@@ -111,16 +111,34 @@ SPaletteReadResult ReadJasc(std::string_view text, std::vector<RGBQUAD>& palette
     return SPaletteReadResult{true, check.mismatch, {}};
 }
 
+// Where the "data" chunk's palette starts (its version word): other chunks may come first, each
+// padded to an even length. Files without a "data" chunk are read at the usual place.
+size_t RiffPaletteOffset(std::span<const uint8_t> bytes) {
+    constexpr size_t kChunkHeaderBytes = 8;
+    size_t at = kRiffFormTypeOffset + kSignatureBytes;
+    while (at + kChunkHeaderBytes <= bytes.size()) {
+        const uint8_t* header = bytes.data() + at;
+        if (std::memcmp(header, "data", 4) == 0) return at + kChunkHeaderBytes;
+        const size_t length = header[4] | header[5] << 8 | header[6] << 16 | size_t{header[7]} << 24;
+        if (length > bytes.size()) break;
+        at += kChunkHeaderBytes + length + (length & 1);
+    }
+    return kRiffVersionOffset;
+}
+
 SPaletteReadResult ReadRiff(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette) {
     if (bytes.size() < kRiffEntriesOffset) return Refused(kEndsBeforeCountText);
     // A RIFF file of another form (a sound, a video) is not a palette.
     if (std::memcmp(bytes.data() + kRiffFormTypeOffset, "PAL ", 4) != 0) return Refused(kUnknownContentsText);
-    const long count = bytes[kRiffCountOffset] | (bytes[kRiffCountOffset + 1] << 8);
+    const size_t countAt = RiffPaletteOffset(bytes) + 2;
+    if (bytes.size() < countAt + 2) return Refused(kEndsBeforeCountText);
+    const size_t entriesAt = countAt + 2;
+    const long count = bytes[countAt] | (bytes[countAt + 1] << 8);
     const SCountCheck check = CheckCount(count, palette.size());
     if (check.error) return Refused(check.error);
-    if (bytes.size() < kRiffEntriesOffset + 4 * static_cast<size_t>(count)) return Refused(kTooFewColoursText);
+    if (bytes.size() < entriesAt + 4 * static_cast<size_t>(count)) return Refused(kTooFewColoursText);
     for (size_t i = 0; i < check.to_read; ++i) {
-        const uint8_t* entry = bytes.data() + kRiffEntriesOffset + 4 * i;
+        const uint8_t* entry = bytes.data() + entriesAt + 4 * i;
         palette[i] = RGBQUAD{entry[2], entry[1], entry[0], entry[3]};
     }
     return SPaletteReadResult{true, check.mismatch, {}};

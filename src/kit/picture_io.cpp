@@ -117,6 +117,21 @@ bool ReadPictureFacts(CKitFile& file, int typeHint, SPictureFacts& facts, std::s
     return false;
 }
 
+bool ReadHeaderFactsOnly(CKitFile& file, int typeHint, SPictureFacts& facts) {
+    const std::vector<uint8_t> head = ReadHead(file);
+    for (const CCodec* codec : CandidateCodecs(head, typeHint)) {
+        facts = FactsOf(CPicture());
+        std::string error;
+        if (!file.Seek(0, SEEK_SET)) return false;
+        switch (codec->ReadHeaderFacts(file, facts, error)) {
+        case KHeaderFacts::kRead: return true;
+        case KHeaderFacts::kFailed: continue;
+        case KHeaderFacts::kDecodeNeeded: return false;
+        }
+    }
+    return false;
+}
+
 int CPicture::DetectFormat(const uint8_t* head, size_t size) {
     for (const CCodec* codec : AllCodecs())
         if (codec->Recognise(head, size)) return codec->Format();

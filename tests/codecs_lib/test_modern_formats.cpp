@@ -9,6 +9,7 @@
 
 #include "codec_test_support.h"
 #include "kit/codecs/codec.h"
+#include "kit/frame_reader.h"
 #include "kit/parallel.h"
 
 namespace {
@@ -151,10 +152,19 @@ TEST(WebpFiles, AnAnimationIsReadAsItsFrames) {
     WebPDataClear(&data);
     WebPAnimEncoderDelete(encoder);
 
-    for (long k = 0; k < 3; ++k) {
+    // Each frame alone, and all of them in order through one reader that decodes the animation once.
+    CFrameReader inOrder;
+    std::string openError;
+    ASSERT_TRUE(inOrder.Open(bytes.data(), bytes.size(), FORMAT_WEBP, openError)) << openError;
+    for (long read = 0; read < 6; ++read) {
+        const long k = read % 3;
         CPicture frame;
-        frame.SetFrame(k);
-        ASSERT_TRUE(frame.Decode(bytes.data(), bytes.size(), FORMAT_WEBP)) << k << ": " << frame.GetLastError();
+        if (read < 3) {
+            frame.SetFrame(k);
+            ASSERT_TRUE(frame.Decode(bytes.data(), bytes.size(), FORMAT_WEBP)) << k << ": " << frame.GetLastError();
+        } else {
+            ASSERT_TRUE(inOrder.Read(k, frame)) << k << ": " << frame.GetLastError();
+        }
         EXPECT_EQ(frame.GetNumFrames(), 3);
         EXPECT_EQ(frame.GetLoops(), 2);
         EXPECT_EQ(frame.GetFrameDelay(), static_cast<uint32_t>(durations[k] / 10)) << k;

@@ -50,6 +50,11 @@ std::vector<ReadCase> ReadCases() {
     std::vector<uint8_t> riffHuge = riff;
     riffHuge[22] = 0xFF;
     riffHuge[23] = 0xFF;
+    // Another chunk of odd length, padded to even, before the palette's data chunk.
+    std::vector<uint8_t> riffWithInfo = riff;
+    const uint8_t info[] = {'I', 'N', 'F', 'O', 3, 0, 0, 0, 'a', 'b', 'c', 0};
+    riffWithInfo.insert(riffWithInfo.begin() + 12, std::begin(info), std::end(info));
+    riffWithInfo[4] = static_cast<uint8_t>(riffWithInfo[4] + sizeof info);
     std::vector<uint8_t> riffWave = riff;
     std::memcpy(riffWave.data() + 8, "WAVE", 4);
     const std::string endsAfterTwoLines = "The palette file is damaged: it ends before its colour count.";
@@ -72,6 +77,7 @@ std::vector<ReadCase> ReadCases() {
         {"jasc negative value", Bytes("JASC-PAL\n0100\n1\n1 -2 3\n"), 1, false, false, badValue, 0},
         {"jasc garbage value", Bytes("JASC-PAL\n0100\n1\n1 2 x\n"), 1, false, false, badValue, 0},
         {"riff 16", riff, 16, true, false, "", 0},
+        {"riff with a padded chunk before the data", riffWithInfo, 16, true, false, "", 0},
         {"riff truncated", riffTruncated, 16, false, false, tooFew, 0},
         {"riff huge count", riffHuge, 16, false, false, kTooManyColoursText, 0},
         {"riff of another form", riffWave, 16, false, false, kUnknownContentsText, 0},

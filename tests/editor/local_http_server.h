@@ -18,6 +18,8 @@ struct CHttpAnswer {
     QByteArray body;
     // Sends this many bytes of the body (and the full Content-Length) and then nothing more; -1 sends it all.
     qsizetype hold_after = -1;
+    // Sends the status line and one header line, and then nothing more.
+    bool headers_unfinished = false;
 };
 
 class CLocalHttpServer : public QTcpServer {
@@ -65,6 +67,11 @@ private:
         request.clear();
         const auto found = m_answers.constFind(path);
         const CHttpAnswer answer = found != m_answers.constEnd() ? *found : CHttpAnswer{"404 Not Found", {}, "none"};
+        if (answer.headers_unfinished) {
+            socket->write("HTTP/1.1 " + answer.status + "\r\nX-Filler: 1\r\n");
+            socket->flush();
+            return;
+        }
         QByteArray reply = "HTTP/1.1 " + answer.status +
                            "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\n" + answer.headers +
                            "\r\n";

@@ -58,6 +58,25 @@ bool MakeCertificate(const QString& folder, QSslCertificate& certificate, QSslKe
     return !certificate.isNull() && !key.isNull();
 }
 
+// count zero bytes packed by gzip: a body that unpacks to thousands of times its size.
+QByteArray GzipOfZeros(qsizetype count) {
+    QProcess gzip;
+    gzip.start("gzip", {"-c"});
+    if (!gzip.waitForStarted()) return {};
+    QByteArray packed;
+    const QByteArray block(1 << 20, '\0');
+    for (qsizetype sent = 0; sent < count; sent += block.size()) {
+        gzip.write(block);
+        while (gzip.bytesToWrite() > 0) {
+            gzip.waitForBytesWritten(1000);
+            packed += gzip.readAllStandardOutput();
+        }
+    }
+    gzip.closeWriteChannel();
+    gzip.waitForFinished();
+    return packed + gzip.readAllStandardOutput();
+}
+
 // Answers the next message box with OK and keeps its text.
 void KeepNextMessage(QString& text) {
     WhenShown<QMessageBox>([&text](QMessageBox& box) {
@@ -199,12 +218,18 @@ private slots:
                                            << "The address was redirected more than 10 times";
         QTest::newRow("no server") << "closed"
                                    << "cannot connect to remote server";
+        QTest::newRow("redirect to a file") << "/tofile"
+                                            << "The server redirected to file:///etc/passwd, which is not an http";
+        QTest::newRow("compression bomb") << "/bomb.png"
+                                          << "The server's compressed answer could not be unpacked";
     }
     void failuresSayWhatWentWrongAndOpenNothing() {
         QFETCH(QString, path);
         QFETCH(QString, message);
         m_server->Add("/page.html", {"200 OK", "Content-Type: text/html\r\n", "<html><body>hello</body></html>"});
         m_server->Add("/loop", {"302 Found", "Location: /loop\r\n", {}});
+        m_server->Add("/tofile", {"302 Found", "Location: file:///etc/passwd\r\n", {}});
+        if (path == "/bomb.png") m_server->Add(path, {"200 OK", "Content-Encoding: gzip\r\n", GzipOfZeros(64 << 20)});
         QString url = m_server->Url(path);
         if (path == "closed") {
             url = m_server->Url("/x.png");
@@ -227,6 +252,12 @@ private slots:
         clock.start();
         QCOMPARE(RunDialog(m_server->Url("/slow.png"), limits, &told), int(QDialog::Rejected));
         QVERIFY(told.startsWith("The server sent nothing for"));
+
+        CHttpAnswer unfinished;
+        unfinished.headers_unfinished = true;
+        m_server->Add("/unfinished.png", unfinished);
+        QCOMPARE(RunDialog(m_server->Url("/unfinished.png"), limits, &told), int(QDialog::Rejected));
+        QVERIFY2(told.startsWith("The server sent no complete answer within"), qPrintable(told));
 
         m_server->Add("/big.png", {"200 OK", {}, QByteArray(3000, 'x')});
         limits.max_bytes = 2000;

@@ -159,6 +159,32 @@ private slots:
         QVERIFY(titles.contains("three.gif (2)") && titles.contains("three.gif (3)"));
     }
 
+    void aPictureTooLargeForTheMemoryShareOpensOnlyWhenAllowed() {
+        // The header of a 30000 x 30000 grey PNG: what the question needs, read before any pixel.
+        const std::string path = *m_folder / "large.png";
+        {
+            std::ofstream file(path, std::ios::binary);
+            file << std::string("\x89PNG\r\n\x1a\n", 8)
+                 << std::string(
+                        "\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\x75\x30\x00\x00\x75\x30\x08\x00\x00\x00"
+                        "\x00\x43\x4c\xa7\x66",
+                        25)
+                 << std::string("\x00\x00\x00\x02IDATxx\x00\x00\x00\x00", 14)
+                 << std::string("\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82", 12);
+        }
+        m_app->State().m_settings.m_decode_memory_percent = 1;
+        QString question;
+        WhenShown<QMessageBox>([&question](QMessageBox& box) {
+            question = box.text();
+            box.button(QMessageBox::Cancel)->click();
+        });
+        QVERIFY(!m_app->Template()->OpenDocumentFile(path));
+        QVERIFY2(question.startsWith("The picture is 30000 x 30000 pixels and needs 859 MB of memory, more than 1%"),
+                 qPrintable(question));
+        QVERIFY(question.endsWith("Open it anyway?"));
+        QVERIFY(m_app->Template()->Frames().empty());
+    }
+
     void aboutShowsTheVersionAndClosesWithItsShadedOk() {
         bool shown = false;
         WhenShown<CAboutDialog>([&shown](CAboutDialog& about) {

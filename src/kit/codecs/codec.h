@@ -2,6 +2,7 @@
 // One codec per file format, behind one interface, listed in one table (registry.cpp).
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,15 @@ enum class KHeaderFacts {
     kDecodeNeeded,  // only decoding the picture gives them
 };
 
+// Reads the frames of one file in rising order, carrying what one frame leaves for the next, so
+// that reading every frame costs one pass over the file instead of one pass per frame.
+class CFrameDecoder {
+public:
+    virtual ~CFrameDecoder() = default;
+    // As CCodec::Decode, for the frame picture.GetFrame(), which is never below the one before.
+    virtual bool Decode(CPicture& picture) = 0;
+};
+
 class CCodec {
 public:
     virtual ~CCodec() = default;
@@ -50,6 +60,9 @@ public:
     // codec option and flags are set) and sets the frame count. On failure returns false and
     // leaves a last-error text in picture; it never throws.
     virtual bool Decode(CKitFile& file, CPicture& picture) const = 0;
+    // A reader of the file's frames in order; file must outlive it. Formats whose frames stand
+    // alone decode each one as Decode does.
+    virtual std::unique_ptr<CFrameDecoder> DecodeInOrder(CKitFile& file) const;
     // Fills the facts from the header alone where the format allows; facts arrive holding an empty
     // picture's values. On kFailed error says why, in the words Decode would use.
     virtual KHeaderFacts ReadHeaderFacts(CKitFile&, SPictureFacts&, std::string&) const {
@@ -69,6 +82,8 @@ void SetMetadataFacts(const SPictureMetadata& metadata, SPictureFacts& facts);
 // The facts of frame 0 of a file, from its header where the codec can, else by decoding it; the
 // codecs are tried as CPicture::Decode tries them. On failure returns false with error.
 bool ReadPictureFacts(CKitFile& file, int typeHint, SPictureFacts& facts, std::string& error);
+// The same from the header alone, never decoding; false when no codec can tell them that way.
+bool ReadHeaderFactsOnly(CKitFile& file, int typeHint, SPictureFacts& facts);
 
 // Every codec, in the order formats are recognised.
 const std::vector<const CCodec*>& AllCodecs();

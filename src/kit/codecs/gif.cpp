@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <limits>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -97,6 +99,9 @@ struct SGifFrame {
 // What one pass over the whole file tells: frame count, loop count and the frames up to the one asked for.
 struct SGifScan {
     long count = 0;
+    // The first frame too large to draw, and the first that makes composing use colours.
+    long tooLargeFrom = std::numeric_limits<long>::max();
+    long colourFrom = std::numeric_limits<long>::max();
     int loops = 0;
     std::vector<SGifFrame> frames;
     std::vector<GifColorType> firstTable;
@@ -130,23 +135,24 @@ bool ReadApplicationExtension(GifFileType* gif, GifByteType* block, int& loops) 
 
 class CGifReader {
 public:
-    CGifReader(CKitFile& file, CPicture& picture) : m_file(&file), m_picture(picture) {}
+    CGifReader(CKitFile& file, CPicture& picture) : m_file(&file), m_picture(&picture) {}
+
+    // The picture the next read fills and reports to.
+    void SetPicture(CPicture& picture) { m_picture = &picture; }
 
     bool Read() {
-        const long target = m_picture.GetFrame();
+        const long target = m_picture->GetFrame();
         if (target < 0) return Fail("There is no frame " + std::to_string(target + 1));
-        bool complete = false;
-        bool scanned = Scan(target, complete);
-        // giflib stops at a frame whose codes start wider than 8 bits; a copy with them narrowed reads on.
-        if (!complete && NarrowWideCodes()) {
-            m_scan = {};
-            scanned = Scan(target, complete);
-        }
-        if (!scanned) return false;
-        if (target >= m_scan.count)
-            return Fail("The GIF file has no frame " + std::to_string(target + 1) + " (it has " +
-                        std::to_string(m_scan.count) + ")");
-        return Compose(target);
+        return ScanUpTo(target) && ComposeFrame(target);
+    }
+
+    // The frames in rising order: the file is scanned once, and each frame is composed from the
+    // state the one before left.
+    bool ReadInOrder() {
+        const long target = m_picture->GetFrame();
+        if (target < 0) return Fail("There is no frame " + std::to_string(target + 1));
+        if (!m_scannedAll) m_scannedAll = ScanUpTo(std::numeric_limits<long>::max());
+        return m_scannedAll && ComposeFrame(target);
     }
 
     // The facts of frame 0 from one walk over the blocks, the image data skipped undecoded. A walk
@@ -155,7 +161,7 @@ public:
         bool complete = false;
         const bool scanned = Scan(0, complete);
         if (!complete) return KHeaderFacts::kDecodeNeeded;
-        if (!scanned) return KHeaderFacts::kFailed;
+        if (!scanned || (m_scan.tooLargeFrom == 0 && !FrameFits(0))) return KHeaderFacts::kFailed;
         facts.width = m_width;
         facts.height = m_height;
         facts.bpp = IndexBpp(m_scan.firstTable.size());
@@ -167,12 +173,31 @@ public:
 
 private:
     bool Fail(const std::string& text) {
-        m_picture.SetLastError(text);
+        m_picture->SetLastError(text);
         return false;
     }
 
     // The depth of a picture of palette indices from a colour table of that many entries.
     static uint32_t IndexBpp(size_t colours) { return colours == 0 || colours > 16 ? 8 : colours <= 2 ? 1 : 4; }
+
+    // Scans the file, noting the frames up to target.
+    bool ScanUpTo(long target) {
+        bool complete = false;
+        bool scanned = Scan(target, complete);
+        // giflib stops at a frame whose codes start wider than 8 bits; a copy with them narrowed reads on.
+        if (!complete && NarrowWideCodes()) {
+            m_scan = {};
+            scanned = Scan(target, complete);
+        }
+        return scanned;
+    }
+
+    bool ComposeFrame(long target) {
+        if (target >= m_scan.count)
+            return Fail("The GIF file has no frame " + std::to_string(target + 1) + " (it has " +
+                        std::to_string(m_scan.count) + ")");
+        return Compose(target);
+    }
 
     // Reads the file into memory with every frame's codes narrowed to start at 8 bits; false when
     // it has no such frame.
@@ -220,7 +245,7 @@ private:
             } else if (record == IMAGE_DESC_RECORD_TYPE) {
                 ok = input.NextImage();
                 if (!ok) break;
-                if (m_scan.count <= target && !NoteFrame(gif, control)) return false;
+                if (m_scan.count <= target) NoteFrame(gif, control);
                 ++m_scan.count;
                 control = GraphicsControlBlock{DISPOSAL_UNSPECIFIED, false, 0, NO_TRANSPARENT_COLOR};
                 ok = input.SkipImageData();
@@ -233,11 +258,11 @@ private:
         return true;
     }
 
-    bool NoteFrame(const GifFileType* gif, const GraphicsControlBlock& control) {
+    void NoteFrame(const GifFileType* gif, const GraphicsControlBlock& control) {
         const GifImageDesc& image = gif->Image;
-        if (uint64_t(image.Width) * uint64_t(image.Height) > MaxPixels())
-            return Fail("A GIF frame is too large (" + std::to_string(image.Width) + " x " +
-                        std::to_string(image.Height) + ")");
+        const auto index = static_cast<long>(m_scan.frames.size());
+        if (uint64_t(image.Width) * uint64_t(image.Height) > MaxPixels() && m_scan.tooLargeFrom > index)
+            m_scan.tooLargeFrom = index;
         const ColorMapObject* table = FrameTable(gif);
         if (m_scan.frames.empty() && table) m_scan.firstTable.assign(table->Colors, table->Colors + table->ColorCount);
         SGifFrame frame;
@@ -250,36 +275,46 @@ private:
         frame.transparent = control.TransparentColor;
         frame.disposal = control.DisposalMode;
         frame.delay = control.DelayTime;
+        const SGifFrame& first = m_scan.frames.empty() ? frame : m_scan.frames.front();
+        if ((!frame.sharesFirstTable || frame.transparent != first.transparent) && m_scan.colourFrom > index)
+            m_scan.colourFrom = index;
         m_scan.frames.push_back(frame);
-        return true;
+    }
+
+    // Whether a frame's own rectangle is within the pixel limit; false with the error when not.
+    bool FrameFits(long k) {
+        const SGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
+        if (k < m_scan.tooLargeFrom) return true;
+        return Fail("A GIF frame is too large (" + std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                    ")");
     }
 
     // Frames that share one colour table and one transparent index compose in palette indices;
     // anything else composes in colour with alpha.
-    bool CanComposeIndices(long target) const {
-        const SGifFrame& first = m_scan.frames.front();
-        for (long k = 0; k <= target; ++k) {
-            const SGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
-            if (!frame.sharesFirstTable || frame.transparent != first.transparent) return false;
-        }
-        return true;
-    }
+    bool CanComposeIndices(long target) const { return target < m_scan.colourFrom; }
 
     bool Compose(long target) {
+        if (target >= m_scan.tooLargeFrom) return FrameFits(m_scan.tooLargeFrom);
+        const bool indices = CanComposeIndices(target);
+        // Composing goes on from the frame drawn last when it can; else it starts again from frame 0.
+        if (m_input && (indices != m_composingIndices || target < m_next)) m_input.reset();
         uint64_t work = 0;
-        for (long k = 0; k <= target; ++k) {
+        for (long k = m_input ? m_next : 0; k <= target; ++k) {
             const SGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
             work += uint64_t(frame.width) * uint64_t(frame.height);
         }
         if (work > MaxComposedPixels()) return Fail("The GIF animation is too large to compose");
         m_work = work;
-        const bool indices = CanComposeIndices(target);
-        if (indices ? !ComposeAs<uint8_t>(target) : !ComposeAs<RGBQUAD>(target)) return false;
+        m_drawn = 0;
+        if (indices ? !ComposeAs<uint8_t>(target) : !ComposeAs<RGBQUAD>(target)) {
+            m_input.reset();
+            return false;
+        }
         const SGifFrame& frame = m_scan.frames[static_cast<size_t>(target)];
-        m_picture.SetNumFrames(m_scan.count);
-        m_picture.SetFrameDelay(static_cast<uint32_t>(std::max(frame.delay, 0)));
-        m_picture.SetDisposalMethod(static_cast<uint8_t>(std::clamp(frame.disposal, 0, 7)));
-        m_picture.SetLoops(m_scan.loops);
+        m_picture->SetNumFrames(m_scan.count);
+        m_picture->SetFrameDelay(static_cast<uint32_t>(std::max(frame.delay, 0)));
+        m_picture->SetDisposalMethod(static_cast<uint8_t>(std::clamp(frame.disposal, 0, 7)));
+        m_picture->SetLoops(m_scan.loops);
         return true;
     }
 
@@ -309,48 +344,92 @@ private:
     }
 
     template <class Pixel>
+    Pixel Background(const GifFileType* gif) const {
+        if constexpr (std::is_same_v<Pixel, uint8_t>) return BackgroundIndex(gif);
+        else return BackgroundColour(gif);
+    }
+
+    template <class Pixel>
+    std::vector<Pixel>& SavedRect() {
+        if constexpr (std::is_same_v<Pixel, uint8_t>) return m_savedIndices;
+        else return m_savedColours;
+    }
+
+    // Composes up to frame target, going on from the state of the frame drawn last, if any.
+    template <class Pixel>
     bool ComposeAs(long target) {
-        CGifInput input(*m_file);
-        GifFileType* gif = input.Get();
-        if (!gif) return Fail("Cannot read the GIF file: " + input.Error());
-        Pixel background;
-        if constexpr (std::is_same_v<Pixel, uint8_t>) background = BackgroundIndex(gif);
-        else background = BackgroundColour(gif);
+        if (!m_input && !StartComposing<Pixel>()) return false;
+        GifFileType* gif = m_input->Get();
+        const Pixel background = Background<Pixel>(gif);
+        auto* canvas = reinterpret_cast<Pixel*>(m_canvas.data());
+        std::vector<Pixel>& saved = SavedRect<Pixel>();
+        std::array<Pixel, kMaxColours> lookup;
+        // The frame shown last leaves the canvas by its disposal before the next is drawn.
+        if (m_shown >= 0 && !m_ended) Dispose(m_scan.frames[static_cast<size_t>(m_shown)], canvas, saved, background);
+        m_shown = -1;
+        while (!m_ended && m_next <= target) {
+            if (!NextFrameDescriptor()) {
+                m_ended = true;
+                break;
+            }
+            const SGifFrame& frame = m_scan.frames[static_cast<size_t>(m_next)];
+            FillLookup(lookup, FrameTable(gif));
+            if (frame.disposal == DISPOSE_PREVIOUS) CopyRect(frame, canvas, saved, true);
+            const bool complete = DrawFrame(gif, frame, canvas, lookup);
+            if (IsCancelled(*m_picture)) return Cancelled(*m_picture);
+            const long drawn = m_next++;
+            if (!complete) m_ended = true;  // a damaged frame ends the animation there
+            if (m_ended || drawn == target) {
+                m_shown = drawn;
+                break;
+            }
+            Dispose(frame, canvas, saved, background);
+        }
+        return Finish(gif, canvas);
+    }
+
+    template <class Pixel>
+    bool StartComposing() {
+        m_input = std::make_unique<CGifInput>(*m_file);
+        GifFileType* gif = m_input->Get();
+        if (!gif) return Fail("Cannot read the GIF file: " + m_input->Error());
         m_canvas.assign(size_t{m_width} * m_height * sizeof(Pixel), 0);
         auto* canvas = reinterpret_cast<Pixel*>(m_canvas.data());
-        std::fill(canvas, canvas + size_t{m_width} * m_height, background);
+        std::fill(canvas, canvas + size_t{m_width} * m_height, Background<Pixel>(gif));
+        m_composingIndices = std::is_same_v<Pixel, uint8_t>;
+        m_next = 0;
+        m_shown = -1;
+        m_ended = false;
+        return true;
+    }
 
-        std::array<Pixel, kMaxColours> lookup;
-        long k = 0;
+    // Moves past extensions to the next frame's descriptor; false at the end of the file or at damage.
+    bool NextFrameDescriptor() {
+        GifFileType* gif = m_input->Get();
         GifRecordType record = UNDEFINED_RECORD_TYPE;
-        while (k <= target && record != TERMINATE_RECORD_TYPE) {
-            if (DGifGetRecordType(gif, &record) == GIF_ERROR) break;
+        while (record != TERMINATE_RECORD_TYPE) {
+            if (DGifGetRecordType(gif, &record) == GIF_ERROR) return false;
             if (record == EXTENSION_RECORD_TYPE) {
                 int code = 0;
                 GifByteType* block = nullptr;
-                if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) break;
+                if (DGifGetExtension(gif, &code, &block) == GIF_ERROR) return false;
                 while (block && DGifGetExtensionNext(gif, &block) != GIF_ERROR) {}
-                if (block) break;
+                if (block) return false;
                 continue;
             }
-            if (record != IMAGE_DESC_RECORD_TYPE) continue;
-            if (!input.NextImage()) break;
-            const SGifFrame& frame = m_scan.frames[static_cast<size_t>(k)];
-            FillLookup(lookup, FrameTable(gif));
-            std::vector<Pixel> saved;
-            if (k < target && frame.disposal == DISPOSE_PREVIOUS) CopyRect(frame, canvas, saved, true);
-            const bool complete = DrawFrame(gif, frame, canvas, lookup);
-            if (IsCancelled(m_picture)) return Cancelled(m_picture);
-            if (!complete || k == target) break;  // a damaged frame ends the animation there
-            if (frame.disposal == DISPOSE_BACKGROUND) {
-                saved.assign(size_t(ClipWidth(frame)) * ClipHeight(frame), background);
-                CopyRect(frame, canvas, saved, false);
-            } else if (frame.disposal == DISPOSE_PREVIOUS) {
-                CopyRect(frame, canvas, saved, false);
-            }
-            ++k;
+            if (record == IMAGE_DESC_RECORD_TYPE) return m_input->NextImage();
         }
-        return Finish(gif, canvas);
+        return false;
+    }
+
+    template <class Pixel>
+    void Dispose(const SGifFrame& frame, Pixel* canvas, std::vector<Pixel>& saved, Pixel background) const {
+        if (frame.disposal == DISPOSE_BACKGROUND) {
+            saved.assign(size_t(ClipWidth(frame)) * ClipHeight(frame), background);
+            CopyRect(frame, canvas, saved, false);
+        } else if (frame.disposal == DISPOSE_PREVIOUS) {
+            CopyRect(frame, canvas, saved, false);
+        }
     }
 
     uint32_t ClipWidth(const SGifFrame& frame) const {
@@ -387,7 +466,7 @@ private:
         for (int pass = 0; pass < passes; ++pass) {
             const int start = frame.interlaced ? kStart[pass] : 0, step = frame.interlaced ? kStep[pass] : 1;
             for (int row = start; row < frame.height; row += step) {
-                if (!ReportRows(m_picture, m_drawn, m_work)) return false;
+                if (!ReportRows(*m_picture, m_drawn, m_work)) return false;
                 m_drawn += static_cast<uint64_t>(frame.width);
                 if (DGifGetLine(gif, m_line.data(), frame.width) == GIF_ERROR) return false;
                 const int y = frame.top + row;
@@ -407,27 +486,27 @@ private:
         const std::vector<GifColorType>& colours = m_scan.firstTable;
         const size_t count = colours.size();
         const uint32_t bpp = IndexBpp(count);
-        if (!m_picture.Create(m_width, m_height, bpp, FORMAT_GIF)) return false;
-        if (colours.empty()) m_picture.SetGrayPalette();
-        for (size_t i = 0; i < count && i < m_picture.GetNumColors(); ++i)
-            m_picture.SetPaletteColor(static_cast<uint8_t>(i),
-                                      RGBQUAD{colours[i].Blue, colours[i].Green, colours[i].Red, 0});
+        if (!m_picture->Create(m_width, m_height, bpp, FORMAT_GIF)) return false;
+        if (colours.empty()) m_picture->SetGrayPalette();
+        for (size_t i = 0; i < count && i < m_picture->GetNumColors(); ++i)
+            m_picture->SetPaletteColor(static_cast<uint8_t>(i),
+                                       RGBQUAD{colours[i].Blue, colours[i].Green, colours[i].Red, 0});
         for (uint32_t row = 0; row < m_height; ++row)
-            PackIndices(canvas + size_t{row} * m_width, m_width, bpp, m_picture.GetBits(m_height - 1 - row));
+            PackIndices(canvas + size_t{row} * m_width, m_width, bpp, m_picture->GetBits(m_height - 1 - row));
         const int transparent = m_scan.frames.front().transparent;
-        if (transparent >= 0 && static_cast<uint32_t>(transparent) < m_picture.GetNumColors())
-            m_picture.SetTransIndex(transparent);
-        if (table) m_picture.SetBkColor(BackgroundColour(gif));
+        if (transparent >= 0 && static_cast<uint32_t>(transparent) < m_picture->GetNumColors())
+            m_picture->SetTransIndex(transparent);
+        if (table) m_picture->SetBkColor(BackgroundColour(gif));
         return true;
     }
 
     bool Finish(const GifFileType* gif, const RGBQUAD* canvas) {
-        if (!m_picture.Create(m_width, m_height, 24, FORMAT_GIF) || !m_picture.AlphaCreate()) return false;
+        if (!m_picture->Create(m_width, m_height, 24, FORMAT_GIF) || !m_picture->AlphaCreate()) return false;
         bool opaque = true;
         for (uint32_t row = 0; row < m_height; ++row) {
             const uint32_t y = m_height - 1 - row;
-            uint8_t* pixels = m_picture.GetBits(y);
-            uint8_t* alpha = m_picture.AlphaGetPointer(0, y);
+            uint8_t* pixels = m_picture->GetBits(y);
+            uint8_t* alpha = m_picture->AlphaGetPointer(0, y);
             const RGBQUAD* source = canvas + size_t{row} * m_width;
             for (uint32_t x = 0; x < m_width; ++x) {
                 pixels[3 * x] = source[x].rgbBlue;
@@ -437,18 +516,28 @@ private:
                 opaque = opaque && alpha[x] == 255;
             }
         }
-        if (opaque) m_picture.AlphaDelete();
-        if (gif->SColorMap) m_picture.SetBkColor(BackgroundColour(gif));
+        if (opaque) m_picture->AlphaDelete();
+        if (gif->SColorMap) m_picture->SetBkColor(BackgroundColour(gif));
         return true;
     }
 
     CKitFile* m_file;  // the caller's file, or m_narrowed
     CMemoryFile m_narrowed;
-    CPicture& m_picture;
+    CPicture* m_picture;
     SGifScan m_scan;
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     std::vector<uint8_t> m_canvas;
+    // The composition under way: the open file, the next frame to draw, the frame last shown
+    // (not yet disposed of), and whether the animation has ended early.
+    std::unique_ptr<CGifInput> m_input;
+    bool m_composingIndices = true;
+    long m_next = 0;
+    long m_shown = -1;
+    bool m_ended = false;
+    bool m_scannedAll = false;
+    std::vector<uint8_t> m_savedIndices;
+    std::vector<RGBQUAD> m_savedColours;
     std::vector<GifPixelType> m_line;
     // Pixels of the frames to draw up to the one asked for, and those drawn so far (progress).
     uint64_t m_work = 0;
@@ -638,6 +727,25 @@ private:
     std::vector<GifPixelType> m_line;
 };
 
+// Every frame in order, each composed once from the one before.
+class CGifFrames final : public CFrameDecoder {
+public:
+    explicit CGifFrames(CKitFile& file) : m_file(file) {}
+    bool Decode(CPicture& picture) override {
+        const bool ok = RunCodecStep(picture, [&] {
+            if (!m_reader) m_reader = std::make_unique<CGifReader>(m_file, picture);
+            m_reader->SetPicture(picture);
+            return m_reader->ReadInOrder();
+        });
+        if (!ok) m_reader.reset();
+        return ok;
+    }
+
+private:
+    CKitFile& m_file;
+    std::unique_ptr<CGifReader> m_reader;
+};
+
 class CGifCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_GIF; }
@@ -652,6 +760,9 @@ public:
             CGifReader reader(file, picture);
             return reader.Read();
         });
+    }
+    std::unique_ptr<CFrameDecoder> DecodeInOrder(CKitFile& file) const override {
+        return std::make_unique<CGifFrames>(file);
     }
     KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
         return RunFactsStep(error, [&](CPicture& picture) { return CGifReader(file, picture).ReadFacts(facts); });

@@ -158,13 +158,17 @@ void EndProgress(heif_progress_step, void*) {}
 class CHeifReader {
 public:
     CHeifReader(const SHeifKind& kind, CKitFile& file, CPicture& picture)
-        : m_kind(kind), m_file(file), m_picture(picture), m_container(kind) {}
+        : m_kind(kind), m_file(file), m_picture(&picture), m_container(kind) {}
+
+    // The picture the next read fills; frames read one after another share the parsed file.
+    void SetPicture(CPicture& picture) { m_picture = &picture; }
 
     bool Read() {
         std::string error;
-        if (!m_container.Open(m_file, error)) return Fail(error);
-        m_picture.SetNumFrames(m_container.Frames());
-        const long frame = m_picture.GetFrame();
+        if (!m_opened && !m_container.Open(m_file, error)) return Fail(error);
+        m_opened = true;
+        m_picture->SetNumFrames(m_container.Frames());
+        const long frame = m_picture->GetFrame();
         if (frame < 0 || frame >= m_container.Frames())
             return Fail(m_container.ReadError("there is no frame " + std::to_string(frame + 1)));
         const THeif<heif_image_handle> handle = m_container.Frame(frame, error);
@@ -175,21 +179,21 @@ public:
             return Fail("Picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
         const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
         const THeif<heif_image> decoded = Decode(*handle, alpha, error);
-        if (IsCancelled(m_picture)) return Fail(kCancelled);
+        if (IsCancelled(*m_picture)) return Fail(kCancelled);
         if (!decoded) return Fail(error);
         // libheif has turned the pixels upright already; the EXIF orientation is rewritten on saving.
         if (!Store(*decoded, alpha)) return false;
-        m_picture.SetMetadata(ReadMetadata(*handle));
+        m_picture->SetMetadata(ReadMetadata(*handle));
         return true;
     }
 
 private:
     bool Fail(const std::string& error) {
-        const long frames = m_picture.GetNumFrames();
-        m_picture.Destroy();
-        m_picture.SetNumFrames(frames);
-        if (IsCancelled(m_picture)) return Cancelled(m_picture);
-        m_picture.SetLastError(error);
+        const long frames = m_picture->GetNumFrames();
+        m_picture->Destroy();
+        m_picture->SetNumFrames(frames);
+        if (IsCancelled(*m_picture)) return Cancelled(*m_picture);
+        m_picture->SetLastError(error);
         return false;
     }
 
@@ -199,7 +203,7 @@ private:
             error = kOutOfMemory;
             return nullptr;
         }
-        SDecodeProgress progress{&m_picture, 0};
+        SDecodeProgress progress{m_picture, 0};
         options->convert_hdr_to_8bit = 1;
         options->start_progress = StartProgress;
         options->on_progress = OnProgress;
@@ -219,23 +223,44 @@ private:
         const int width = heif_image_get_width(&image, heif_channel_interleaved);
         const int height = heif_image_get_height(&image, heif_channel_interleaved);
         if (!plane || width <= 0 || height <= 0) return Fail(m_container.ReadError("the picture holds no pixels"));
-        const long frames = m_picture.GetNumFrames();
-        if (!m_picture.Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24, m_kind.format,
-                              KFill::Overwritten))
+        const long frames = m_picture->GetNumFrames();
+        if (!m_picture->Create(static_cast<uint32_t>(width), static_cast<uint32_t>(height), 24, m_kind.format,
+                               KFill::Overwritten))
             return false;
-        m_picture.SetNumFrames(frames);
-        if (alpha && !m_picture.AlphaCreate()) return false;
+        m_picture->SetNumFrames(frames);
+        if (alpha && !m_picture->AlphaCreate()) return false;
         const KInterleaved layout = alpha ? KInterleaved::kRgba : KInterleaved::kRgb;
         for (int row = 0; row < height; ++row)
-            StoreInterleavedRow(m_picture, static_cast<uint32_t>(row), plane + static_cast<ptrdiff_t>(stride) * row,
+            StoreInterleavedRow(*m_picture, static_cast<uint32_t>(row), plane + static_cast<ptrdiff_t>(stride) * row,
                                 layout);
         return true;
     }
 
     const SHeifKind& m_kind;
     CKitFile& m_file;
-    CPicture& m_picture;
+    CPicture* m_picture;
     CHeifFile m_container;
+    bool m_opened = false;
+};
+
+// Every frame in order through one reader: the file is read and parsed once.
+class CHeifFrames final : public CFrameDecoder {
+public:
+    CHeifFrames(const SHeifKind& kind, CKitFile& file) : m_kind(kind), m_file(file) {}
+    bool Decode(CPicture& picture) override {
+        const bool ok = RunCodecStep(picture, [&] {
+            if (!m_reader) m_reader = std::make_unique<CHeifReader>(m_kind, m_file, picture);
+            m_reader->SetPicture(picture);
+            return m_reader->Read();
+        });
+        if (!ok) m_reader.reset();
+        return ok;
+    }
+
+private:
+    const SHeifKind& m_kind;
+    CKitFile& m_file;
+    std::unique_ptr<CHeifReader> m_reader;
 };
 
 heif_error WriteData(heif_context*, const void* data, size_t size, void* target) {
@@ -374,6 +399,9 @@ public:
             CHeifReader reader(m_kind, file, picture);
             return reader.Read();
         });
+    }
+    std::unique_ptr<CFrameDecoder> DecodeInOrder(CKitFile& file) const override {
+        return std::make_unique<CHeifFrames>(m_kind, file);
     }
     KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
         KHeaderFacts result = KHeaderFacts::kFailed;

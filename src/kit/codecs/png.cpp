@@ -1,6 +1,7 @@
 // PNG through libpng. libpng reports errors by longjmp: each reader and writer keeps everything
 // that must survive a jump in its members and calls setjmp in one small function.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <csetjmp>
 #include <cstdio>
@@ -34,6 +35,10 @@ struct SPngStream {
     CPicture* picture = nullptr;
     uint32_t height = 0;
     uint32_t passes = 1;
+    // Where the next chunk header starts: libpng reads the file front to back, so each header
+    // passes through ReadData whole and its length can be weighed before libpng allocates for it.
+    int64_t position = 0;
+    int64_t nextChunk = -1;
 };
 
 void ErrorHandler(png_structp png, png_const_charp text) {
@@ -51,9 +56,45 @@ void ReportRow(png_structp png, png_uint_32 row, int pass) {
     if (!ReportRows(*stream->picture, done, uint64_t{stream->passes} * stream->height)) png_error(png, kCancelled);
 }
 
+constexpr int64_t kChunkHeaderBytes = 8;
+constexpr int64_t kChunkCrcBytes = 4;
+
+// The longest text chunk read; libpng itself warns of any chunk above this size.
+constexpr uint32_t kLargestTextChunk = 8'000'000;
+// An ancillary, private chunk type that libpng does not know and so skips in small reads.
+constexpr char kSkippedType[] = "skIp";
+
+bool IsTextType(const png_bytep type) {
+    return std::memcmp(type, "tEXt", 4) == 0 || std::memcmp(type, "zTXt", 4) == 0 || std::memcmp(type, "iTXt", 4) == 0;
+}
+
+// libpng allocates (and clears) what a metadata chunk declares before reading it; a declared
+// length the rest of the file cannot fill is refused first, and a text chunk above the cap is
+// renamed for libpng to pass over unread. Image data is streamed, never held.
+void CheckChunkLength(png_structp png, SPngStream& stream, png_bytep header) {
+    const uint32_t length =
+        uint32_t{header[0]} << 24 | uint32_t{header[1]} << 16 | uint32_t{header[2]} << 8 | header[3];
+    stream.nextChunk += kChunkHeaderBytes + int64_t{length} + kChunkCrcBytes;
+    if (std::memcmp(header + 4, "IDAT", 4) == 0) return;
+    const int64_t left = std::max<int64_t>(stream.file->Size() - stream.position, 0);
+    if (int64_t{length} + kChunkCrcBytes <= left) {
+        if (IsTextType(header + 4) && length > kLargestTextChunk) std::memcpy(header + 4, kSkippedType, 4);
+        return;
+    }
+    char type[5] = {};
+    for (int i = 0; i < 4; ++i) type[i] = std::isalpha(header[4 + i]) ? static_cast<char>(header[4 + i]) : '?';
+    char text[sizeof stream.message];
+    std::snprintf(text, sizeof text, "its %s chunk declares %u bytes, but the file has only %lld left", type, length,
+                  static_cast<long long>(left));
+    png_error(png, text);
+}
+
 void ReadData(png_structp png, png_bytep data, size_t size) {
     auto* stream = static_cast<SPngStream*>(png_get_io_ptr(png));
+    const bool header = stream->position == stream->nextChunk && size == static_cast<size_t>(kChunkHeaderBytes);
     if (!stream->file->ReadExact(data, size)) png_error(png, "the file is truncated");
+    stream->position += static_cast<int64_t>(size);
+    if (header) CheckChunkLength(png, *stream, data);
 }
 
 void WriteData(png_structp png, png_bytep data, size_t size) {
@@ -196,6 +237,8 @@ private:
             m_picture.SetLastError("Not enough memory to read the PNG file");
             return false;
         }
+        m_stream.position = m_stream.file->Tell();
+        m_stream.nextChunk = m_stream.position + static_cast<int64_t>(sizeof kSignature);
         png_set_read_fn(m_png, &m_stream, ReadData);
         png_set_user_limits(m_png, kMaxDimension, kMaxDimension);
         return true;

@@ -27,6 +27,8 @@ bool IsText(const uint8_t* type) { return IsType(type, "tEXt") || IsType(type, "
 
 // A chunk's data when its CRC holds; libpng drops an ancillary chunk whose CRC does not.
 bool ReadChunkData(CKitFile& file, const uint8_t* type, uint32_t length, std::vector<uint8_t>& data, bool& intact) {
+    constexpr int64_t kCrcBytes = 4;
+    if (int64_t{length} + kCrcBytes > file.Size() - file.Tell()) return false;  // more than the file holds
     data.resize(length);
     uint8_t stored[4];
     if (!file.ReadExact(data.data(), length) || !file.ReadExact(stored, sizeof stored)) return false;

@@ -125,6 +125,7 @@ public:
 
     TIFF* Get() const { return m_tiff; }
     const std::string& WriteError() const { return m_stream.writeError; }
+    int64_t FileSize() const { return m_stream.file->Size(); }
     void Close() {
         if (m_tiff) TIFFClose(m_tiff);
         m_tiff = nullptr;
@@ -288,7 +289,12 @@ private:
         m_kind = kind;
         m_withAlpha = withAlpha;
         m_indices.resize(m_page.width);
-        if (!ReadRows()) return IsCancelled(m_picture) ? Cancelled(m_picture) : Fail("the data is damaged");
+        if (!ReadRows()) {
+            if (IsCancelled(m_picture)) return Cancelled(m_picture);
+            if (m_unreadable.empty()) return Fail("the data is damaged");
+            m_picture.SetLastError("Cannot read the TIFF file: " + m_unreadable);
+            return false;
+        }
         return ApplyOrientation(m_picture, m_page.orientation);
     }
 
@@ -327,10 +333,28 @@ private:
         if (TIFFIsTiled(m_tiff)) return ReadTiledRows(static_cast<size_t>(scanline));
         for (uint32_t row = 0; row < m_page.height; ++row) {
             if (!ReportRows(m_picture, row, m_page.height)) return false;
-            if (TIFFReadScanline(m_tiff, m_scanline.data(), row, 0) < 0) return row > 0;  // keep what was read
+            if (TIFFReadScanline(m_tiff, m_scanline.data(), row, 0) < 0)
+                return row > 0 || Unreadable(row, 0);  // keep what was read
             ConvertRow(m_scanline.data(), row);
         }
         return true;
+    }
+
+    // Names the strip or tile holding a row that cannot be read, in the file's terms (libtiff's
+    // message counts rows from a position before the first); always false.
+    bool Unreadable(uint32_t row, uint32_t column) {
+        const bool tiled = TIFFIsTiled(m_tiff);
+        const uint32_t block = tiled ? TIFFComputeTile(m_tiff, column, row, 0, 0) : TIFFComputeStrip(m_tiff, row, 0);
+        const uint32_t blocks = tiled ? TIFFNumberOfTiles(m_tiff) : TIFFNumberOfStrips(m_tiff);
+        const uint64_t offset = TIFFGetStrileOffset(m_tiff, block), bytes = TIFFGetStrileByteCount(m_tiff, block);
+        const auto fileSize = static_cast<uint64_t>(std::max<int64_t>(m_handle.FileSize(), 0));
+        m_unreadable = std::string(tiled ? "tile " : "strip ") + std::to_string(block + 1) + " of " +
+                       std::to_string(blocks) + " (from row " + std::to_string(row + 1) + ")";
+        if (offset > fileSize || bytes > fileSize - offset)
+            m_unreadable += " lies past the end of the file: it takes bytes " + std::to_string(offset) + " to " +
+                            std::to_string(offset + bytes) + " of a file of " + std::to_string(fileSize);
+        else m_unreadable += " is damaged";
+        return false;
     }
 
     bool ReadTiledRows(size_t scanline) {
@@ -348,7 +372,7 @@ private:
             if (!ReportRows(m_picture, top, m_page.height)) return false;
             const uint32_t rows = std::min(tileHeight, m_page.height - top);
             for (uint32_t left = 0; left < m_page.width; left += tileWidth) {
-                if (TIFFReadTile(m_tiff, m_tile.data(), left, top, 0, 0) < 0) return top > 0;
+                if (TIFFReadTile(m_tiff, m_tile.data(), left, top, 0, 0) < 0) return top > 0 || Unreadable(top, left);
                 const size_t offset = static_cast<size_t>(left * pixelBits / 8);
                 const size_t bytes = std::min(tileRowBytes, scanline - offset);
                 for (uint32_t r = 0; r < rows; ++r)
@@ -517,6 +541,7 @@ private:
     std::vector<uint8_t> m_tile;
     std::vector<uint8_t> m_band;
     std::vector<uint8_t> m_indices;
+    std::string m_unreadable;  // why the first rows could not be read
 };
 
 // ---- writing one page
@@ -782,6 +807,72 @@ private:
     std::string m_failure;
 };
 
+// ---- reading pages
+
+// Opens a file for reading and counts its pages; false with the picture's error when it cannot.
+bool OpenPages(const CTiffHandle& handle, CPicture& picture, long& pages) {
+    if (!handle.Get()) {
+        picture.SetLastError("Cannot read the TIFF file: " + handle.Error("not a TIFF file"));
+        return false;
+    }
+    pages = TIFFNumberOfDirectories(handle.Get());
+    return true;
+}
+
+bool CheckPage(CPicture& picture, long pages) {
+    const long frame = picture.GetFrame();
+    if (frame >= 0 && frame < pages) return true;
+    picture.SetLastError("The TIFF file has no page " + std::to_string(frame + 1) + " (it has " +
+                         std::to_string(pages) + ")");
+    return false;
+}
+
+bool PageNotFound(const CTiffHandle& handle, CPicture& picture) {
+    picture.SetLastError("Cannot read the TIFF file: " + handle.Error("the page cannot be found"));
+    return false;
+}
+
+// Reads the page the handle is on.
+bool ReadPage(const CTiffHandle& handle, CPicture& picture, long pages) {
+    CTiffPageReader reader(handle, picture);
+    if (!RunCodecStep(picture, [&] { return reader.Read(); })) return false;
+    picture.SetNumFrames(pages);
+    return true;
+}
+
+// The pages in order through one handle, each found from the one before.
+class CTiffPages final : public CFrameDecoder {
+public:
+    explicit CTiffPages(CKitFile& file) : m_file(file) {}
+
+    bool Decode(CPicture& picture) override {
+        const long frame = picture.GetFrame();
+        if (!m_handle || frame < m_current) {
+            m_handle = std::make_unique<CTiffHandle>(m_file, "rm");
+            m_current = 0;
+            if (!OpenPages(*m_handle, picture, m_pages)) {
+                m_handle.reset();
+                return false;
+            }
+        }
+        if (!CheckPage(picture, m_pages)) return false;
+        for (; m_current < frame; ++m_current) {
+            if (!TIFFReadDirectory(m_handle->Get())) {
+                PageNotFound(*m_handle, picture);
+                m_handle.reset();
+                return false;
+            }
+        }
+        return ReadPage(*m_handle, picture, m_pages);
+    }
+
+private:
+    CKitFile& m_file;
+    std::unique_ptr<CTiffHandle> m_handle;
+    long m_pages = 0;
+    long m_current = 0;  // the page the handle is on
+};
+
 class CTiffCodec final : public CCodec {
 public:
     int Format() const override { return FORMAT_TIF; }
@@ -814,27 +905,16 @@ public:
     }
 
     bool Decode(CKitFile& file, CPicture& picture) const override {
-        const long frame = picture.GetFrame();
         CTiffHandle handle(file, "rm");
-        TIFF* tiff = handle.Get();
-        if (!tiff) {
-            picture.SetLastError("Cannot read the TIFF file: " + handle.Error("not a TIFF file"));
-            return false;
-        }
-        const long pages = TIFFNumberOfDirectories(tiff);
-        if (frame < 0 || frame >= pages) {
-            picture.SetLastError("The TIFF file has no page " + std::to_string(frame + 1) + " (it has " +
-                                 std::to_string(pages) + ")");
-            return false;
-        }
-        if (!TIFFSetDirectory(tiff, static_cast<tdir_t>(frame))) {
-            picture.SetLastError("Cannot read the TIFF file: " + handle.Error("the page cannot be found"));
-            return false;
-        }
-        CTiffPageReader reader(handle, picture);
-        if (!RunCodecStep(picture, [&] { return reader.Read(); })) return false;
-        picture.SetNumFrames(pages);
-        return true;
+        long pages = 0;
+        if (!OpenPages(handle, picture, pages) || !CheckPage(picture, pages)) return false;
+        if (!TIFFSetDirectory(handle.Get(), static_cast<tdir_t>(picture.GetFrame())))
+            return PageNotFound(handle, picture);
+        return ReadPage(handle, picture, pages);
+    }
+
+    std::unique_ptr<CFrameDecoder> DecodeInOrder(CKitFile& file) const override {
+        return std::make_unique<CTiffPages>(file);
     }
 
     bool CanEncode() const override { return true; }

@@ -1,6 +1,7 @@
 // WBMP files (type 0): 1 bit per pixel, rows from the top, 1 white and 0 black. Pictures of other
 // depths or colours are written by brightness: light pixels white, dark pixels black.
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "kit/codecs/byte_io.h"
@@ -35,14 +36,19 @@ bool ParseField(const uint8_t*& p, const uint8_t* end, uint32_t& value) {
     return false;
 }
 
-// Type 0 with a plain fixed header (no extension headers) and a size the kit can hold.
-bool ParseHeader(const uint8_t* head, size_t size, SWbmpHeader& header) {
+// Type 0 with a plain fixed header (no extension headers) and sides greater than zero.
+bool ParseFields(const uint8_t* head, size_t size, SWbmpHeader& header) {
     if (size < 4 || head[0] != 0 || head[1] != 0) return false;
     const uint8_t* p = head + 2;
     const uint8_t* end = head + size;
     if (!ParseField(p, end, header.width) || !ParseField(p, end, header.height)) return false;
     header.size = static_cast<uint32_t>(p - head);
-    return header.width > 0 && header.height > 0 && header.width <= kMaxDimension && header.height <= kMaxDimension;
+    return header.width > 0 && header.height > 0;
+}
+
+// A header as above with a size the kit can hold.
+bool ParseHeader(const uint8_t* head, size_t size, SWbmpHeader& header) {
+    return ParseFields(head, size, header) && header.width <= kMaxDimension && header.height <= kMaxDimension;
 }
 
 void WriteField(CByteWriter& writer, uint32_t value) {
@@ -119,7 +125,11 @@ private:
     static bool ReadHeader(CByteReader& reader, SWbmpHeader& header, CPicture& picture) {
         uint8_t head[kLongestHeader];
         reader.Bytes(head, sizeof head);
-        return ParseHeader(head, sizeof head, header) || Fail(picture, "Not a WBMP file of type 0");
+        if (!ParseFields(head, sizeof head, header)) return Fail(picture, "Not a WBMP file of type 0");
+        if (ParseHeader(head, sizeof head, header)) return true;
+        const std::string largest = std::to_string(kMaxDimension);
+        return Fail(picture, "The WBMP picture is too large (" + std::to_string(header.width) + " x " +
+                                 std::to_string(header.height) + "); a side may be at most " + largest + " pixels");
     }
 };
 

@@ -117,35 +117,39 @@ private:
 
 class CWebpReader {
 public:
-    CWebpReader(CKitFile& file, CPicture& picture) : m_file(file), m_picture(picture) {}
+    CWebpReader(CKitFile& file, CPicture& picture) : m_file(file), m_picture(&picture) {}
+
+    // The picture the next read fills; frames read in rising order go on from the frame read last.
+    void SetPicture(CPicture& picture) { m_picture = &picture; }
 
     bool Read() {
         std::string error;
-        if (!m_container.Open(m_file, error) || !m_container.CheckSize(error)) return Fail(error);
-        m_picture.SetNumFrames(m_container.Frames());
-        if (m_picture.GetFrame() < 0 || m_picture.GetFrame() >= m_container.Frames())
-            return Fail(ReadError("there is no frame " + std::to_string(m_picture.GetFrame() + 1)));
+        if (!m_opened && (!m_container.Open(m_file, error) || !m_container.CheckSize(error))) return Fail(error);
+        m_opened = true;
+        m_picture->SetNumFrames(m_container.Frames());
+        if (m_picture->GetFrame() < 0 || m_picture->GetFrame() >= m_container.Frames())
+            return Fail(ReadError("there is no frame " + std::to_string(m_picture->GetFrame() + 1)));
         if (!(m_container.Animated() ? ReadAnimationFrame() : ReadStill())) return false;
-        m_picture.SetMetadata(m_container.Metadata());
-        return ApplyOrientation(m_picture, m_container.Orientation());
+        m_picture->SetMetadata(m_container.Metadata());
+        return ApplyOrientation(*m_picture, m_container.Orientation());
     }
 
 private:
     bool Fail(const std::string& error) {
-        const long frames = m_picture.GetNumFrames();
-        m_picture.Destroy();
-        m_picture.SetNumFrames(frames);
-        if (IsCancelled(m_picture)) return Cancelled(m_picture);
-        m_picture.SetLastError(error);
+        const long frames = m_picture->GetNumFrames();
+        m_picture->Destroy();
+        m_picture->SetNumFrames(frames);
+        if (IsCancelled(*m_picture)) return Cancelled(*m_picture);
+        m_picture->SetLastError(error);
         return false;
     }
 
     bool CreatePicture(bool alpha) {
-        const long frames = m_picture.GetNumFrames();
-        if (!m_picture.Create(m_container.Width(), m_container.Height(), 24, FORMAT_WEBP, KFill::Overwritten))
+        const long frames = m_picture->GetNumFrames();
+        if (!m_picture->Create(m_container.Width(), m_container.Height(), 24, FORMAT_WEBP, KFill::Overwritten))
             return false;
-        m_picture.SetNumFrames(frames);
-        return !alpha || m_picture.AlphaCreate();
+        m_picture->SetNumFrames(frames);
+        return !alpha || m_picture->AlphaCreate();
     }
 
     // Fed in steps, so that a large picture can be cancelled while it decodes.
@@ -169,40 +173,40 @@ private:
             const size_t step = std::min(kDecodeStep, bytes.size() - done);
             status = WebPIAppend(decoder.get(), bytes.data() + done, step);
             done += step;
-            if (!ReportRows(m_picture, done, bytes.size())) return Fail(kCancelled);
+            if (!ReportRows(*m_picture, done, bytes.size())) return Fail(kCancelled);
         }
         if (status != VP8_STATUS_OK)
             return Fail(ReadError(status == VP8_STATUS_SUSPENDED ? "the file is truncated" : "the data is damaged"));
         if (!CreatePicture(layout == KInterleaved::kBgra)) return false;
         for (uint32_t row = 0; row < height; ++row)
-            StoreInterleavedRow(m_picture, row, pixels.data() + stride * row, layout);
+            StoreInterleavedRow(*m_picture, row, pixels.data() + stride * row, layout);
         // A lossless file saves back losslessly.
-        if (m_container.Lossless()) m_picture.SetJpegQuality(kLosslessQuality);
+        if (m_container.Lossless()) m_picture->SetJpegQuality(kLosslessQuality);
         return true;
     }
 
-    // Each frame is drawn over the ones before it, so frame k takes decoding frames 0 to k.
+    // Each frame is drawn over the ones before it, so frame k takes decoding frames 0 to k; a
+    // later frame than the one read last goes on from there.
     bool ReadAnimationFrame() {
-        const std::vector<uint8_t>& bytes = m_container.Bytes();
-        const WebPData data{bytes.data(), bytes.size()};
-        WebPAnimDecoderOptions options;
-        if (!WebPAnimDecoderOptionsInit(&options)) return Fail(ReadError("the library does not match"));
-        options.color_mode = MODE_BGRA;
-        options.use_threads = 0;
-        std::unique_ptr<WebPAnimDecoder, decltype(&WebPAnimDecoderDelete)> decoder(WebPAnimDecoderNew(&data, &options),
-                                                                                   WebPAnimDecoderDelete);
-        WebPAnimInfo info;
-        if (!decoder || !WebPAnimDecoderGetInfo(decoder.get(), &info))
-            return Fail(ReadError("the animation is damaged"));
-        const long target = m_picture.GetFrame();
-        uint8_t* canvas = nullptr;
-        int previousEnd = 0, end = 0;
-        for (long frame = 0; frame <= target; ++frame) {
-            previousEnd = end;
-            if (!WebPAnimDecoderGetNext(decoder.get(), &canvas, &end))
-                return Fail(ReadError("frame " + std::to_string(frame + 1) + " is damaged"));
-            if (!ReportRows(m_picture, uint64_t(frame + 1), uint64_t(target + 1))) return Fail(kCancelled);
+        const long target = m_picture->GetFrame();
+        if (!m_animation || target < m_framesDecoded) {
+            if (!StartAnimation()) return false;
         }
+        const long first = m_framesDecoded;
+        for (; m_framesDecoded <= target; ++m_framesDecoded) {
+            m_previousEnd = m_end;
+            if (!WebPAnimDecoderGetNext(m_animation.get(), &m_canvas, &m_end)) {
+                m_animation.reset();
+                return Fail(ReadError("frame " + std::to_string(m_framesDecoded + 1) + " is damaged"));
+            }
+            if (!ReportRows(*m_picture, uint64_t(m_framesDecoded + 1 - first), uint64_t(target + 1 - first))) {
+                m_animation.reset();
+                return Fail(kCancelled);
+            }
+        }
+        const WebPAnimInfo& info = m_animationInfo;
+        uint8_t* canvas = m_canvas;
+        const int previousEnd = m_previousEnd, end = m_end;
         if (!CreatePicture(m_container.Alpha())) return false;
         const KInterleaved layout = m_container.Alpha() ? KInterleaved::kBgra : KInterleaved::kBgr;
         const size_t stride = size_t{info.canvas_width} * 4;
@@ -210,21 +214,69 @@ private:
         for (uint32_t y = 0; y < info.canvas_height; ++y) {
             const uint8_t* source = canvas + stride * y;
             if (layout == KInterleaved::kBgra) {
-                StoreInterleavedRow(m_picture, y, source, layout);
+                StoreInterleavedRow(*m_picture, y, source, layout);
                 continue;
             }
             for (uint32_t x = 0; x < info.canvas_width; ++x)
                 std::memcpy(&row[size_t{x} * 3], source + size_t{x} * 4, 3);
-            StoreInterleavedRow(m_picture, y, row.data(), layout);
+            StoreInterleavedRow(*m_picture, y, row.data(), layout);
         }
-        m_picture.SetFrameDelay(static_cast<uint32_t>(std::max(end - previousEnd, 0)) / kMillisecondsPerDelayUnit);
-        m_picture.SetLoops(static_cast<int>(info.loop_count));
+        m_picture->SetFrameDelay(static_cast<uint32_t>(std::max(end - previousEnd, 0)) / kMillisecondsPerDelayUnit);
+        m_picture->SetLoops(static_cast<int>(info.loop_count));
         return true;
     }
 
+    bool StartAnimation() {
+        const std::vector<uint8_t>& bytes = m_container.Bytes();
+        const WebPData data{bytes.data(), bytes.size()};
+        WebPAnimDecoderOptions options;
+        if (!WebPAnimDecoderOptionsInit(&options)) return Fail(ReadError("the library does not match"));
+        options.color_mode = MODE_BGRA;
+        options.use_threads = 0;
+        m_animation.reset(WebPAnimDecoderNew(&data, &options));
+        if (!m_animation || !WebPAnimDecoderGetInfo(m_animation.get(), &m_animationInfo)) {
+            m_animation.reset();
+            return Fail(ReadError("the animation is damaged"));
+        }
+        m_framesDecoded = 0;
+        m_end = 0;
+        return true;
+    }
+
+    struct SAnimDecoderDelete {
+        void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+    };
+
     CKitFile& m_file;
-    CPicture& m_picture;
+    CPicture* m_picture;
     CWebpFile m_container;
+    bool m_opened = false;
+    // The animation decoded so far: frames decoded, the canvas of the last, and where the last two end in time.
+    std::unique_ptr<WebPAnimDecoder, SAnimDecoderDelete> m_animation;
+    WebPAnimInfo m_animationInfo{};
+    long m_framesDecoded = 0;
+    uint8_t* m_canvas = nullptr;
+    int m_previousEnd = 0;
+    int m_end = 0;
+};
+
+// Every frame in order through one reader: the file is parsed once and an animation decoded once.
+class CWebpFrames final : public CFrameDecoder {
+public:
+    explicit CWebpFrames(CKitFile& file) : m_file(file) {}
+    bool Decode(CPicture& picture) override {
+        const bool ok = RunCodecStep(picture, [&] {
+            if (!m_reader) m_reader = std::make_unique<CWebpReader>(m_file, picture);
+            m_reader->SetPicture(picture);
+            return m_reader->Read();
+        });
+        if (!ok) m_reader.reset();
+        return ok;
+    }
+
+private:
+    CKitFile& m_file;
+    std::unique_ptr<CWebpReader> m_reader;
 };
 
 // The encoder's progress and the picture's cancel flag.
@@ -354,6 +406,9 @@ public:
             CWebpReader reader(file, picture);
             return reader.Read();
         });
+    }
+    std::unique_ptr<CFrameDecoder> DecodeInOrder(CKitFile& file) const override {
+        return std::make_unique<CWebpFrames>(file);
     }
     KHeaderFacts ReadHeaderFacts(CKitFile& file, SPictureFacts& facts, std::string& error) const override {
         KHeaderFacts result = KHeaderFacts::kFailed;
