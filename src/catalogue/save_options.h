@@ -1,5 +1,6 @@
 #pragma once
-// The ranges of the save options that the file dialogs and the command line share.
+// The ranges of the save options that the file dialogs and the command line share, and of the
+// settings that no tool parameter ranges.
 
 struct SRange {
     int minimum;
@@ -16,3 +17,6 @@ inline constexpr SRange kThumbnailSideSteps{1, 100};
 // resolutions in dots per inch.
 inline constexpr SRange kPictureJpegQualityRange{1, 255};
 inline constexpr SRange kResolutionRange{0, 10000};
+// The share of the machine's memory, in percent, that a picture may take before opening it is asked
+// about (editor) or refused (command line).
+inline constexpr SRange kDecodeMemoryPercentRange{1, 100};

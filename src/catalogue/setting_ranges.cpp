@@ -39,6 +39,8 @@ std::vector<std::string> SettingsOutOfRange(const CSettings& settings) {
                 outside.insert(param.fallback.setting);
     if (!Within(settings.m_jpeg_quality, kJpegQualityRange)) outside.insert(SettingKeyOf(&CSettings::m_jpeg_quality));
     if (!Within(settings.m_save_bytes, kSaveKbRange)) outside.insert(SettingKeyOf(&CSettings::m_save_bytes));
+    if (!Within(settings.m_decode_memory_percent, kDecodeMemoryPercentRange))
+        outside.insert(SettingKeyOf(&CSettings::m_decode_memory_percent));
     // In the record's order, which is the file's for a file the program wrote.
     CProfile order;
     settings.Write(order);

@@ -166,6 +166,7 @@ TEST(Settings, ValuesOutsideTheCataloguesRangesGetTheirDefaults) {
         {"m_box_top=-2", &CSettings::m_box_top, 20},
         {"m_blurEdge_choice=3", &CSettings::m_blurEdge_choice, 0},
         {"m_thumbnail_width=0", &CSettings::m_thumbnail_width, 50},
+        {"m_decode_memory_percent=0", &CSettings::m_decode_memory_percent, 25},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.line);
