@@ -166,6 +166,8 @@ private:
     std::unique_ptr<CPixelReader> m_tile;
 };
 
-// Writes every source pixel (x, y) to canvas pixel (x + left, y + bottom), colour only; the parts
-// that fall outside the canvas are dropped.
-void PasteSource(CPixelWriter& canvas, const CPicture& source, int64_t left, int64_t bottom);
+// Writes every source pixel (x, y) to canvas pixel (x + left, y + bottom); the parts that fall
+// outside the canvas are dropped. A source with alpha (transparency.h) brings it along: the canvas
+// gets the source's alpha where the source lands and stays opaque elsewhere, and the source's fully
+// transparent pixels leave the canvas's colour, the background, under them.
+void PasteSource(CPicture& canvas, const CPicture& source, int64_t left, int64_t bottom);
