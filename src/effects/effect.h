@@ -7,7 +7,8 @@
 // slot, or leaves the slot empty when it changed the source in place. On failure (a picture file it needs cannot be
 // read, a canvas the kit refuses) it returns a result whose Error() names the cause, does not touch the source and
 // leaves the output slot as it was. Colours are COLORREF values of which only the three low bytes
-// count: RGBtoRGBQUAD takes them apart, so "Automatic" (0xFF000000) acts as black.
+// count: RGBtoRGBQUAD takes them apart, so "Automatic" (0xFF000000) acts as black. A picture with
+// alpha keeps it where the effect adds nothing over it (transparency.h).
 #include <cstdint>
 #include <memory>
 #include <string>

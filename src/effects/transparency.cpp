@@ -52,7 +52,6 @@ void CKeptAlpha::LayOver(const std::function<RGBQUAD(uint32_t, uint32_t)>& backg
     m_original_alpha.assign(m_alpha, m_alpha + size_t{width} * height);
 
     CPixelWriter pixels(m_picture);
-    const bool palette = !pixels.IsDirect();
     for (uint32_t y = 0; y < height; ++y) {
         const uint8_t* alpha = AlphaRow(y);
         for (uint32_t x = 0; x < width; ++x) {
@@ -60,9 +59,9 @@ void CKeptAlpha::LayOver(const std::function<RGBQUAD(uint32_t, uint32_t)>& backg
             if (a == 255) continue;
             RGBQUAD colour = pixels.Get(x, y);
             if (a != 0) {
-                RGBQUAD kept = colour;
-                if (palette) kept.rgbReserved = m_picture.GetPixelIndex(x, y);
-                m_translucent.push_back({x, y, kept});
+                if (pixels.IsDirect())
+                    m_translucent.insert(m_translucent.end(), {colour.rgbBlue, colour.rgbGreen, colour.rgbRed});
+                else m_translucent.push_back(m_picture.GetPixelIndex(x, y));
             }
             const RGBQUAD under = background(x, y);
             colour = RGBQUAD{Over(colour.rgbBlue, under.rgbBlue, a), Over(colour.rgbGreen, under.rgbGreen, a),
@@ -83,11 +82,18 @@ void CKeptAlpha::PaintedAll() {
 void CKeptAlpha::Finish() {
     if (!m_alpha) return;
     CPixelWriter pixels(m_picture);
-    for (const SKeptColour& kept : m_translucent) {
-        if (m_alpha[size_t{kept.y} * m_width + kept.x] == 255) continue;
-        if (pixels.IsDirect()) pixels.Set(kept.x, kept.y, kept.colour);
-        else m_picture.SetPixelIndex(kept.x, kept.y, kept.colour.rgbReserved);
-    }
+    const size_t bytes = pixels.IsDirect() ? 3 : 1;
+    const uint8_t* kept = m_translucent.data();
+    for (uint32_t y = 0; y < pixels.Height(); ++y)
+        for (uint32_t x = 0; x < m_width; ++x) {
+            const size_t i = size_t{y} * m_width + x;
+            if (!Translucent(i)) continue;
+            if (m_alpha[i] != 255) {
+                if (pixels.IsDirect()) pixels.WriteBgr(x, y, 1, kept);
+                else m_picture.SetPixelIndex(x, y, *kept);
+            }
+            kept += bytes;
+        }
     m_translucent.clear();
 }
 

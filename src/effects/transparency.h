@@ -53,16 +53,14 @@ public:
 private:
     void LayOver(const std::function<RGBQUAD(uint32_t, uint32_t)>& background);
 
-    struct SKeptColour {
-        uint32_t x;
-        uint32_t y;
-        RGBQUAD colour;  // palette pictures: the index in rgbReserved
-    };
+    bool Translucent(size_t i) const { return m_original_alpha[i] != 0 && m_original_alpha[i] != 255; }
+
     CPicture& m_picture;
     uint8_t* m_alpha = nullptr;
     uint32_t m_width = 0;
     std::vector<uint8_t> m_original_alpha;
-    std::vector<SKeptColour> m_translucent;
+    // The partly transparent pixels' own colours in row order: blue, green, red, or palette indexes.
+    std::vector<uint8_t> m_translucent;
 };
 
 // A copy of the source whose translucent pixels are laid over the colour, without alpha: for effects
