@@ -130,15 +130,28 @@ void SqueezeIntoDisc(const CPicture& source, CPicture& canvas, float cx, float c
 uint32_t SmallerSide(const CPicture& picture) { return std::min(picture.GetWidth(), picture.GetHeight()); }
 
 // A copy canvas starts with the source's alpha plane as it lies; the shape moves the pixels, so it
-// moves the plane too: the same shape drawn with the plane as a grey picture. Where the shape shows
-// no pixel of the picture (the triangle's corners) the result is transparent.
+// moves the plane too: the same shape drawn with the plane as a grey 24-bit picture (copied fast,
+// where a palette picture would look up every pixel). Where the shape shows no pixel of the
+// picture (the triangle's corners) the result is transparent.
 template <typename Shape>
-void MoveAlphaPlane(const CPicture& source, CPicture& canvas, Shape&& shape) {
-    CPicture alpha;
-    if (!source.AlphaSplit(&alpha)) return;
-    const std::unique_ptr<CPicture> moved = MakeCopyCanvas(alpha, false);
-    shape(alpha, *moved);
-    canvas.AlphaSet(*moved);
+CEffectResult MoveAlphaPlane(const CPicture& source, CPicture& canvas, Shape&& shape) {
+    if (!source.AlphaIsValid()) return CEffectResult::Done();
+    CPicture alpha(source.GetWidth(), source.GetHeight(), 24), moved(canvas.GetWidth(), canvas.GetHeight(), 24);
+    if (!alpha.IsValid()) return CEffectResult::Failed(alpha.GetLastError());
+    if (!moved.IsValid()) return CEffectResult::Failed(moved.GetLastError());
+    for (uint32_t y = 0; y < source.GetHeight(); ++y) {
+        const uint8_t* levels = source.AlphaGetPointer(0, y);
+        uint8_t* grey = alpha.GetBits(y);
+        for (uint32_t x = 0; x < source.GetWidth(); ++x) std::memset(grey + size_t{x} * 3, levels[x], 3);
+    }
+    shape(alpha, moved);
+    canvas.AlphaCreate();
+    for (uint32_t y = 0; y < canvas.GetHeight(); ++y) {
+        const uint8_t* grey = moved.GetBits(y);
+        uint8_t* levels = canvas.AlphaGetPointer(0, y);
+        for (uint32_t x = 0; x < canvas.GetWidth(); ++x) levels[x] = grey[size_t{x} * 3];
+    }
+    return CEffectResult::Done();
 }
 
 // Every row compressed toward the centre column; canvas pixels outside a row's span stay as they are.
@@ -185,7 +198,7 @@ CEffectResult OvalShape(const CPicture& source, std::unique_ptr<CPicture>& outpu
                         static_cast<float>(double(height) / width));
     };
     squeeze(source, *canvas);
-    MoveAlphaPlane(source, *canvas, squeeze);
+    if (CEffectResult moved = MoveAlphaPlane(source, *canvas, squeeze); !moved.Ok()) return moved;
     output = std::move(canvas);
     return CEffectResult::Done();
 }
@@ -199,7 +212,7 @@ CEffectResult CircleShape(CPicture& source, std::unique_ptr<CPicture>& output) {
     const float centre = static_cast<float>(side * 0.5);
     auto squeeze = [centre](const CPicture& from, CPicture& to) { SqueezeIntoDisc(from, to, centre, centre, 1.0f); };
     squeeze(square, *canvas);
-    MoveAlphaPlane(square, *canvas, squeeze);
+    if (CEffectResult moved = MoveAlphaPlane(square, *canvas, squeeze); !moved.Ok()) return moved;
     output = std::move(canvas);
     return CEffectResult::Done();
 }
@@ -215,7 +228,7 @@ CEffectResult TriangleShape(const CPicture& source, std::unique_ptr<CPicture>& o
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
     CompressIntoTriangle(source, *canvas);
-    MoveAlphaPlane(source, *canvas, CompressIntoTriangle);
+    if (CEffectResult moved = MoveAlphaPlane(source, *canvas, CompressIntoTriangle); !moved.Ok()) return moved;
     output = std::move(canvas);
     return CEffectResult::Done();
 }
