@@ -3,6 +3,7 @@
 #include <array>
 
 #include "effects/frames.h"
+#include "effects/transparency.h"
 
 namespace {
 
@@ -44,7 +45,10 @@ CEffectResult FramedBorder3D(const CPicture& source, std::unique_ptr<CPicture>& 
         pixels.FillRect(p, q + 1, p + 1, q + h + 1, black);
         pixels.FillRect(p + w + 1, q + 1, p + w + 2, q + h + 1, black);
     }
-    PasteSource(pixels, source, p + line, q + line);
+    // The frame has no background: what a transparent picture shows, for programs that ignore its
+    // alpha, is white.
+    if (HasAlpha(source)) pixels.FillRect(p + line, q + line, p + line + w, q + line + h, kPlainBackground);
+    PasteSource(*canvas, source, p + line, q + line);
     output = std::move(canvas);
     return CEffectResult::Done();
 }
@@ -58,10 +62,13 @@ int64_t PullBack(int64_t position, int64_t k, int64_t t, int64_t limit) {
 
 // The picture's own edges bevelled in place. Reads see the changes made so far.
 void TransparentBorder3D(CPicture& picture, int64_t t) {
+    CKeptAlpha kept(picture);
     CPixelWriter pixels(picture);
     const int64_t w = pixels.Width(), h = pixels.Height();
-    auto scaleInto = [&pixels](int64_t x, int64_t y, RGBQUAD from, double f) {
-        pixels.SetClipped(x, y, Scale(from, f));
+    auto scaleInto = [&pixels, &kept](int64_t x, int64_t y, RGBQUAD from, double f) {
+        if (!pixels.Contains(x, y)) return;
+        pixels.Set(static_cast<uint32_t>(x), static_cast<uint32_t>(y), Scale(from, f));
+        kept.Painted(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
     };
     for (int64_t c = 0; c < w; ++c) {
         const int64_t n = c < t ? c : (c > w - t ? w - c : t);
@@ -84,6 +91,7 @@ void TransparentBorder3D(CPicture& picture, int64_t t) {
             if (k >= 1) scaleInto(w - k, r, pixels.GetOrOutside(w - k, s), 0.6);
         }
     }
+    kept.Finish();
 }
 
 // Blends each channel with the bar colour by integer percent; tables per channel.
@@ -121,7 +129,10 @@ CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& out
                           const SIndentedBoxSettings& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
-    const CPixelReader from(source);
+    CKeptAlpha kept(*canvas);
+    // Blends read the picture as laid over the background, unchanged by the bars.
+    const CPicture laidOver = kept.Active() ? CPicture(*canvas, true, false, false) : CPicture();
+    const CPixelReader from(kept.Active() ? laidOver : source);
     CPixelWriter pixels(*canvas);
     const int64_t w = from.Width(), h = from.Height(), bs = settings.barSize;
     const int64_t t = std::max(settings.top, 0), b = std::max(settings.bottom, 0), l = std::max(settings.left, 0),
@@ -135,6 +146,7 @@ CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& out
         for (int64_t x = firstX; x < endX; ++x) {
             const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
             pixels.Set(ux, uy, blend(from.Get(ux, uy)));
+            kept.Painted(ux, uy);
         }
     };
     for (int64_t y = b; y < h - t; ++y) {
@@ -146,6 +158,7 @@ CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& out
     };
     if (settings.bottom >= 0) blendRows(settings.bottom, settings.bottom + bs);
     if (settings.top >= 0) blendRows(h - settings.top - bs, h - settings.top);
+    kept.Finish();
     output = std::move(canvas);
     return CEffectResult::Done();
 }

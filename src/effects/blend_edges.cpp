@@ -6,6 +6,7 @@
 
 #include "effects/frames.h"
 #include "effects/random.h"
+#include "effects/transparency.h"
 
 namespace {
 
@@ -64,9 +65,11 @@ private:
 
 class CEdgeBlender {
 public:
-    // Keeps the band's original pixels before anything is written.
-    CEdgeBlender(CPicture& picture, int64_t size, const CEffectBackground& background)
+    // Keeps the band's original pixels before anything is written. Each write tells kept whether it
+    // painted the pixel or put the picture's own back.
+    CEdgeBlender(CPicture& picture, int64_t size, const CEffectBackground& background, CKeptAlpha& kept)
         : m_original(CPixelReader(picture), size),
+          m_kept(kept),
           m_canvas(picture),
           m_w(m_canvas.Width()),
           m_h(m_canvas.Height()),
@@ -82,12 +85,16 @@ public:
             const auto uy = static_cast<uint32_t>(y);
             if (y < m_s || y > m_h - m_s) {
                 background.FillRun(m_canvas, 0, uy, static_cast<uint32_t>(m_w));
+                m_kept.Painted(0, uy, static_cast<uint32_t>(m_w));
                 continue;
             }
             background.FillRun(m_canvas, 0, uy, static_cast<uint32_t>(leftEnd));
-            if (rightStart < m_w)
+            m_kept.Painted(0, uy, static_cast<uint32_t>(leftEnd));
+            if (rightStart < m_w) {
                 background.FillRun(m_canvas, static_cast<uint32_t>(rightStart), uy,
                                    static_cast<uint32_t>(m_w - rightStart));
+                m_kept.Painted(static_cast<uint32_t>(rightStart), uy, static_cast<uint32_t>(m_w - rightStart));
+            }
         }
     }
 
@@ -139,9 +146,14 @@ private:
         }
         return *entry;
     }
-    void FadeAt(int64_t x, int64_t y, const std::array<uint8_t, 512>& t) {
+    // Full weight (w = s) gives the picture's pixel back.
+    void FadeAt(int64_t x, int64_t y, const std::array<uint8_t, 512>& t, bool full) {
         if (!m_canvas.Contains(x, y)) return;
         const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+        if (m_kept.Active()) {
+            if (full) m_kept.Kept(ux, uy);
+            else m_kept.Painted(ux, uy);
+        }
         if (!m_canvas.IsDirect()) {
             const RGBQUAD p = m_original.Get(ux, uy), b = Background(ux, uy);
             m_canvas.Set(ux, uy,
@@ -167,6 +179,10 @@ private:
     void Speckle(int64_t x, int64_t y, bool keep, bool restore = true) {
         if (!m_canvas.Contains(x, y)) return;
         const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+        if (m_kept.Active()) {
+            if (keep && restore) m_kept.Kept(ux, uy);
+            else if (!keep && !m_usePicture) m_kept.Painted(ux, uy);
+        }
         if (!m_canvas.IsDirect()) {
             if (keep && restore) m_canvas.Set(ux, uy, m_original.Get(ux, uy));
             else if (!keep && !m_usePicture) m_canvas.Set(ux, uy, m_colour);
@@ -186,9 +202,11 @@ private:
     void ColourRun(int64_t y, int64_t first, int64_t end) {
         first = std::max<int64_t>(first, 0);
         end = std::min(end, m_w);
-        if (!m_usePicture && first < end && y >= 0 && y < m_h)
-            m_canvas.Fill(static_cast<uint32_t>(first), static_cast<uint32_t>(y), static_cast<uint32_t>(end - first),
-                          m_colour);
+        if (!m_usePicture && first < end && y >= 0 && y < m_h) {
+            const auto ux = static_cast<uint32_t>(first), uy = static_cast<uint32_t>(y);
+            m_canvas.Fill(ux, uy, static_cast<uint32_t>(end - first), m_colour);
+            m_kept.Painted(ux, uy, static_cast<uint32_t>(end - first));
+        }
     }
     void RestoreRun(int64_t y, int64_t first, int64_t end) {
         first = std::max<int64_t>(first, 0);
@@ -196,9 +214,12 @@ private:
         if (first >= end || y < 0 || y >= m_h) return;
         const auto ux = static_cast<uint32_t>(first), uy = static_cast<uint32_t>(y);
         m_canvas.WriteBgr(ux, uy, static_cast<uint32_t>(end - first), m_original.At(ux, uy));
+        if (m_kept.Active())
+            for (uint32_t x = ux; x < static_cast<uint32_t>(end); ++x) m_kept.Kept(x, uy);
     }
 
     const CEdgeBandCopy m_original;
+    CKeptAlpha& m_kept;
     CPixelWriter m_canvas;
     const int64_t m_w, m_h, m_s;
     const RGBQUAD m_colour;
@@ -214,8 +235,8 @@ void CEdgeBlender::Fade() {
         const int64_t last = std::min(Depth(y, m_h), m_w);
         for (int64_t x = 0; x <= last; ++x) {
             const auto& table = FadeTable(x);
-            FadeAt(x, y, table);
-            if (x >= 1) FadeAt(m_w - x, y, table);
+            FadeAt(x, y, table, x == m_s);
+            if (x >= 1) FadeAt(m_w - x, y, table, x == m_s);
         }
     }
     // Column by column; every column is independent of the others, so the columns advance
@@ -228,11 +249,12 @@ void CEdgeBlender::Fade() {
     }
     for (int64_t y = 0; y <= deepest; ++y) {
         const auto& table = FadeTable(y);
+        const bool full = y == m_s;
         for (int64_t x = 0; x < m_w; ++x)
-            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, y, table);
+            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, y, table, full);
         if (y == 0) continue;
         for (int64_t x = 0; x < m_w; ++x)
-            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, m_h - y, table);
+            if (depth[static_cast<size_t>(x)] >= y) FadeAt(x, m_h - y, table, full);
     }
 }
 
@@ -320,7 +342,8 @@ CEffectResult BlendEdges(CPicture& source, std::unique_ptr<CPicture>& output, co
 
     SeedRandomFromClock();
     output.reset();
-    CEdgeBlender blender(source, settings.borderSize, background);
+    CKeptAlpha kept(source, background);
+    CEdgeBlender blender(source, settings.borderSize, background, kept);
     if (background.UsesPicture()) blender.FillBand(background);
     background.Release();
     switch (settings.style) {
@@ -328,5 +351,6 @@ CEffectResult BlendEdges(CPicture& source, std::unique_ptr<CPicture>& output, co
     case BLEND_RANDOM_PATTERN: blender.RandomPattern(); break;
     default: blender.Jagged(); break;
     }
+    kept.Finish();
     return CEffectResult::Done();
 }

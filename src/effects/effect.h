@@ -7,7 +7,8 @@
 // slot, or leaves the slot empty when it changed the source in place. On failure (a picture file it needs cannot be
 // read, a canvas the kit refuses) it returns a result whose Error() names the cause, does not touch the source and
 // leaves the output slot as it was. Colours are COLORREF values of which only the three low bytes
-// count: RGBtoRGBQUAD takes them apart, so "Automatic" (0xFF000000) acts as black.
+// count: RGBtoRGBQUAD takes them apart, so "Automatic" (0xFF000000) acts as black. A picture with
+// alpha keeps it where the effect adds nothing over it (transparency.h).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -166,6 +167,8 @@ private:
     std::unique_ptr<CPixelReader> m_tile;
 };
 
-// Writes every source pixel (x, y) to canvas pixel (x + left, y + bottom), colour only; the parts
-// that fall outside the canvas are dropped.
-void PasteSource(CPixelWriter& canvas, const CPicture& source, int64_t left, int64_t bottom);
+// Writes every source pixel (x, y) to canvas pixel (x + left, y + bottom); the parts that fall
+// outside the canvas are dropped. A source with alpha (transparency.h) brings it along: the canvas
+// gets the source's alpha where the source lands and stays opaque elsewhere, and the source's fully
+// transparent pixels leave the canvas's colour, the background, under them.
+void PasteSource(CPicture& canvas, const CPicture& source, int64_t left, int64_t bottom);

@@ -196,7 +196,7 @@ CEffectResult SolidFrame(const CPicture& source, std::unique_ptr<CPicture>& outp
         pixels.FillRect(left, y + h, right, y + h + t, border);
         if (settings.roundedCorners) PaintRoundedCorners(pixels, x, y, w, h, t, border);
     }
-    PasteSource(pixels, source, x, y);
+    PasteSource(*canvas, source, x, y);
     output = std::move(canvas);
     return CEffectResult::Done();
 }
@@ -220,7 +220,7 @@ CEffectResult DropShadow(const CPicture& source, std::unique_ptr<CPicture>& outp
         pixels.FillRect(x - 1, y + h, x + w + 1, y + h + 1, shadow);
     }
     if (settings.thickness >= 1) CShadowPainter(pixels, x, y, w, h, settings.thickness, shadow).Paint();
-    PasteSource(pixels, source, x, y);
+    PasteSource(*canvas, source, x, y);
     output = std::move(canvas);
     return CEffectResult::Done();
 }

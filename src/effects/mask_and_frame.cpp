@@ -7,6 +7,7 @@
 
 #include "effects/bgr_rows.h"
 #include "effects/frames.h"
+#include "effects/transparency.h"
 #include "kit/parallel.h"
 
 namespace {
@@ -138,6 +139,7 @@ CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, con
 
     CMaskMixer mixer;
     if (!background.UsesPicture()) mixer.UseColour(background.Colour());
+    CKeptAlpha kept(source, background);
     // Each row is read before it is written, and only by its own band.
     CPixelWriter pixels(source);
     const uint32_t w = pixels.Width();
@@ -147,11 +149,17 @@ CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, con
         std::vector<uint8_t> sourceScratch, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
         for (uint32_t y = begin; y < end; ++y) {
             if (background.UsesPicture()) background.ReadBgr(0, y, w, backRow.data());
-            mixer.MixRow(maskRows.Row(y), ReadBgrRow(pixels, y, sourceScratch),
-                         backRow.empty() ? nullptr : backRow.data(), result.Begin(y), w);
+            const uint8_t* maskRow = maskRows.Row(y);
+            mixer.MixRow(maskRow, ReadBgrRow(pixels, y, sourceScratch), backRow.empty() ? nullptr : backRow.data(),
+                         result.Begin(y), w);
             result.Commit();
+            // A white mask pixel shows the picture alone.
+            if (uint8_t* alpha = kept.AlphaRow(y))
+                for (uint32_t x = 0; x < w; ++x)
+                    if (std::min({maskRow[x * 3], maskRow[x * 3 + 1], maskRow[x * 3 + 2]}) != 255) alpha[x] = 255;
         }
     });
+    kept.Finish();
     return CEffectResult::Done();
 }
 
@@ -161,6 +169,7 @@ CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, 
     if (CEffectResult read = frame.Read(settings.framePath, source); !read.Ok()) return read;
     output.reset();
 
+    CKeptAlpha kept(source);
     // Each row is read before it is written, and only by its own band.
     CPixelWriter pixels(source);
     const size_t n = size_t{pixels.Width()} * 3;
@@ -173,9 +182,11 @@ CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, 
             const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
             const uint8_t* window = frameRows.Row(y);
             uint8_t* out = result.Begin(y);
+            uint8_t* alpha = kept.AlphaRow(y);
             // Black frame pixels are the window onto the picture.
             for (size_t i = 0; i < n; i += 3) {
                 const bool inWindow = std::max({window[i], window[i + 1], window[i + 2]}) <= windowLevel;
+                if (alpha && !inWindow) alpha[i / 3] = 255;
                 const uint8_t* chosen = inWindow ? picture + i : window + i;
                 out[i] = chosen[0];
                 out[i + 1] = chosen[1];
@@ -184,5 +195,6 @@ CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, 
             result.Commit();
         }
     });
+    kept.Finish();
     return CEffectResult::Done();
 }

@@ -129,6 +129,53 @@ void SqueezeIntoDisc(const CPicture& source, CPicture& canvas, float cx, float c
 
 uint32_t SmallerSide(const CPicture& picture) { return std::min(picture.GetWidth(), picture.GetHeight()); }
 
+// A copy canvas starts with the source's alpha plane as it lies; the shape moves the pixels, so it
+// moves the plane too: the same shape drawn with the plane as a grey 24-bit picture (copied fast,
+// where a palette picture would look up every pixel). Where the shape shows no pixel of the
+// picture (the triangle's corners) the result is transparent.
+template <typename Shape>
+CEffectResult MoveAlphaPlane(const CPicture& source, CPicture& canvas, Shape&& shape) {
+    if (!source.AlphaIsValid()) return CEffectResult::Done();
+    CPicture alpha(source.GetWidth(), source.GetHeight(), 24), moved(canvas.GetWidth(), canvas.GetHeight(), 24);
+    if (!alpha.IsValid()) return CEffectResult::Failed(alpha.GetLastError());
+    if (!moved.IsValid()) return CEffectResult::Failed(moved.GetLastError());
+    for (uint32_t y = 0; y < source.GetHeight(); ++y) {
+        const uint8_t* levels = source.AlphaGetPointer(0, y);
+        uint8_t* grey = alpha.GetBits(y);
+        for (uint32_t x = 0; x < source.GetWidth(); ++x) std::memset(grey + size_t{x} * 3, levels[x], 3);
+    }
+    shape(alpha, moved);
+    canvas.AlphaCreate();
+    for (uint32_t y = 0; y < canvas.GetHeight(); ++y) {
+        const uint8_t* grey = moved.GetBits(y);
+        uint8_t* levels = canvas.AlphaGetPointer(0, y);
+        for (uint32_t x = 0; x < canvas.GetWidth(); ++x) levels[x] = grey[size_t{x} * 3];
+    }
+    return CEffectResult::Done();
+}
+
+// Every row compressed toward the centre column; canvas pixels outside a row's span stay as they are.
+void CompressIntoTriangle(const CPicture& source, CPicture& canvas) {
+    const uint32_t width = source.GetWidth(), height = source.GetHeight();
+    const int64_t mid = width / 2;
+    const float ratio = static_cast<float>(double(width) / height);
+    ParallelRows(height, [&](uint32_t begin, uint32_t end) {
+        CRowCopier copier(source, canvas);
+        std::vector<const uint8_t*> pixels(width);
+        for (uint32_t y = begin; y < end; ++y) {
+            std::fill(pixels.begin(), pixels.end(), nullptr);
+            const int64_t span = Truncate(double(height - y) * ratio * 0.5);
+            for (int64_t k = 0; k < span; ++k) {
+                const auto shift =
+                    static_cast<int64_t>(static_cast<float>(k) * static_cast<float>(mid) / static_cast<float>(span));
+                for (const int64_t x : {mid - k, mid + k})
+                    if (x >= 0 && x < width) pixels[size_t(x)] = copier.Source(x < mid ? mid - shift : mid + shift, y);
+            }
+            copier.CopyRow(y, pixels.data());
+        }
+    });
+}
+
 }  // namespace
 
 // Without a branch, so that the squeeze's loop over a row turns into vector instructions.
@@ -146,8 +193,12 @@ CEffectResult OvalShape(const CPicture& source, std::unique_ptr<CPicture>& outpu
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
     const uint32_t width = source.GetWidth(), height = source.GetHeight();
-    SqueezeIntoDisc(source, *canvas, static_cast<float>(width * 0.5), static_cast<float>(height * 0.5),
-                    static_cast<float>(double(height) / width));
+    auto squeeze = [width, height](const CPicture& from, CPicture& to) {
+        SqueezeIntoDisc(from, to, static_cast<float>(width * 0.5), static_cast<float>(height * 0.5),
+                        static_cast<float>(double(height) / width));
+    };
+    squeeze(source, *canvas);
+    if (CEffectResult moved = MoveAlphaPlane(source, *canvas, squeeze); !moved.Ok()) return moved;
     output = std::move(canvas);
     return CEffectResult::Done();
 }
@@ -159,7 +210,9 @@ CEffectResult CircleShape(CPicture& source, std::unique_ptr<CPicture>& output) {
     if (!source.Resample(side, side, 1, &square)) return CEffectResult::Failed(source.GetLastError());
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(square, false);
     const float centre = static_cast<float>(side * 0.5);
-    SqueezeIntoDisc(square, *canvas, centre, centre, 1.0f);
+    auto squeeze = [centre](const CPicture& from, CPicture& to) { SqueezeIntoDisc(from, to, centre, centre, 1.0f); };
+    squeeze(square, *canvas);
+    if (CEffectResult moved = MoveAlphaPlane(square, *canvas, squeeze); !moved.Ok()) return moved;
     output = std::move(canvas);
     return CEffectResult::Done();
 }
@@ -174,24 +227,8 @@ CEffectResult SquareShape(CPicture& picture, std::unique_ptr<CPicture>&) {
 CEffectResult TriangleShape(const CPicture& source, std::unique_ptr<CPicture>& output) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
-    const uint32_t width = source.GetWidth(), height = source.GetHeight();
-    const int64_t mid = width / 2;
-    const float ratio = static_cast<float>(double(width) / height);
-    ParallelRows(height, [&](uint32_t begin, uint32_t end) {
-        CRowCopier copier(source, *canvas);
-        std::vector<const uint8_t*> pixels(width);
-        for (uint32_t y = begin; y < end; ++y) {
-            std::fill(pixels.begin(), pixels.end(), nullptr);
-            const int64_t span = Truncate(double(height - y) * ratio * 0.5);
-            for (int64_t k = 0; k < span; ++k) {
-                const auto shift =
-                    static_cast<int64_t>(static_cast<float>(k) * static_cast<float>(mid) / static_cast<float>(span));
-                for (const int64_t x : {mid - k, mid + k})
-                    if (x >= 0 && x < width) pixels[size_t(x)] = copier.Source(x < mid ? mid - shift : mid + shift, y);
-            }
-            copier.CopyRow(y, pixels.data());
-        }
-    });
+    CompressIntoTriangle(source, *canvas);
+    if (CEffectResult moved = MoveAlphaPlane(source, *canvas, CompressIntoTriangle); !moved.Ok()) return moved;
     output = std::move(canvas);
     return CEffectResult::Done();
 }

@@ -5,6 +5,7 @@
 
 #include "effects/bgr_rows.h"
 #include "effects/copies.h"
+#include "effects/transparency.h"
 #include "kit/parallel.h"
 #include "kit/turn.h"
 
@@ -81,10 +82,14 @@ CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& outp
     const std::vector<int64_t> lastColumn = LastPlaced(columns.place, canvasWidth);
     const std::vector<int64_t> lastRow = LastPlaced(rows.place, canvasHeight);
 
-    std::vector<uint8_t> scratch;
+    // The segments keep their alpha; gaps and lines are opaque.
+    const bool alpha = HasAlpha(source);
+    if (alpha) canvas->AlphaCreate();
+    std::vector<uint8_t> scratch, alphaRow(alpha ? width : 0);
     for (uint32_t y = 0; y < canvasHeight; ++y) {
         if (lastRow[y] < 0) continue;
         const uint8_t* row = ReadBgrRow(from, uint32_t(lastRow[y]), scratch);
+        if (alpha) ReadAlphaRow(source, uint32_t(lastRow[y]), alphaRow.data());
         uint8_t* target = to.RowBgr(y);
         for (uint32_t x = 0; x < canvasWidth;) {
             if (lastColumn[x] < 0) {
@@ -94,6 +99,7 @@ CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& outp
             uint32_t run = 1;
             while (x + run < canvasWidth && lastColumn[x + run] == lastColumn[x] + run) ++run;
             std::memcpy(target + size_t{x} * 3, row + size_t(lastColumn[x]) * 3, size_t{run} * 3);
+            if (alpha) std::copy_n(&alphaRow[size_t(lastColumn[x])], run, canvas->AlphaGetPointer(x, y));
             x += run;
         }
     }
@@ -110,7 +116,9 @@ CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& outp
         const int64_t lastX = lastColumn[size_t(x)], lastY = lastRow[size_t(y)];
         const bool overwritten =
             lastX >= 0 && lastY >= 0 && (lastX > sx || (lastX == sx && !afterColumn && lastY >= sy));
-        if (!overwritten) to.Set(uint32_t(x), uint32_t(y), colour);
+        if (overwritten) return;
+        to.Set(uint32_t(x), uint32_t(y), colour);
+        canvas->AlphaSet(x, y, 255);
     };
     for (uint32_t sy = 0; sy < height; ++sy) line(1, rows.before[sy], 0, sy, false);
     for (uint32_t sx = 0; sx < width; ++sx) {
@@ -314,8 +322,13 @@ CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& o
         angle += static_cast<float>(settings.angle);
     }
 
-    const CBgrSource bgr(source);
-    const CCopiesAverager averager(bgr, copies, RGBtoRGBQUAD(settings.colour), TurnedOutsideColour(source), to.Width());
+    // Every pixel is an average with the colour: the result is opaque, and a picture with alpha is
+    // read as laid over the colour.
+    const CPicture laidOver = HasAlpha(source) ? LaidOver(source, RGBtoRGBQUAD(settings.colour)) : CPicture();
+    const CPicture& colours = laidOver.IsValid() ? laidOver : source;
+    const CBgrSource bgr(colours);
+    const CCopiesAverager averager(bgr, copies, RGBtoRGBQUAD(settings.colour), TurnedOutsideColour(colours),
+                                   to.Width());
     ParallelRows(to.Height(), [&](uint32_t begin, uint32_t end) { averager.AverageRows(to, begin, end); });
     output = std::move(canvas);
     return CEffectResult::Done();

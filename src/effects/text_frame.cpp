@@ -1,5 +1,7 @@
 #include "effects/text_frame.h"
 
+#include "effects/transparency.h"
+
 namespace {
 
 // Longest face name a font request carries.
@@ -45,14 +47,20 @@ CEffectResult DrawTextFrame(CPicture& picture, const STextFrame& frame) {
 
     const SPoint place = TextFramePosition(frame, extent, picture.GetWidth(), picture.GetHeight());
     const RGBQUAD colour = RGBtoRGBQUAD(frame.colour);
+    CKeptAlpha kept(picture);
     CPixelWriter to(picture);
     const int64_t pictureHeight = picture.GetHeight();
     for (uint32_t boxRow = 0; boxRow < box.GetHeight(); ++boxRow) {
         // Box rows are stored bottom-up too: the box's bottom row lands on row place.y from the top.
         const int64_t rowFromTop = int64_t{place.y} - boxRow;
         const uint8_t* pixels = box.GetBits(boxRow);
-        for (uint32_t bx = 0; bx < box.GetWidth(); ++bx)
-            if (pixels[bx * 3] != 0) to.SetClipped(int64_t{place.x} + bx, pictureHeight - 1 - rowFromTop, colour);
+        for (uint32_t bx = 0; bx < box.GetWidth(); ++bx) {
+            const int64_t x = int64_t{place.x} + bx, y = pictureHeight - 1 - rowFromTop;
+            if (pixels[bx * 3] == 0 || !to.Contains(x, y)) continue;
+            to.Set(static_cast<uint32_t>(x), static_cast<uint32_t>(y), colour);
+            kept.Painted(static_cast<uint32_t>(x), static_cast<uint32_t>(y));
+        }
     }
+    kept.Finish();
     return CEffectResult::Done();
 }

@@ -4,9 +4,19 @@
 
 #include "effects/bgr_rows.h"
 #include "effects/copies.h"
+#include "effects/transparency.h"
 #include "kit/parallel.h"
 
 namespace {
+
+// Row y's alpha to its places on the mirrored canvas.
+void MirrorAlphaRow(const CPicture& source, uint32_t y, CPicture& canvas, const SMirrorImageSettings& settings) {
+    const uint32_t width = source.GetWidth(), height = source.GetHeight();
+    uint8_t* target = canvas.AlphaGetPointer(0, settings.vertical ? height + y : y);
+    ReadAlphaRow(source, y, target);
+    if (settings.horizontal) std::reverse_copy(target, target + width, target + width);
+    if (settings.vertical) std::copy_n(target, canvas.GetWidth(), canvas.AlphaGetPointer(0, height - 1 - y));
+}
 
 // (texture * opacity + picture * (100 - opacity)) / 100 for each byte. An opacity within 0..100 is
 // worked out in 16-bit lanes the compiler vectorises (the sum stays within 25500, where a multiply
@@ -54,6 +64,9 @@ CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& out
     output.reset();
 
     const CTextureMix mix(settings.opacity);
+    CKeptAlpha kept(source);
+    // Only a texture of no weight leaves the picture as it was.
+    if (settings.opacity != 0) kept.PaintedAll();
     // Each row is read before it is written, and only by its own band.
     CPixelWriter pixels(source);
     const CPixelReader tile(texture);
@@ -69,6 +82,7 @@ CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& out
             out.Commit();
         }
     });
+    kept.Finish();
     return CEffectResult::Done();
 }
 
@@ -82,12 +96,16 @@ CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& out
                                        int64_t{height} * (settings.vertical ? 2 : 1), canvas);
     if (!made.Ok()) return made;
 
-    // The canvas is 24-bit: rows are built in place and copied to their mirror row.
+    // The canvas is 24-bit: rows are built in place and copied to their mirror row. The alpha, if
+    // any, is mirrored alike.
     CPixelWriter to(*canvas);
     const size_t rowBytes = size_t{width} * 3;
+    const bool alpha = HasAlpha(source);
+    if (alpha) canvas->AlphaCreate();
     ParallelRows(height, [&](uint32_t begin, uint32_t end) {
         std::vector<uint8_t> scratch;
         for (uint32_t y = begin; y < end; ++y) {
+            if (alpha) MirrorAlphaRow(source, y, *canvas, settings);
             const uint8_t* row = ReadBgrRow(from, y, scratch);
             uint8_t* target = to.RowBgr(settings.vertical ? height + y : y);
             std::memcpy(target, row, rowBytes);

@@ -68,7 +68,9 @@ TEST_F(MaskAndFrameTest, CanvasKeepsPaletteAndAlpha) {
     const auto out = Mask(source, Write("black.png", SolidPicture(2, 2, Rgb(0, 0, 0))), RGB(10, 10, 200));
     EXPECT_EQ(out->GetBpp(), 8u);
     EXPECT_EQ(PixelAt(*out, 4, 4), Rgb(0, 0, 250));
-    EXPECT_EQ(out->AlphaGet(2, 3), 77);
+    // A black mask shows the background alone: painted over, the translucent pixel is opaque.
+    ASSERT_TRUE(out->AlphaIsValid());
+    EXPECT_EQ(out->AlphaGet(2, 3), 255);
     EXPECT_EQ(out->AlphaGet(1, 3), 255);
 }
 
