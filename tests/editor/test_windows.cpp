@@ -8,6 +8,8 @@
 #include <QtTest>
 #include <fstream>
 
+#include "catalogue/tools.h"
+#include "document/command_dispatch.h"
 #include "document/commands.h"
 #include "document/effect_session.h"
 #include "editor_support.h"
@@ -97,6 +99,22 @@ private slots:
         QVERIFY(copy->close());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCOMPARE(m_app->Template()->Frames().size(), size_t{1});
+    }
+
+    // A command the kit refuses says why and costs no place in the history.
+    void aFailedOperationSaysWhyAndRecordsNothing() {
+        CDemoDoc* doc = OpenHopper();
+        QVERIFY(doc);
+        QString told;
+        WhenShown<QMessageBox>([&told](QMessageBox& box) {
+            told = box.text();
+            box.accept();
+        });
+        QVERIFY(StartToolOperation(*doc, *FindTool("resize"), {{"width", 100000L}, {"height", 100000L}}));
+        QTRY_VERIFY(!told.isEmpty());
+        QCOMPARE(doc->GetPicture()->GetWidth(), 128u);
+        QCOMPARE(doc->History().Level(), 0);
+        QVERIFY(!Shown(ID_EDIT_UNDO)->isEnabled());
     }
 
     void largePictureAndHighZoomKeepTheWindowInsideTheWorkspace() {
