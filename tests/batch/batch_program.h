@@ -17,6 +17,14 @@ struct SRun {
     std::string err;
 };
 
+// A limit on a child's address space leaves no room for AddressSanitizer's shadow memory, so the
+// tests that bound memory that way run only in builds without it.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSpaceCanBeLimited = false;
+#else
+inline constexpr bool kAddressSpaceCanBeLimited = true;
+#endif
+
 inline std::string ReadFile(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});

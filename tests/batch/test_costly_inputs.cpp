@@ -152,6 +152,7 @@ protected:
 };
 
 TEST_P(CostlyInputs, AreReadOrRefusedWithinTheMemoryLimit) {
+    if (!kAddressSpaceCanBeLimited) GTEST_SKIP() << "the memory limit cannot hold AddressSanitizer";
     const SCostlyCase& c = GetParam();
     const std::string input = Path(std::string("input") + c.extension);
     std::ofstream(input, std::ios::binary) << c.bytes;

@@ -199,7 +199,7 @@ TEST_F(BatchProgram, FilesFromRefusesLinesNoPathCanBe) {
         EXPECT_EQ(run.exitCode, 2) << list.name;
         EXPECT_NE(run.err.find(list.says), std::string::npos) << run.err;
     }
-    if (IsRoot()) {
+    if (IsRoot() && kAddressSpaceCanBeLimited) {
         // An endless list: a zero device of the test's own.
         const std::string zero = Path("zero");
         ASSERT_EQ(mknod(zero.c_str(), S_IFCHR | 0444, makedev(1, 5)), 0);
