@@ -16,7 +16,7 @@
 #include "document/document.h"
 #include "document/document_host.h"
 #include "photo.h"
-#include "view/demo_view.h"
+#include "view/picture_view.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ constexpr int kWindowWidth = 1920, kWindowHeight = 1080;
 
 class CBenchHost : public CDocumentHost {
 public:
-    CDemoView* m_view = nullptr;
-    void UpdateAllViews(CDemoDoc&, int hint) override {
+    CPictureView* m_view = nullptr;
+    void UpdateAllViews(CPictureDocument&, int hint) override {
         if (m_view) m_view->OnUpdate(hint);
     }
     void SetStatusPane(int, const std::string&) override {}
@@ -33,8 +33,9 @@ public:
     bool AskOkCancel(const std::string&) override { return false; }
     bool RunFileDialog(SFileDialogState&) override { return false; }
     bool RunIconDialog(SIconDialogState&) override { return false; }
-    CDemoDoc* NewDocument() override { return nullptr; }
-    void PostViewMessage(CDemoDoc&, int, int) override {}
+    CPictureDocument* NewDocument() override { return nullptr; }
+    void PostProgress(CPictureDocument&, int) override {}
+    void PostOperationFinished(CPictureDocument&) override {}
 };
 
 template <class Dialog>
@@ -44,10 +45,10 @@ void Preview(benchmark::State& state) {
     // The backgrounds are plain colours: no picture files are read.
     app.m_settings.m_frame_img = app.m_settings.m_drop_shadow_img = app.m_settings.m_blurEdge_img = 0;
     CBenchHost host;
-    CDemoDoc document(app, host);
+    CPictureDocument document(app, host);
     static const CPicture photo = MakePhoto();
     document.SetPicture(std::make_unique<CPicture>(photo));
-    CDemoView view(&document, nullptr);
+    CPictureView view(&document, nullptr);
     host.m_view = &view;
     view.resize(kWindowWidth, kWindowHeight);
     view.show();

@@ -20,7 +20,7 @@ void Blur(std::unique_ptr<CPicture>& picture) {
 }
 
 void Frame(std::unique_ptr<CPicture>& picture) {
-    SSolidFrameSettings settings;
+    SSolidFrameArgs settings;
     settings.thickness = 20;
     settings.paddingX = settings.paddingY = 40;
     std::unique_ptr<CPicture> output;

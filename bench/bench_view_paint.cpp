@@ -15,7 +15,7 @@
 #include "document/document_host.h"
 #include "photo.h"
 #include "support/metadata_fixtures.h"
-#include "view/demo_view.h"
+#include "view/picture_view.h"
 #include "view/zoom.h"
 
 namespace {
@@ -25,8 +25,8 @@ constexpr int kWindowWidth = 1920, kWindowHeight = 1080;
 // The view is the only window: updates go to it, nothing else is asked of the host.
 class CBenchHost : public CDocumentHost {
 public:
-    CDemoView* m_view = nullptr;
-    void UpdateAllViews(CDemoDoc&, int hint) override {
+    CPictureView* m_view = nullptr;
+    void UpdateAllViews(CPictureDocument&, int hint) override {
         if (m_view) m_view->OnUpdate(hint);
     }
     void SetStatusPane(int, const std::string&) override {}
@@ -34,8 +34,9 @@ public:
     bool AskOkCancel(const std::string&) override { return false; }
     bool RunFileDialog(SFileDialogState&) override { return false; }
     bool RunIconDialog(SIconDialogState&) override { return false; }
-    CDemoDoc* NewDocument() override { return nullptr; }
-    void PostViewMessage(CDemoDoc&, int, int) override {}
+    CPictureDocument* NewDocument() override { return nullptr; }
+    void PostProgress(CPictureDocument&, int) override {}
+    void PostOperationFinished(CPictureDocument&) override {}
 };
 
 float FarthestZoomOut() {
@@ -48,14 +49,14 @@ float FarthestZoomOut() {
 void Repaint(benchmark::State& state, float zoom, bool profiled) {
     CAppState app;
     CBenchHost host;
-    CDemoDoc document(app, host);
+    CPictureDocument document(app, host);
     static const CPicture photo = MakePhoto();
     auto picture = std::make_unique<CPicture>(photo);
     if (profiled) picture->SetMetadata({{}, {}, DisplayP3Profile()});
     document.SetPicture(std::move(picture));
     document.SetStretch(zoom == 0.0f);
     if (zoom != 0.0f) document.SetZoom(zoom);
-    CDemoView view(&document, nullptr);
+    CPictureView view(&document, nullptr);
     host.m_view = &view;
     view.setFrameShape(QFrame::NoFrame);
     view.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

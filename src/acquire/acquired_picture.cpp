@@ -35,7 +35,7 @@ std::unique_ptr<CPicture> ImageToPicture(const QImage& image) {
 
 bool OpenAcquiredPicture(CAppState& app, CDocumentHost& host, std::unique_ptr<CPicture> picture,
                          const char* titleFormat) {
-    CDemoDoc* doc = host.NewDocument();
+    CPictureDocument* doc = host.NewDocument();
     if (!doc) return false;
     doc->SetPicture(std::move(picture));
     doc->SetTitle(FormatText(titleFormat, app.UseImageNumber()));

@@ -35,7 +35,7 @@ bool OpenDownloadedPicture(CDocumentHost& host, const QString& address, const QB
         host.ShowMessage(picture->GetLastError());
         return false;
     }
-    CDemoDoc* doc = host.NewDocument();
+    CPictureDocument* doc = host.NewDocument();
     if (!doc) return false;
     const long frames = picture->GetNumFrames();
     const std::string title = address.toStdString();
@@ -50,7 +50,7 @@ bool OpenDownloadedPicture(CDocumentHost& host, const QString& address, const QB
     for (long frame = 1; frame < frames; ++frame) {
         auto framePicture = std::make_unique<CPicture>();
         if (!reader.Read(frame, *framePicture)) continue;
-        CDemoDoc* frameDoc = host.NewDocument();
+        CPictureDocument* frameDoc = host.NewDocument();
         if (!frameDoc) continue;
         frameDoc->SetPicture(std::move(framePicture));
         frameDoc->SetTitle(FormatText(kFrameTitle, title.c_str(), int(frame + 1)));

@@ -6,7 +6,7 @@
 #include "app/main_frame.h"
 #include "document/commands.h"
 #include "platform/command_table.h"
-#include "view/demo_view.h"
+#include "view/picture_view.h"
 
 namespace {
 constexpr int kButtonIconSize = 16;

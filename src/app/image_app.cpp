@@ -17,7 +17,7 @@
 #include "platform/doc_template.h"
 #include "platform/message_box.h"
 #include "platform/qt_host.h"
-#include "view/demo_view.h"
+#include "view/picture_view.h"
 #include "view/view_printer.h"
 
 const std::vector<SCommandText>& AppCommands() {
@@ -79,16 +79,18 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_host = std::make_unique<CQtDocumentHost>(*m_main_frame, m_main_frame.get());
     m_resources = std::make_unique<CResourceCommands>(m_state, *m_host);
     m_acquire = std::make_unique<CAcquireCommands>(m_state, *m_host, m_main_frame.get(), m_profile_path);
-    m_doc_template = std::make_unique<CDocTemplate>(m_state, *m_host, [this](CDemoDoc* document, QWidget* parent) {
-        auto* view = new CDemoView(document, parent);
-        QObject::connect(view, &CDemoView::ContextMenuRequested, m_main_frame.get(), &CMainFrame::ShowContextMenu);
-        // Queued: the dialog runs after the click that picked its colour is over.
-        QObject::connect(
-            view, &CDemoView::ChangeColourPicked, view,
-            [this, document](COLORREF colour) { OpenChangeColourDialog(*document, colour, m_main_frame.get()); },
-            Qt::QueuedConnection);
-        return view;
-    });
+    m_doc_template =
+        std::make_unique<CDocTemplate>(m_state, *m_host, [this](CPictureDocument* document, QWidget* parent) {
+            auto* view = new CPictureView(document, parent);
+            QObject::connect(view, &CPictureView::ContextMenuRequested, m_main_frame.get(),
+                             &CMainFrame::ShowContextMenu);
+            // Queued: the dialog runs after the click that picked its colour is over.
+            QObject::connect(
+                view, &CPictureView::ChangeColourPicked, view,
+                [this, document](COLORREF colour) { OpenChangeColourDialog(*document, colour, m_main_frame.get()); },
+                Qt::QueuedConnection);
+            return view;
+        });
     m_host->SetTemplate(m_doc_template.get());
     QObject::connect(m_host.get(), &CQtDocumentHost::ViewsUpdated, m_main_frame.get(), &CMainFrame::RefreshHistogram);
     m_host->SetRecentFileSink([this](const std::string& path) { m_recent_files.Add(path); });

@@ -25,14 +25,14 @@
 #include "catalogue/profile.h"
 #include "document/commands.h"
 #include "document/document_host.h"
+#include "panels/histogram_bar.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/icon_menu_style.h"
 #include "platform/keyboard_locks.h"
 #include "platform/unsaved_pictures_dialog.h"
 #include "platform/view_base.h"
-#include "tools/histogram_bar.h"
-#include "view/demo_view.h"
+#include "view/picture_view.h"
 
 namespace {
 
@@ -223,7 +223,7 @@ void FillMenu(QMenu* menu, const SMenuLayout& layout, CCommandTable& commands) {
 CMainFrame::CMainFrame(SParts parts)
     : m_parts(std::move(parts)),
       m_area(new CWorkspaceBackground(m_parts.background, this)),
-      m_tool_commands([this] { return ActiveDocument(); }, this),
+      m_panel_commands([this] { return ActiveDocument(); }, this),
       m_effect_commands([this] { return ActiveDocument(); }, this),
       m_parameter_commands({[this] { return ActiveDocument(); }, [this] { return OpenDocuments(); }, this,
                             &m_parts.background, [this] { m_area->Refresh(); }}) {
@@ -242,7 +242,7 @@ CMainFrame::CMainFrame(SParts parts)
         std::vector<CCommandTarget*> route;
         if (CChildFrame* frame = ActiveFrame()) {
             route.push_back(frame->View());
-            route.push_back(&m_tool_commands);
+            route.push_back(&m_panel_commands);
             route.push_back(&m_effect_commands);
             route.push_back(&m_parameter_commands);
             route.push_back(&frame->DocumentTarget());
@@ -435,7 +435,7 @@ CChildFrame* CMainFrame::ActiveFrame() const {
     return qobject_cast<CChildFrame*>(current);
 }
 
-CDemoDoc* CMainFrame::ActiveDocument() const {
+CPictureDocument* CMainFrame::ActiveDocument() const {
     CChildFrame* frame = ActiveFrame();
     return frame ? &frame->Document() : nullptr;
 }

@@ -10,14 +10,14 @@
 #include "acquire/acquire_commands.h"
 #include "dialogs/effect_commands.h"
 #include "dialogs/parameter_commands.h"
+#include "panels/panel_commands.h"
 #include "platform/command_table.h"
 #include "platform/command_target.h"
 #include "platform/status_panes.h"
-#include "tools/tool_commands.h"
 
 class CChildFrame;
 class CIconMenuStyle;
-class CDemoDoc;
+class CPictureDocument;
 class CHistogramBar;
 class CProfile;
 class CWorkspaceBackground;
@@ -58,7 +58,7 @@ public:
     CWorkspaceBackground* Workspace() const { return m_area; }
     CCommandTable& Commands() { return m_commands; }
     CChildFrame* ActiveFrame() const;
-    CDemoDoc* ActiveDocument() const;
+    CPictureDocument* ActiveDocument() const;
     QDockWidget* HistogramDock() const { return m_histogram_dock; }
     CHistogramBar* HistogramBar() const { return m_histogram_bar; }
     // Where the histogram bar floats or docks, kept in the profile from one run to the next.
@@ -107,7 +107,7 @@ private:
     std::array<QLabel*, kStatusPanes> m_panes{};
     CIconMenuStyle* m_menu_style = nullptr;
     QAction* m_leave_full_screen = nullptr;
-    CToolCommands m_tool_commands;
+    CPanelCommands m_panel_commands;
     CEffectCommands m_effect_commands;
     CParameterCommands m_parameter_commands;
     QDockWidget* m_histogram_dock = nullptr;

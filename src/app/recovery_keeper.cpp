@@ -29,16 +29,16 @@ CRecoveryKeeper::CRecoveryKeeper(CRecoveryStore& store, CDocTemplate& docTemplat
 void CRecoveryKeeper::Poll() {
     if (!m_store.IsOpen()) return;
     const auto now = std::chrono::steady_clock::now();
-    std::set<const CDemoDoc*> open;
+    std::set<const CPictureDocument*> open;
     for (CChildFrame* frame : m_template.Frames()) {
-        CDemoDoc& doc = frame->Document();
+        CPictureDocument& doc = frame->Document();
         open.insert(&doc);
         Keep(doc, m_kept[&doc], now);
     }
     std::erase_if(m_kept, [&open](const auto& entry) { return !open.contains(entry.first); });
 }
 
-void CRecoveryKeeper::Keep(CDemoDoc& doc, SKept& kept, std::chrono::steady_clock::time_point now) {
+void CRecoveryKeeper::Keep(CPictureDocument& doc, SKept& kept, std::chrono::steady_clock::time_point now) {
     // A running operation is changing the picture: it is looked at once it has finished.
     if (!doc.HasPicture() || doc.IsBusy()) return;
     const uint64_t revision = doc.Revision();
@@ -107,7 +107,7 @@ void CRecoveryKeeper::OfferRecovery(QWidget* parent) {
     }
     if (box.clickedButton() != reopen) return;
     for (SFound& copy : found) {
-        CDemoDoc* doc = m_template.OpenDocumentFile({});
+        CPictureDocument* doc = m_template.OpenDocumentFile({});
         if (!doc) continue;
         doc->SetPicture(std::move(copy.recovered.picture));
         if (!copy.recovered.path.empty()) doc->SetPathName(copy.recovered.path);

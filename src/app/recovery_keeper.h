@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <map>
 
-class CDemoDoc;
+class CPictureDocument;
 class CDocTemplate;
 class CRecoveryStore;
 class QWidget;
@@ -38,10 +38,10 @@ private:
         uint64_t written_revision = 0;
         std::chrono::steady_clock::time_point last_write;
     };
-    void Keep(CDemoDoc& doc, SKept& kept, std::chrono::steady_clock::time_point now);
+    void Keep(CPictureDocument& doc, SKept& kept, std::chrono::steady_clock::time_point now);
 
     CRecoveryStore& m_store;
     CDocTemplate& m_template;
     QTimer m_timer;
-    std::map<const CDemoDoc*, SKept> m_kept;
+    std::map<const CPictureDocument*, SKept> m_kept;
 };

@@ -147,7 +147,7 @@ void CResourceCommands::OpenResourcePicture(int id) {
     const SResourcePicture& resource = *FindResourcePicture(id);
     auto picture = std::make_unique<CPicture>();
     if (!LoadOrTell(*picture, resource.resource, resource.format)) return;
-    CDemoDoc* doc = m_host.NewDocument();
+    CPictureDocument* doc = m_host.NewDocument();
     if (!doc) return;
     doc->SetPicture(std::move(picture));
     doc->SetTitle(FormatText(resource.title, m_app.UseImageNumber()));

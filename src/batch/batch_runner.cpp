@@ -407,8 +407,9 @@ private:
 
     bool SavePicture(CPicture& picture, const std::string& path, int format, std::string& error) const {
         const std::optional<int> limit = SizeLimitKb();
-        const bool saved = format == FORMAT_JPG && limit ? SaveJpegWithinLimit(picture, path, JpegLimitBytes(*limit), {})
-                                                         : picture.Save(path, format);
+        const bool saved = format == FORMAT_JPG && limit
+                               ? SaveJpegWithinLimit(picture, path, JpegLimitBytes(*limit), {})
+                               : picture.Save(path, format);
         if (!saved) error = picture.GetLastError();
         return saved;
     }

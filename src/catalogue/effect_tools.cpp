@@ -184,17 +184,18 @@ std::vector<STool> EffectTools() {
             };
         }));
 
-    operations.push_back(EffectTool(ID_PICTURE_FRAME, "picture-frame",
-                                    "lays a frame picture over the picture; its black (in a JPEG frame, nearly black) shows the picture",
-                                    {Picture("frame", PictureSetting(&CSettings::m_picture_bimg),
-                                             "frame picture; --no-frame leaves the picture as it is")},
-                                    [](const SToolInput& in) -> CEffectCall {
-                                        const CArguments& a = in.args;
-                                        if (!a.PictureOf("frame")) return nullptr;
-                                        return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                                            return PictureFrame(source, output, {*a.PictureOf("frame")});
-                                        };
-                                    }));
+    operations.push_back(
+        EffectTool(ID_PICTURE_FRAME, "picture-frame",
+                   "lays a frame picture over the picture; its black (in a JPEG frame, nearly black) shows the picture",
+                   {Picture("frame", PictureSetting(&CSettings::m_picture_bimg),
+                            "frame picture; --no-frame leaves the picture as it is")},
+                   [](const SToolInput& in) -> CEffectCall {
+                       const CArguments& a = in.args;
+                       if (!a.PictureOf("frame")) return nullptr;
+                       return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                           return PictureFrame(source, output, {*a.PictureOf("frame")});
+                       };
+                   }));
 
     operations.push_back(DeclareTool(
         ID_TEXT_FRAME, "text-frame", "writes a line of text onto the picture at one of nine places",
@@ -307,7 +308,7 @@ std::vector<STool> EffectTools() {
     STool random = EffectTool(ID_RANDOM_EFFECT, "random",
                               "one of the border effects with random parameters and collection pictures", {},
                               [](const SToolInput& in) {
-                                  const SRandomEffectSettings settings{in.settings.m_program_folder};
+                                  const SRandomEffectArgs settings{in.settings.m_program_folder};
                                   return [settings](CPicture& picture, std::unique_ptr<CPicture>& output) {
                                       return RandomEffect(picture, output, settings);
                                   };

@@ -24,7 +24,7 @@ constexpr const char* kBackgroundButtonText = "Background";
 constexpr SRange kSizeSpin{1, 200};
 }  // namespace
 
-CBlendEdgesDialog::CBlendEdgesDialog(CDemoDoc& doc, QWidget* parent)
+CBlendEdgesDialog::CBlendEdgesDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_size_edit(new CSpinEdit(this)),
       m_use_background_box(LeftTextCheckBox(kUseBackgroundText, this)),

@@ -14,7 +14,7 @@ class QCheckBox;
 class CBlendEdgesDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    CBlendEdgesDialog(CDemoDoc& doc, QWidget* parent);
+    CBlendEdgesDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

@@ -23,7 +23,7 @@ constexpr int kNoMargin = 0;
 constexpr bool kInnerLine = true;
 }  // namespace
 
-C3DBorderDialog::C3DBorderDialog(CDemoDoc& doc, QWidget* parent)
+C3DBorderDialog::C3DBorderDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_transparent_box(LeftTextCheckBox(kTransparentText, this)),
       m_size_edit(new CSpinEdit(this)),

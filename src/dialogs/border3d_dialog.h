@@ -10,7 +10,7 @@ class QCheckBox;
 class C3DBorderDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    C3DBorderDialog(CDemoDoc& doc, QWidget* parent);
+    C3DBorderDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

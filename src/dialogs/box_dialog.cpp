@@ -27,7 +27,7 @@ constexpr SRange kSizeSpin{0, 100};
 constexpr SRange kOpacitySpin{0, 100};
 }  // namespace
 
-CBoxDialog::CBoxDialog(CDemoDoc& doc, QWidget* parent)
+CBoxDialog::CBoxDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_top_edit(new CSpinEdit(this)),
       m_bottom_edit(new CSpinEdit(this)),

@@ -9,7 +9,7 @@ class CSpinEdit;
 class CBoxDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    CBoxDialog(CDemoDoc& doc, QWidget* parent);
+    CBoxDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

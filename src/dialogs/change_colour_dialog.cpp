@@ -18,7 +18,7 @@ constexpr const char* kToleranceText = "Tolerance, lower value implies closer co
 constexpr const char* kColourButtonText = "Border";
 }  // namespace
 
-CChangeColourDialog::CChangeColourDialog(CDemoDoc& doc, QWidget* parent, COLORREF colourToChange)
+CChangeColourDialog::CChangeColourDialog(CPictureDocument& doc, QWidget* parent, COLORREF colourToChange)
     : CEffectDialog(doc, parent),
       m_picked(colourToChange),
       m_colour_to_change(new CColorButton(this)),
@@ -81,7 +81,7 @@ CEffectResult CChangeColourDialog::RunEffect(CPicture& source, std::unique_ptr<C
     return ChangeColour(source, result, {m_colour_to_change->Colour(), m_new_colour->Colour(), m_tolerance_r});
 }
 
-bool OpenChangeColourDialog(CDemoDoc& doc, COLORREF colourToChange, QWidget* parent) {
+bool OpenChangeColourDialog(CPictureDocument& doc, COLORREF colourToChange, QWidget* parent) {
     if (!CanRunEffect(doc)) return false;
     CChangeColourDialog dialog(doc, parent, colourToChange);
     return RunEffectDialog(dialog) == QDialog::Accepted;

@@ -10,7 +10,7 @@ class CChangeColourDialog : public CEffectDialog {
     Q_OBJECT
 public:
     // colourToChange: the colour picked, which the dialog offers in place of the remembered one.
-    CChangeColourDialog(CDemoDoc& doc, QWidget* parent, COLORREF colourToChange);
+    CChangeColourDialog(CPictureDocument& doc, QWidget* parent, COLORREF colourToChange);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;
@@ -36,4 +36,4 @@ private:
 
 // Opens the dialog on the document with the colour picked; true when it was applied. Nothing opens
 // when the document cannot run an effect now.
-bool OpenChangeColourDialog(CDemoDoc& doc, COLORREF colourToChange, QWidget* parent);
+bool OpenChangeColourDialog(CPictureDocument& doc, COLORREF colourToChange, QWidget* parent);

@@ -23,7 +23,7 @@ QComboBox* DocumentCombo(QWidget* parent, int id, const std::vector<SDocumentEnt
     return combo;
 }
 
-CDemoDoc* ChosenDocument(const QComboBox* combo, const std::vector<SDocumentEntry>& documents) {
+CPictureDocument* ChosenDocument(const QComboBox* combo, const std::vector<SDocumentEntry>& documents) {
     const int index = combo->currentData().toInt();
     return index >= 0 && index < static_cast<int>(documents.size()) ? documents[size_t(index)].doc : nullptr;
 }

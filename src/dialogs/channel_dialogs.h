@@ -12,7 +12,7 @@ class QComboBox;
 
 struct SDocumentEntry {
     QString title;
-    CDemoDoc* doc;
+    CPictureDocument* doc;
 };
 
 class CCombineDialog : public CParameterDialog {

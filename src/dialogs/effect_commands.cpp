@@ -18,7 +18,7 @@
 
 namespace {
 
-using CDialogOpener = bool (*)(CDemoDoc& doc, QWidget* parent);
+using CDialogOpener = bool (*)(CPictureDocument& doc, QWidget* parent);
 
 // Each effect command with the dialog it opens, one line per command.
 const std::map<int, CDialogOpener>& DialogOpeners() {
@@ -42,17 +42,17 @@ const std::map<int, CDialogOpener>& DialogOpeners() {
 }  // namespace
 
 bool CEffectCommands::UpdateCommand(int id, SCommandUi& ui) {
-    CDemoDoc* document = ActiveDocumentNow();
+    CPictureDocument* document = ActiveDocumentNow();
     if (!DialogOpeners().count(id) || !document) return false;
     ui.enabled = EvaluateCommand(*document, id).enabled;
     return true;
 }
 
 void CEffectCommands::RunCommand(int id) {
-    if (CDemoDoc* document = ActiveDocumentNow()) OpenEffectDialogFor(id, *document, DialogParent());
+    if (CPictureDocument* document = ActiveDocumentNow()) OpenEffectDialogFor(id, *document, DialogParent());
 }
 
-bool OpenEffectDialogFor(int id, CDemoDoc& doc, QWidget* parent) {
+bool OpenEffectDialogFor(int id, CPictureDocument& doc, QWidget* parent) {
     const auto opener = DialogOpeners().find(id);
     return opener != DialogOpeners().end() && opener->second(doc, parent);
 }

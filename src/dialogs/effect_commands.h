@@ -4,7 +4,7 @@
 // picture and no operation runs on it.
 #include "platform/command_target.h"
 
-class CDemoDoc;
+class CPictureDocument;
 class QWidget;
 
 class CEffectCommands : public CActiveDocumentTarget {
@@ -16,4 +16,4 @@ public:
 
 // Opens the effect dialog of the command on the document; false when the command has none, the
 // document cannot run an effect now, or the dialog was cancelled.
-bool OpenEffectDialogFor(int id, CDemoDoc& doc, QWidget* parent);
+bool OpenEffectDialogFor(int id, CPictureDocument& doc, QWidget* parent);

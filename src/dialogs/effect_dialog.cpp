@@ -24,7 +24,7 @@ public:
 };
 }  // namespace
 
-CEffectDialog::CEffectDialog(CDemoDoc& doc, QWidget* parent)
+CEffectDialog::CEffectDialog(CPictureDocument& doc, QWidget* parent)
     : QDialog(parent),
       m_doc(doc),
       m_exchange(this),
@@ -83,7 +83,7 @@ void CEffectDialog::reject() {
 }
 
 int RunEffectDialog(CEffectDialog& dialog) {
-    CDemoDoc& doc = dialog.Document();
+    CPictureDocument& doc = dialog.Document();
     CSettings& settings = doc.App().m_settings;
     dialog.LoadSettings(settings);
     dialog.ShowValues();

@@ -15,7 +15,7 @@
 #include "effects/effect.h"
 #include "platform/data_exchange.h"
 
-class CDemoDoc;
+class CPictureDocument;
 class CDialogUnits;
 class CImageButton;
 class CSettings;
@@ -26,7 +26,7 @@ public:
     // The template ids of the three buttons every effect dialog has.
     static constexpr int kPreviewId = 1031;
 
-    CDemoDoc& Document() const { return m_doc; }
+    CPictureDocument& Document() const { return m_doc; }
     // True once Preview has changed the document's picture.
     bool Previewed() const;
 
@@ -50,7 +50,7 @@ public:
     void reject() override;
 
 protected:
-    CEffectDialog(CDemoDoc& doc, QWidget* parent);
+    CEffectDialog(CPictureDocument& doc, QWidget* parent);
     ~CEffectDialog() override;
 
     CDataExchange& Exchange() { return m_exchange; }
@@ -71,7 +71,7 @@ protected:
 private:
     friend int RunEffectDialog(CEffectDialog& dialog);
 
-    CDemoDoc& m_doc;
+    CPictureDocument& m_doc;
     CDataExchange m_exchange;
     // Open while the dialog runs; it keeps the document stretched and counts the previews.
     std::unique_ptr<CEffectSession> m_session;
@@ -88,7 +88,7 @@ int RunEffectDialog(CEffectDialog& dialog);
 // Opens the dialog on the document when an effect may run on it (a picture, no operation running);
 // true when the dialog was applied.
 template <class Dialog>
-bool OpenEffectDialog(CDemoDoc& doc, QWidget* parent) {
+bool OpenEffectDialog(CPictureDocument& doc, QWidget* parent) {
     if (!CanRunEffect(doc)) return false;
     Dialog dialog(doc, parent);
     return RunEffectDialog(dialog) == QDialog::Accepted;

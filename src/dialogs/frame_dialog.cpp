@@ -35,9 +35,9 @@ constexpr SRange kThicknessSpin{0, 50};
 constexpr SRange kPaddingSpin{0, 300};
 }  // namespace
 
-CFrameDialog::CFrameDialog(CDemoDoc& doc, QWidget* parent) : CFrameDialog(doc, parent, kFrameMode) {}
+CFrameDialog::CFrameDialog(CPictureDocument& doc, QWidget* parent) : CFrameDialog(doc, parent, kFrameMode) {}
 
-CFrameDialog::CFrameDialog(CDemoDoc& doc, QWidget* parent, int mode)
+CFrameDialog::CFrameDialog(CPictureDocument& doc, QWidget* parent, int mode)
     : CEffectDialog(doc, parent),
       m_mode(mode),
       m_background(new CColorButton(this)),
@@ -159,7 +159,7 @@ CEffectResult CFrameDialog::RunEffect(CPicture& source, std::unique_ptr<CPicture
                        m_use_background != 0, m_picker->Path(), m_rounded != 0});
 }
 
-CDropShadowDialog::CDropShadowDialog(CDemoDoc& doc, QWidget* parent) : CFrameDialog(doc, parent, kShadowMode) {}
+CDropShadowDialog::CDropShadowDialog(CPictureDocument& doc, QWidget* parent) : CFrameDialog(doc, parent, kShadowMode) {}
 
 CEffectResult CDropShadowDialog::RunEffect(CPicture& source, std::unique_ptr<CPicture>& result) {
     return DropShadow(source, result,

@@ -16,7 +16,7 @@ public:
     static constexpr int kFrameMode = 164;
     static constexpr int kShadowMode = 165;
 
-    CFrameDialog(CDemoDoc& doc, QWidget* parent);
+    CFrameDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;
@@ -32,7 +32,7 @@ public:
     CImagePicker* Picker() const { return m_picker; }
 
 protected:
-    CFrameDialog(CDemoDoc& doc, QWidget* parent, int mode);
+    CFrameDialog(CPictureDocument& doc, QWidget* parent, int mode);
     CEffectResult RunEffect(CPicture& source, std::unique_ptr<CPicture>& result) override;
 
     int m_use_background = 0;
@@ -62,7 +62,7 @@ private:
 class CDropShadowDialog : public CFrameDialog {
     Q_OBJECT
 public:
-    CDropShadowDialog(CDemoDoc& doc, QWidget* parent);
+    CDropShadowDialog(CPictureDocument& doc, QWidget* parent);
 
 protected:
     CEffectResult RunEffect(CPicture& source, std::unique_ptr<CPicture>& result) override;

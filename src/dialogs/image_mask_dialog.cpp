@@ -19,7 +19,7 @@ constexpr const char* kBackgroundColourText = "Background colour";
 constexpr const char* kBackgroundButtonText = "Background";
 }  // namespace
 
-CImageMaskDialog::CImageMaskDialog(CDemoDoc& doc, QWidget* parent)
+CImageMaskDialog::CImageMaskDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_mask_picker(new CImagePicker(kOpenMaskImageTitle, this)),
       m_background_picker(new CImagePicker(kOpenBackgroundImageTitle, this)),

@@ -10,7 +10,7 @@ class QCheckBox;
 class CImageMaskDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    CImageMaskDialog(CDemoDoc& doc, QWidget* parent);
+    CImageMaskDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

@@ -13,7 +13,7 @@ constexpr const char* kHorizontalText = "Copy image horizontally";
 constexpr const char* kVerticalText = "Copy image Vertically";
 }  // namespace
 
-CMirrorDialog::CMirrorDialog(CDemoDoc& doc, QWidget* parent)
+CMirrorDialog::CMirrorDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_horizontal_box(LeftTextCheckBox(kHorizontalText, this)),
       m_vertical_box(LeftTextCheckBox(kVerticalText, this)) {

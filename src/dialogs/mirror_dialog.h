@@ -7,7 +7,7 @@ class QCheckBox;
 class CMirrorDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    CMirrorDialog(CDemoDoc& doc, QWidget* parent);
+    CMirrorDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

@@ -23,7 +23,7 @@ bool Handles(int id) { return std::find(std::begin(kCommands), std::end(kCommand
 }  // namespace
 
 bool CParameterCommands::UpdateCommand(int id, SCommandUi& ui) {
-    CDemoDoc* doc = m_context.activeDocument();
+    CPictureDocument* doc = m_context.activeDocument();
     if (!doc || !Handles(id)) return false;
     const SCommandState state = EvaluateCommand(*doc, id);
     ui.enabled = state.enabled;
@@ -32,7 +32,7 @@ bool CParameterCommands::UpdateCommand(int id, SCommandUi& ui) {
 }
 
 void CParameterCommands::RunCommand(int id) {
-    CDemoDoc* doc = m_context.activeDocument();
+    CPictureDocument* doc = m_context.activeDocument();
     if (!doc || !doc->HasPicture()) return;
     switch (id) {
     case ID_COMBINE: RunCombine(*doc); break;
@@ -42,7 +42,7 @@ void CParameterCommands::RunCommand(int id) {
     }
 }
 
-void CParameterCommands::RunToolDialog(CDemoDoc& doc, int id) {
+void CParameterCommands::RunToolDialog(CPictureDocument& doc, int id) {
     CSettings& settings = doc.App().m_settings;
     const std::unique_ptr<CToolDialog> dialog =
         MakeToolDialog(id, CPresets(settings, *doc.GetPicture()), m_context.dialogParent);
@@ -66,17 +66,17 @@ void CParameterCommands::RunToolDialog(CDemoDoc& doc, int id) {
     }
 }
 
-void CParameterCommands::RunCombine(CDemoDoc& doc) {
+void CParameterCommands::RunCombine(CPictureDocument& doc) {
     CCombineDialog dialog(m_context.documents(), m_context.dialogParent);
     if (dialog.exec() == QDialog::Accepted) CombineChannels(doc, dialog.Choice());
 }
 
-void CParameterCommands::RunFft(CDemoDoc& doc) {
+void CParameterCommands::RunFft(CPictureDocument& doc) {
     CFftDialog dialog(m_context.documents(), m_context.dialogParent);
     if (dialog.exec() == QDialog::Accepted) FourierTransform(doc, dialog.Choice());
 }
 
-void CParameterCommands::RunOptions(CDemoDoc& doc) {
+void CParameterCommands::RunOptions(CPictureDocument& doc) {
     CPicture& picture = *doc.GetPicture();
     CSettings& settings = doc.App().m_settings;
     COptionsDialog::SValues values;

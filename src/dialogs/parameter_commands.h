@@ -8,14 +8,14 @@
 #include "dialogs/channel_dialogs.h"
 #include "platform/command_target.h"
 
-class CDemoDoc;
+class CPictureDocument;
 class QWidget;
 struct CWorkspaceBackgroundState;
 
 class CParameterCommands : public CCommandTarget {
 public:
     struct SContext {
-        std::function<CDemoDoc*()> activeDocument;
+        std::function<CPictureDocument*()> activeDocument;
         // Every open document in the order they were opened, for Combine and FFT.
         std::function<std::vector<SDocumentEntry>()> documents;
         QWidget* dialogParent;
@@ -29,10 +29,10 @@ public:
     void RunCommand(int id) override;
 
 private:
-    void RunToolDialog(CDemoDoc& doc, int id);
-    void RunCombine(CDemoDoc& doc);
-    void RunFft(CDemoDoc& doc);
-    void RunOptions(CDemoDoc& doc);
+    void RunToolDialog(CPictureDocument& doc, int id);
+    void RunCombine(CPictureDocument& doc);
+    void RunFft(CPictureDocument& doc);
+    void RunOptions(CPictureDocument& doc);
 
     SContext m_context;
 };

@@ -15,7 +15,7 @@ constexpr const char* kPickerLabel = "Picture Frame";
 // The picture frame's and the texture's pickers share the mask picker's title.
 }  // namespace
 
-CPictureFrameDialog::CPictureFrameDialog(CDemoDoc& doc, QWidget* parent)
+CPictureFrameDialog::CPictureFrameDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent), m_picker(new CImagePicker(kOpenMaskImageTitle, this)) {
     setWindowTitle(kCaption);
     NameControl(m_picker->SelectButton(), 1032);

@@ -7,7 +7,7 @@ class CImagePicker;
 class CPictureFrameDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    CPictureFrameDialog(CDemoDoc& doc, QWidget* parent);
+    CPictureFrameDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

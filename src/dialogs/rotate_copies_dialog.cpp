@@ -18,7 +18,7 @@ constexpr const char* kBackgroundColourText = "Background Colour";
 constexpr const char* kBackgroundButtonText = "Border";
 }  // namespace
 
-CRotateCopiesDialog::CRotateCopiesDialog(CDemoDoc& doc, QWidget* parent)
+CRotateCopiesDialog::CRotateCopiesDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_copies_edit(new CSpinEdit(this)),
       m_angle_edit(new CSpinEdit(this)),

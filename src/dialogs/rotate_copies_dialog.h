@@ -9,7 +9,7 @@ class CSpinEdit;
 class CRotateCopiesDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    CRotateCopiesDialog(CDemoDoc& doc, QWidget* parent);
+    CRotateCopiesDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

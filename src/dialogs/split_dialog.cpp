@@ -21,7 +21,7 @@ constexpr const char* kBorderColourText = "Border Colour";
 constexpr const char* kBorderButtonText = "Border";
 }  // namespace
 
-CSplitDialog::CSplitDialog(CDemoDoc& doc, QWidget* parent)
+CSplitDialog::CSplitDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_horizontal_edit(new CSpinEdit(this)),
       m_vertical_edit(new CSpinEdit(this)),

@@ -9,7 +9,7 @@ class QCheckBox;
 class CSplitDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    CSplitDialog(CDemoDoc& doc, QWidget* parent);
+    CSplitDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

@@ -26,7 +26,7 @@ constexpr int kFirstPositionId = 1050;
 constexpr int kFontButtonId = 3;
 }  // namespace
 
-CTextFrameDialog::CTextFrameDialog(CDemoDoc& doc, QWidget* parent)
+CTextFrameDialog::CTextFrameDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_text_edit(new QLineEdit(this)),
       m_edge_horz_edit(new CSpinEdit(this)),

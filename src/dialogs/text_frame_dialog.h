@@ -18,7 +18,7 @@ class CTextFrameDialog : public CEffectDialog {
 public:
     static constexpr int kPositions = 9;
 
-    CTextFrameDialog(CDemoDoc& doc, QWidget* parent);
+    CTextFrameDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

@@ -20,7 +20,7 @@ constexpr const char* kAllTextureText = "100=All background texture";
 // The texture's picker shares the mask picker's title.
 }  // namespace
 
-CTextureDialog::CTextureDialog(CDemoDoc& doc, QWidget* parent)
+CTextureDialog::CTextureDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, parent),
       m_picker(new CImagePicker(kOpenMaskImageTitle, this)),
       m_opacity_edit(new CSpinEdit(this)) {

@@ -8,7 +8,7 @@ class CSpinEdit;
 class CTextureDialog : public CEffectDialog {
     Q_OBJECT
 public:
-    CTextureDialog(CDemoDoc& doc, QWidget* parent);
+    CTextureDialog(CPictureDocument& doc, QWidget* parent);
 
     void LoadSettings(const CSettings& settings) override;
     void StoreSettings(CSettings& settings) const override;

@@ -51,7 +51,7 @@ constexpr const char* kNoSourcePicture = "A chosen document holds no picture.";
 
 // Hands a picture to a new document; a document that cannot be made gets nothing (false).
 bool OpenInNewDocument(CDocumentHost& host, CPicture& picture, const std::string& title) {
-    CDemoDoc* doc = host.NewDocument();
+    CPictureDocument* doc = host.NewDocument();
     if (!doc) return false;
     auto owned = std::make_unique<CPicture>();
     owned->Swap(picture);
@@ -62,13 +62,13 @@ bool OpenInNewDocument(CDocumentHost& host, CPicture& picture, const std::string
 }
 
 // The picture of a source document, or null (with a message) when it has none or is busy.
-const CPicture* SourcePicture(CDocumentHost& host, const CDemoDoc& doc) {
+const CPicture* SourcePicture(CDocumentHost& host, const CPictureDocument& doc) {
     if (!doc.HasPicture() || !doc.GetPicture()->IsValid()) {
         host.ShowMessage(kNoSourcePicture);
         return nullptr;
     }
     if (doc.IsBusy()) {
-        host.ShowMessage(CDemoDoc::kBusyText);
+        host.ShowMessage(CPictureDocument::kBusyText);
         return nullptr;
     }
     return doc.GetPicture();
@@ -92,7 +92,7 @@ bool ChannelPicture(const CPicture& source, int channel, CPicture& result) {
 
 }  // namespace
 
-void SplitChannels(CDemoDoc& doc, int command) {
+void SplitChannels(CPictureDocument& doc, int command) {
     const CPicture* source = doc.GetPicture();
     if (!source || doc.IsBusy()) return;
     const CSplitCommand* split = nullptr;
@@ -114,7 +114,7 @@ void SplitChannels(CDemoDoc& doc, int command) {
         OpenInNewDocument(doc.Host(), planes[i], FormatText(split->titles[i], number, doc.GetTitle().c_str()));
 }
 
-bool CombineChannels(CDemoDoc& current, const SCombineChoice& choice) {
+bool CombineChannels(CPictureDocument& current, const SCombineChoice& choice) {
     if (!current.HasPicture() || current.IsBusy()) return false;
     CDocumentHost& host = current.Host();
     std::vector<const SCombineSource*> sources = {&choice.colour[0], &choice.colour[1], &choice.colour[2]};
@@ -152,7 +152,7 @@ bool CombineChannels(CDemoDoc& current, const SCombineChoice& choice) {
     return true;
 }
 
-bool FourierTransform(CDemoDoc& current, const SFftChoice& choice) {
+bool FourierTransform(CPictureDocument& current, const SFftChoice& choice) {
     if (!current.HasPicture() || current.IsBusy() || (!choice.real && !choice.imaginary)) return false;
     CDocumentHost& host = current.Host();
     const CPicture* real = choice.real ? SourcePicture(host, *choice.real) : nullptr;

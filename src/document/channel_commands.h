@@ -3,16 +3,16 @@
 // the Fourier transform and the alpha split. The source pictures do not change.
 #include <array>
 
-class CDemoDoc;
+class CPictureDocument;
 
 // Split to RGB, YUV, HSL, YIQ, XYZ or CMYK, or the alpha channel's Split (by command id): one new
 // grey document per channel.
-void SplitChannels(CDemoDoc& doc, int command);
+void SplitChannels(CPictureDocument& doc, int command);
 
 enum CombineChannel : int { CHANNEL_GRAY = 0, CHANNEL_RED = 1, CHANNEL_GREEN = 2, CHANNEL_BLUE = 3 };
 
 struct SCombineSource {
-    CDemoDoc* doc = nullptr;
+    CPictureDocument* doc = nullptr;
     int channel = CHANNEL_GRAY;
 };
 
@@ -26,11 +26,11 @@ struct SCombineChoice {
 // Builds a picture from channels of up to four documents into a new document "NewImage<n>".
 // current is the document the command came from. False, with a message, when a source has no picture or is busy, or the
 // channels do not fit.
-bool CombineChannels(CDemoDoc& current, const SCombineChoice& choice);
+bool CombineChannels(CPictureDocument& current, const SCombineChoice& choice);
 
 struct SFftChoice {
-    CDemoDoc* real = nullptr;
-    CDemoDoc* imaginary = nullptr;
+    CPictureDocument* real = nullptr;
+    CPictureDocument* imaginary = nullptr;
     long direction = 1;  // -1 inverse
     bool force = true;
     bool magnitude = false;
@@ -38,4 +38,4 @@ struct SFftChoice {
 
 // Fourier transform of the chosen pictures into two new documents. False when neither source is
 // chosen (the dialog stays open) or the transform cannot be made (with a message).
-bool FourierTransform(CDemoDoc& current, const SFftChoice& choice);
+bool FourierTransform(CPictureDocument& current, const SFftChoice& choice);

@@ -13,7 +13,7 @@
 #include "effects/random_effect.h"
 #include "effects/shapes.h"
 
-bool StartToolOperation(CDemoDoc& doc, const STool& tool, const std::map<std::string, ParamValue>& given) {
+bool StartToolOperation(CPictureDocument& doc, const STool& tool, const std::map<std::string, ParamValue>& given) {
     const CPicture* picture = doc.GetPicture();
     if (!picture || doc.IsBusy()) return false;
     // The values are resolved now, against the picture as it is before the worker changes it.
@@ -25,7 +25,7 @@ bool StartToolOperation(CDemoDoc& doc, const STool& tool, const std::map<std::st
     });
 }
 
-bool RunDocumentCommand(CDemoDoc& doc, int id) {
+bool RunDocumentCommand(CPictureDocument& doc, int id) {
     if (!EvaluateCommand(doc, id).enabled) return false;
     if (const STool* tool = FindToolByCommand(id); tool && tool->onWorker && tool->params.empty())
         return StartToolOperation(doc, *tool);
@@ -75,7 +75,7 @@ bool RunDocumentCommand(CDemoDoc& doc, int id) {
     case ID_SQUARE: return RunDirectEffect(doc, SquareShape);
     case ID_TRIANGLE: return RunDirectEffect(doc, TriangleShape);
     case ID_RANDOM_EFFECT: {
-        const SRandomEffectSettings settings{doc.App().m_settings.m_program_folder};
+        const SRandomEffectArgs settings{doc.App().m_settings.m_program_folder};
         return RunDirectEffect(doc, [&settings](CPicture& picture, std::unique_ptr<CPicture>& output) {
             return RandomEffect(picture, output, settings);
         });

@@ -7,12 +7,12 @@
 
 #include "catalogue/parameters.h"
 
-class CDemoDoc;
+class CPictureDocument;
 struct STool;
 
 // Starts a tool on the document's worker thread with the values given and the rest from their
 // defaults. False when the document has no picture or is busy.
-bool StartToolOperation(CDemoDoc& doc, const STool& tool, const std::map<std::string, ParamValue>& given = {});
+bool StartToolOperation(CPictureDocument& doc, const STool& tool, const std::map<std::string, ParamValue>& given = {});
 
 // False when the command is disabled for the document, or is not one this can run alone.
-bool RunDocumentCommand(CDemoDoc& doc, int id);
+bool RunDocumentCommand(CPictureDocument& doc, int id);

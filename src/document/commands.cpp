@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kUndoText = "Undo (%d)\tCtrl+Z";
 
-bool RuleHolds(const CDemoDoc& doc, CommandRule rule) {
+bool RuleHolds(const CPictureDocument& doc, CommandRule rule) {
     const CPicture* picture = doc.GetPicture();
     const bool idle = picture && !doc.IsBusy();
     switch (rule) {
@@ -31,7 +31,7 @@ bool RuleHolds(const CDemoDoc& doc, CommandRule rule) {
 
 }  // namespace
 
-SCommandState EvaluateCommand(CDemoDoc& doc, int id) {
+SCommandState EvaluateCommand(CPictureDocument& doc, int id) {
     SCommandState state;
     const SCommandInfo* command = FindCommand(id);
     if (!command) return state;

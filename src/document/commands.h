@@ -3,7 +3,7 @@
 #include <string>
 #include "catalogue/command_list.h"
 
-class CDemoDoc;
+class CPictureDocument;
 
 struct SCommandState {
     bool enabled = false;
@@ -14,4 +14,4 @@ struct SCommandState {
 
 // Evaluates a command's rule for the document. Evaluating Save also sets the document's modified
 // flag to the result, so that closing asks to save exactly when Save is offered.
-SCommandState EvaluateCommand(CDemoDoc& doc, int id);
+SCommandState EvaluateCommand(CPictureDocument& doc, int id);

@@ -12,27 +12,28 @@ constexpr const char* kSizePaneText = "(%dx%dx%d) %4.0f%%";
 constexpr const char* kTimePaneText = "Time (s): %.3f";
 }  // namespace
 
-CDemoDoc::CDemoDoc(CAppState& app, CDocumentHost& host) : m_app(app), m_host(host), m_history(app.m_undo_memory) {}
+CPictureDocument::CPictureDocument(CAppState& app, CDocumentHost& host)
+    : m_app(app), m_host(host), m_history(app.m_undo_memory) {}
 
-CDemoDoc::~CDemoDoc() {
+CPictureDocument::~CPictureDocument() {
     m_runner.Shutdown();
     m_histogram.WaitForCount();
     // A document closes only once the user has saved it or given its changes up.
     DropRecoveryCopy();
 }
 
-void CDemoDoc::DropRecoveryCopy() {
+void CPictureDocument::DropRecoveryCopy() {
     if (m_app.m_recovery && !m_recovery_name.empty()) m_app.m_recovery->Remove(m_recovery_name);
     m_recovery_name.clear();
 }
 
-std::unique_ptr<CPicture> CDemoDoc::ExchangePicture(std::unique_ptr<CPicture> picture) {
+std::unique_ptr<CPicture> CPictureDocument::ExchangePicture(std::unique_ptr<CPicture> picture) {
     m_histogram.WaitForCount();
     std::swap(m_picture, picture);
     return picture;
 }
 
-bool CDemoDoc::CanReadPicture() {
+bool CPictureDocument::CanReadPicture() {
     if (!m_picture) return false;
     if (IsBusy()) {
         m_host.ShowMessage(kBusyText);
@@ -41,14 +42,14 @@ bool CDemoDoc::CanReadPicture() {
     return true;
 }
 
-void CDemoDoc::SetPathName(const std::string& path) {
+void CPictureDocument::SetPathName(const std::string& path) {
     // A name given relative to the working folder keeps meaning the same file wherever dialogs go.
     m_path_name = AbsolutePath(path);
     m_title = FileNamePart(path);
     m_host.AddToRecentFileList(m_path_name);
 }
 
-void CDemoDoc::SaveSnapshot() {
+void CPictureDocument::SaveSnapshot() {
     // Every change of the picture starts here.
     m_histogram.WaitForCount();
     m_change_started = std::chrono::steady_clock::now();
@@ -57,7 +58,7 @@ void CDemoDoc::SaveSnapshot() {
     if (m_picture && m_history.Record(*m_picture, m_sel_points)) m_saved = false;
 }
 
-void CDemoDoc::WithdrawSnapshot() {
+void CPictureDocument::WithdrawSnapshot() {
     m_histogram.WaitForCount();
     std::string error;
     // Should the step not read back, it stays: Undo is then the way back.
@@ -66,7 +67,7 @@ void CDemoDoc::WithdrawSnapshot() {
     m_saved = m_saved_before_snapshot;
 }
 
-void CDemoDoc::OnUndo() {
+void CPictureDocument::OnUndo() {
     if (!m_picture || IsBusy() || !m_history.CanUndo()) return;
     m_histogram.WaitForCount();
     std::string error;
@@ -79,7 +80,7 @@ void CDemoDoc::OnUndo() {
     UpdateStatusPanes();
 }
 
-void CDemoDoc::OnRedo() {
+void CPictureDocument::OnRedo() {
     if (!m_picture || IsBusy() || !m_history.CanRedo()) return;
     m_histogram.WaitForCount();
     std::string error;
@@ -93,18 +94,18 @@ void CDemoDoc::OnRedo() {
     UpdateStatusPanes();
 }
 
-void CDemoDoc::OnStretchMode() {
+void CPictureDocument::OnStretchMode() {
     m_stretch = !m_stretch;
     UpdateAllViews(HINT_REPAINT);
 }
 
-void CDemoDoc::MeasureTime(int stop) {
+void CPictureDocument::MeasureTime(int stop) {
     const auto now = std::chrono::steady_clock::now();
     if (stop == 0) m_counter_start = now;
     else m_elapsed = std::chrono::duration<float>(now - m_counter_start).count();
 }
 
-void CDemoDoc::UpdateStatusPanes() {
+void CPictureDocument::UpdateStatusPanes() {
     if (!m_picture) return;
     m_host.SetStatusPane(
         STATUS_PANE_SIZE,
@@ -114,7 +115,7 @@ void CDemoDoc::UpdateStatusPanes() {
     m_host.SetStatusPane(STATUS_PANE_PROFILE, IccProfileDescription(m_picture->GetMetadata().icc));
 }
 
-void CDemoDoc::UpdateAllViews(int hint) {
+void CPictureDocument::UpdateAllViews(int hint) {
     m_histogram.PictureChanged();
     m_host.UpdateAllViews(*this, hint);
 }

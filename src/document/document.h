@@ -1,5 +1,5 @@
 #pragma once
-// CDemoDoc: one open picture with its undo history, its name, its view state and the operation
+// CPictureDocument: one open picture with its undo history, its name, its view state and the operation
 // that may be running on it. It meets the user interface only through CDocumentHost.
 #include <atomic>
 #include <chrono>
@@ -17,13 +17,13 @@
 class CAppState;
 class CDocumentHost;
 
-class CDemoDoc {
+class CPictureDocument {
 public:
-    CDemoDoc(CAppState& app, CDocumentHost& host);
+    CPictureDocument(CAppState& app, CDocumentHost& host);
     // Stops a running operation and waits for its threads before anything is freed.
-    ~CDemoDoc();
-    CDemoDoc(const CDemoDoc&) = delete;
-    CDemoDoc& operator=(const CDemoDoc&) = delete;
+    ~CPictureDocument();
+    CPictureDocument(const CPictureDocument&) = delete;
+    CPictureDocument& operator=(const CPictureDocument&) = delete;
 
     CAppState& App() { return m_app; }
     CDocumentHost& Host() { return m_host; }

@@ -14,17 +14,17 @@ constexpr const char* kOwnFileText =
     "%s is the picture's own file. A derived picture is written beside it under a name of its own.";
 }  // namespace
 
-std::string CDemoDoc::DerivedPictureBase() const {
+std::string CPictureDocument::DerivedPictureBase() const {
     return m_path_name.empty() ? UntitledFileName(m_title, m_picture->GetType()) : m_path_name;
 }
 
-bool CDemoDoc::RefuseOwnFile(const std::string& path) {
+bool CPictureDocument::RefuseOwnFile(const std::string& path) {
     if (!IsSameFile(path, m_path_name)) return false;
     m_host.ShowMessage(FormatText(kOwnFileText, path.c_str()));
     return true;
 }
 
-bool CDemoDoc::SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path) {
+bool CPictureDocument::SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path) {
     std::unique_ptr<CPicture> own = ExchangePicture(std::move(copy));
     const bool saved = OnSaveDocument(path);
     m_picture = std::move(own);
@@ -33,7 +33,7 @@ bool CDemoDoc::SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path)
     return saved;
 }
 
-void CDemoDoc::OnCreateThumbnail() {
+void CPictureDocument::OnCreateThumbnail() {
     if (!CanReadPicture()) return;
     CSettings& settings = m_app.m_settings;
     std::string name = ThumbnailFileName(DerivedPictureBase());
@@ -58,7 +58,7 @@ void CDemoDoc::OnCreateThumbnail() {
     UpdateAllViews(HINT_REPAINT);
 }
 
-bool CDemoDoc::DoSaveIcon() {
+bool CPictureDocument::DoSaveIcon() {
     if (!CanReadPicture()) return false;
     std::string name = IconFileName(DerivedPictureBase());
     int quality = m_picture->GetJpegQuality();

@@ -3,17 +3,13 @@
 // document runs without a window. The editor implements it with its windows; tests record the calls.
 #include <string>
 
-class CDemoDoc;
+class CPictureDocument;
 struct SFileDialogState;
 struct SIconDialogState;
 
 // Update hints: a plain repaint, or the picture was replaced or resized and views refit.
 inline constexpr int HINT_REPAINT = 0;
 inline constexpr int HINT_REFIT = 1025;
-
-// Messages from a running operation to the document's first view.
-inline constexpr int WM_IMAGE_REFRESH = 1025;   // the operation is over: refit, redraw, show the status
-inline constexpr int WM_IMAGE_PROGRESS = 1026;  // percent done
 
 // Status bar panes a document writes.
 inline constexpr int STATUS_PANE_PROMPT = 0;  // prompts and the pixel readout
@@ -26,7 +22,7 @@ class CDocumentHost {
 public:
     virtual ~CDocumentHost() = default;
 
-    virtual void UpdateAllViews(CDemoDoc& doc, int hint) = 0;
+    virtual void UpdateAllViews(CPictureDocument& doc, int hint) = 0;
     virtual void SetStatusPane(int pane, const std::string& text) = 0;
     // A message with an OK button.
     virtual void ShowMessage(const std::string& text) = 0;
@@ -37,10 +33,12 @@ public:
     virtual bool RunFileDialog(SFileDialogState& state) = 0;
     virtual bool RunIconDialog(SIconDialogState& state) = 0;
     // A new, untitled, visible picture document, owned by the interface; nullptr when none can be made.
-    virtual CDemoDoc* NewDocument() = 0;
-    // Called on an operation's progress thread. It must only queue the message for the document's
-    // first view and return at once; the interface drops messages of a document that is gone.
-    virtual void PostViewMessage(CDemoDoc& doc, int message, int value) = 0;
+    virtual CPictureDocument* NewDocument() = 0;
+    // Called on an operation's progress thread for the document's first view: the percent done, and
+    // that the operation is over (refit, redraw, show the status). They must only queue the news and
+    // return at once; the interface drops news of a document that is gone.
+    virtual void PostProgress(CPictureDocument& doc, int percent) = 0;
+    virtual void PostOperationFinished(CPictureDocument& doc) = 0;
     virtual void SetWaitCursor(bool /*waiting*/) {}
     // A document was opened from or saved to this file.
     virtual void AddToRecentFileList(const std::string& /*path*/) {}

@@ -23,12 +23,12 @@ constexpr const char* kNoWritableFormatText = "%s was not saved: its extension n
 constexpr const char* kSaveAnywayText = "\n\nSave that file all the same?";
 }  // namespace
 
-bool CDemoDoc::OnNewDocument() {
+bool CPictureDocument::OnNewDocument() {
     m_picture.reset();
     return true;
 }
 
-bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
+bool CPictureDocument::OnOpenDocument(const std::string& path, int chosenFormat) {
     const int format = chosenFormat > FORMAT_UNKNOWN ? chosenFormat : OpenFormatOfPath(path);
     if (format < 0) return false;
     {
@@ -62,7 +62,7 @@ bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
         std::string openError;
         const bool opened = reader.Open(path, m_picture->GetType(), openError);
         for (long frame = 1; frame < frames; ++frame) {
-            CDemoDoc* doc = m_host.NewDocument();
+            CPictureDocument* doc = m_host.NewDocument();
             if (!doc) continue;
             auto framePicture = std::make_unique<CPicture>();
             if (opened) reader.Read(frame, *framePicture);
@@ -75,7 +75,7 @@ bool CDemoDoc::OnOpenDocument(const std::string& path, int chosenFormat) {
     return true;
 }
 
-bool CDemoDoc::OnSaveDocument(const std::string& path) {
+bool CPictureDocument::OnSaveDocument(const std::string& path) {
     const int format = SaveFormatOfPath(path);
     if (!m_picture) return false;
     if (format < 0) {
@@ -105,7 +105,7 @@ bool CDemoDoc::OnSaveDocument(const std::string& path) {
     return saved;
 }
 
-bool CDemoDoc::DoSave(const std::string& path, bool replace) {
+bool CPictureDocument::DoSave(const std::string& path, bool replace) {
     if (!CanReadPicture()) return false;
     std::string name = path;
     const bool wasModified = m_modified;
@@ -133,9 +133,9 @@ bool CDemoDoc::DoSave(const std::string& path, bool replace) {
     return true;
 }
 
-void CDemoDoc::OnDuplicate() {
+void CPictureDocument::OnDuplicate() {
     if (!CanReadPicture()) return;
-    CDemoDoc* doc = m_host.NewDocument();
+    CPictureDocument* doc = m_host.NewDocument();
     if (!doc) return;
     doc->SetPicture(std::make_unique<CPicture>(*m_picture, true, true, true));
     doc->SetTitle(FormatText(kDuplicateTitle, m_app.UseImageNumber(), m_title.c_str()));

@@ -6,7 +6,7 @@
 namespace {
 
 // Runs the effect on the document's picture and takes its result; the step is already recorded.
-bool ApplyEffect(CDemoDoc& doc, const CEffectRun& effect) {
+bool ApplyEffect(CPictureDocument& doc, const CEffectRun& effect) {
     std::unique_ptr<CPicture> output;
     const CEffectResult result = effect(*doc.GetPicture(), output);
     if (!result.Ok()) {
@@ -23,9 +23,9 @@ bool ApplyEffect(CDemoDoc& doc, const CEffectRun& effect) {
 
 }  // namespace
 
-bool CanRunEffect(const CDemoDoc& doc) { return doc.HasPicture() && !doc.IsBusy(); }
+bool CanRunEffect(const CPictureDocument& doc) { return doc.HasPicture() && !doc.IsBusy(); }
 
-CEffectSession::CEffectSession(CDemoDoc& doc) : m_doc(doc), m_saved_stretch(doc.GetStretch()) {
+CEffectSession::CEffectSession(CPictureDocument& doc) : m_doc(doc), m_saved_stretch(doc.GetStretch()) {
     m_doc.SetStretch(true);
 }
 
@@ -58,7 +58,7 @@ void CEffectSession::Cancel() {
     m_previewed = false;
 }
 
-bool RunDirectEffect(CDemoDoc& doc, const CEffectRun& effect) {
+bool RunDirectEffect(CPictureDocument& doc, const CEffectRun& effect) {
     if (!CanRunEffect(doc)) return false;
     doc.SaveSnapshot();
     if (!ApplyEffect(doc, effect)) {

@@ -6,19 +6,19 @@
 
 #include "effects/effect.h"
 
-class CDemoDoc;
+class CPictureDocument;
 
 // Runs an effect on the source: a new picture in output, or output left empty when it worked in place.
 using CEffectRun = std::function<CEffectResult(CPicture& source, std::unique_ptr<CPicture>& output)>;
 
 // An effect command may start: the document has a picture and no operation runs on it.
-bool CanRunEffect(const CDemoDoc& doc);
+bool CanRunEffect(const CPictureDocument& doc);
 
 // One open effect dialog. While it lives the document shows its picture stretched to the window.
 // However often Preview runs, the history holds one step for the dialog: the picture it opened on.
 class CEffectSession {
 public:
-    explicit CEffectSession(CDemoDoc& doc);
+    explicit CEffectSession(CPictureDocument& doc);
     ~CEffectSession();
     CEffectSession(const CEffectSession&) = delete;
     CEffectSession& operator=(const CEffectSession&) = delete;
@@ -33,11 +33,11 @@ public:
     bool Previewed() const { return m_previewed; }
 
 private:
-    CDemoDoc& m_doc;
+    CPictureDocument& m_doc;
     bool m_saved_stretch;
     bool m_previewed = false;
 };
 
 // A direct effect command: one undo step, the effect, the views updated. Does nothing without a
 // picture or while an operation runs; false when the effect failed (the message is shown).
-bool RunDirectEffect(CDemoDoc& doc, const CEffectRun& effect);
+bool RunDirectEffect(CPictureDocument& doc, const CEffectRun& effect);

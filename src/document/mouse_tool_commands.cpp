@@ -11,7 +11,9 @@ namespace {
 constexpr size_t kMinPolygonPoints = 3;
 
 // The picture, when a tool may change it.
-CPicture* ChangeablePicture(CDemoDoc& doc) { return doc.HasPicture() && !doc.IsBusy() ? doc.GetPicture() : nullptr; }
+CPicture* ChangeablePicture(CPictureDocument& doc) {
+    return doc.HasPicture() && !doc.IsBusy() ? doc.GetPicture() : nullptr;
+}
 
 bool Contains(const CPicture& picture, SPoint point) {
     return point.x >= 0 && point.y >= 0 && point.x < long(picture.GetWidth()) && point.y < long(picture.GetHeight());
@@ -21,16 +23,16 @@ long RowFromBottom(const CPicture& picture, long rowFromTop) { return long(pictu
 
 }  // namespace
 
-bool StampText(CDemoDoc& doc, SPoint point) {
+bool StampText(CPictureDocument& doc, SPoint point) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture) return false;
     doc.SaveSnapshot();
     const CTextStamp& stamp = doc.TextStamp();
-    return picture->DrawTextA(nullptr, point.x, point.y, stamp.text, stamp.colour, stamp.font.face, stamp.font.height,
-                              stamp.font.weight, stamp.font.italic, stamp.font.underline);
+    return picture->DrawText(point.x, point.y, stamp.text, stamp.colour, stamp.font.face, stamp.font.height,
+                             stamp.font.weight, stamp.font.italic, stamp.font.underline);
 }
 
-bool SetTransparencyFromPixel(CDemoDoc& doc, SPoint point) {
+bool SetTransparencyFromPixel(CPictureDocument& doc, SPoint point) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture || !Contains(*picture, point)) return false;
     doc.SaveSnapshot();
@@ -41,14 +43,14 @@ bool SetTransparencyFromPixel(CDemoDoc& doc, SPoint point) {
     return true;
 }
 
-COLORREF PickColourToChange(CDemoDoc& doc, SPoint point) {
+COLORREF PickColourToChange(CPictureDocument& doc, SPoint point) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture || !Contains(*picture, point)) return doc.App().m_settings.m_colour_bcol;
     const RGBQUAD pixel = picture->GetPixelColor(point.x, RowFromBottom(*picture, point.y), false);
     return RGBQUADtoRGB(pixel);
 }
 
-bool CommitSelectionPolygon(CDemoDoc& doc) {
+bool CommitSelectionPolygon(CPictureDocument& doc) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture) return false;
     std::vector<SPoint>& points = doc.SelectionPoints();
@@ -63,7 +65,7 @@ bool CommitSelectionPolygon(CDemoDoc& doc) {
     return picture->SelectionAddPolygon(rows.data(), long(rows.size()));
 }
 
-bool ClearSelection(CDemoDoc& doc) {
+bool ClearSelection(CPictureDocument& doc) {
     CPicture* picture = ChangeablePicture(doc);
     if (!picture || (!picture->SelectionIsValid() && doc.SelectionPoints().empty())) return false;
     picture->SelectionDelete();

@@ -17,7 +17,7 @@ bool COperationRunner::Start(OperationJob job) {
     m_op_job = std::move(job);
     // Cleared here rather than on the worker, so that a close that follows at once is never undone.
     picture->SetProgress(0);
-    picture->SetEscape(0);
+    picture->RequestCancel(false);
     m_worker_done = false;
     m_op_thread = true;
     m_worker = std::thread(&COperationRunner::OperationThread, this);
@@ -31,7 +31,7 @@ void COperationRunner::Shutdown() {
     }
     m_wake.notify_all();
     if (IsBusy())
-        if (CPicture* picture = m_doc.GetPicture()) picture->SetEscape(1);
+        if (CPicture* picture = m_doc.GetPicture()) picture->RequestCancel(true);
     JoinThreads();
 }
 
@@ -53,7 +53,7 @@ void COperationRunner::OperationThread() {
         picture.SetProgress(100);
         if (!done) {
             // A cancelled operation is not a failure to report.
-            if (picture.GetEscape() == 0) {
+            if (!picture.IsCancelRequested()) {
                 if (error.empty()) error = picture.GetLastError();
                 m_failure = error.empty() ? kUnexplainedFailure : error;
             }
@@ -81,12 +81,12 @@ void COperationRunner::ProgressWatcher() {
         const long progress = ReadProgress();
         if (progress >= 100) break;
         if (!Pause(kPollInterval)) break;
-        host.PostViewMessage(m_doc, WM_IMAGE_PROGRESS, static_cast<int>(progress));
+        host.PostProgress(m_doc, static_cast<int>(progress));
     }
     // A closing document has no views left to tell.
     if (m_closing) return;
-    host.PostViewMessage(m_doc, WM_IMAGE_PROGRESS, 100);
-    if (Pause(kFinalPause)) host.PostViewMessage(m_doc, WM_IMAGE_REFRESH, 0);
+    host.PostProgress(m_doc, 100);
+    if (Pause(kFinalPause)) host.PostOperationFinished(m_doc);
 }
 
 bool COperationRunner::Pause(std::chrono::milliseconds duration) {

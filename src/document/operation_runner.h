@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-class CDemoDoc;
+class CPictureDocument;
 class CPicture;
 
 // What the worker does to the picture. On failure it says why in error (or leaves the picture's last
@@ -21,7 +21,7 @@ public:
     static constexpr std::chrono::milliseconds kPollInterval{333};
     static constexpr std::chrono::milliseconds kFinalPause{111};
 
-    explicit COperationRunner(CDemoDoc& doc) : m_doc(doc) {}
+    explicit COperationRunner(CPictureDocument& doc) : m_doc(doc) {}
     ~COperationRunner() { Shutdown(); }
     COperationRunner(const COperationRunner&) = delete;
     COperationRunner& operator=(const COperationRunner&) = delete;
@@ -44,7 +44,7 @@ private:
     bool Pause(std::chrono::milliseconds duration);
     void JoinThreads();
 
-    CDemoDoc& m_doc;
+    CPictureDocument& m_doc;
     OperationJob m_op_job;
 
     std::atomic<bool> m_op_thread{false};

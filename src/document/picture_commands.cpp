@@ -10,14 +10,14 @@ constexpr uint8_t kOpaque = 255;
 constexpr float kHuePaletteCorrection = 1.0f;
 
 // The picture, when the command may change it, after recording the undo step.
-CPicture* BeginChange(CDemoDoc& doc) {
+CPicture* BeginChange(CPictureDocument& doc) {
     if (!doc.HasPicture() || doc.IsBusy()) return nullptr;
     doc.SaveSnapshot();
     return doc.GetPicture();
 }
 
 // The change failed: the user hears why, and the picture and history are as before.
-void GiveUpChange(CDemoDoc& doc) {
+void GiveUpChange(CPictureDocument& doc) {
     const std::string error = doc.GetPicture()->GetLastError();
     doc.WithdrawSnapshot();
     doc.Host().ShowMessage(error);
@@ -26,13 +26,13 @@ void GiveUpChange(CDemoDoc& doc) {
 
 }  // namespace
 
-void SetOpacity(CDemoDoc& doc, std::optional<uint8_t> level) {
+void SetOpacity(CPictureDocument& doc, std::optional<uint8_t> level) {
     if (!doc.HasPicture() || doc.IsBusy()) return;
     if (level) SetOpacityLevel(*BeginChange(doc), *level);
     doc.UpdateAllViews(HINT_REPAINT);
 }
 
-void RemoveAlpha(CDemoDoc& doc) {
+void RemoveAlpha(CPictureDocument& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         picture->AlphaDelete();
         picture->AlphaSetMax(kOpaque);
@@ -40,21 +40,21 @@ void RemoveAlpha(CDemoDoc& doc) {
     }
 }
 
-void InvertAlpha(CDemoDoc& doc) {
+void InvertAlpha(CPictureDocument& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         picture->AlphaInvert();
         doc.UpdateAllViews(HINT_REPAINT);
     }
 }
 
-void ToggleAlphaPalette(CDemoDoc& doc) {
+void ToggleAlphaPalette(CPictureDocument& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         picture->AlphaPaletteEnable(!picture->AlphaPaletteIsEnabled());
         doc.UpdateAllViews(HINT_REPAINT);
     }
 }
 
-void StripAlpha(CDemoDoc& doc) {
+void StripAlpha(CPictureDocument& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         picture->SetBkColor(RGBQUAD{255, 255, 255, 0});
         picture->AlphaStrip();
@@ -62,7 +62,7 @@ void StripAlpha(CDemoDoc& doc) {
     }
 }
 
-void AlphaFromLightness(CDemoDoc& doc) {
+void AlphaFromLightness(CPictureDocument& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         CPicture grey(*picture, true, true, true);
         grey.IncreaseBpp(8);
@@ -73,7 +73,7 @@ void AlphaFromLightness(CDemoDoc& doc) {
     }
 }
 
-void CropToSelection(CDemoDoc& doc) {
+void CropToSelection(CPictureDocument& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         // The box counts rows from the bottom, Crop from the top.
         const SRect box = picture->SelectionGetBox();
@@ -86,21 +86,21 @@ void CropToSelection(CDemoDoc& doc) {
     }
 }
 
-void PseudoColours(CDemoDoc& doc) {
+void PseudoColours(CPictureDocument& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         MakePseudoColours(*picture);
         doc.UpdateAllViews(HINT_REFIT);
     }
 }
 
-void RemoveTransparency(CDemoDoc& doc) {
+void RemoveTransparency(CPictureDocument& doc) {
     if (CPicture* picture = BeginChange(doc)) {
         picture->SetTransIndex(-1);
         doc.UpdateAllViews(HINT_REPAINT);
     }
 }
 
-void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpace) {
+void RepairPicture(CPictureDocument& doc, float radius, long iterations, long colourSpace) {
     if (CPicture* picture = BeginChange(doc)) {
         doc.Host().SetWaitCursor(true);
         doc.MeasureTime(0);
@@ -113,7 +113,7 @@ void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpac
     }
 }
 
-bool ApplyPalette(CDemoDoc& doc, std::span<const RGBQUAD> palette, PaletteLoadMode mode) {
+bool ApplyPalette(CPictureDocument& doc, std::span<const RGBQUAD> palette, PaletteLoadMode mode) {
     CPicture* picture = doc.GetPicture();
     if (!picture) return false;
     doc.SaveSnapshot();

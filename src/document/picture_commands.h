@@ -8,26 +8,26 @@
 
 #include "kit/palette_file.h"
 
-class CDemoDoc;
+class CPictureDocument;
 class CPicture;
 
 // Opacity...: with a level (the dialog's OK) the picture gets an opaque alpha channel if it has none
 // and that opacity level; the views repaint after OK and Cancel alike.
-void SetOpacity(CDemoDoc& doc, std::optional<uint8_t> level);
-void RemoveAlpha(CDemoDoc& doc);
-void InvertAlpha(CDemoDoc& doc);
-void ToggleAlphaPalette(CDemoDoc& doc);
+void SetOpacity(CPictureDocument& doc, std::optional<uint8_t> level);
+void RemoveAlpha(CPictureDocument& doc);
+void InvertAlpha(CPictureDocument& doc);
+void ToggleAlphaPalette(CPictureDocument& doc);
 // Blends the alpha into the pixels against white and drops it.
-void StripAlpha(CDemoDoc& doc);
+void StripAlpha(CPictureDocument& doc);
 // Alpha from the picture's darkness: dark pixels opaque, light ones transparent.
-void AlphaFromLightness(CDemoDoc& doc);
+void AlphaFromLightness(CPictureDocument& doc);
 // Cuts the picture to its selection's box.
-void CropToSelection(CDemoDoc& doc);
+void CropToSelection(CPictureDocument& doc);
 // A grey picture shown with a hue palette.
-void PseudoColours(CDemoDoc& doc);
-void RemoveTransparency(CDemoDoc& doc);
+void PseudoColours(CPictureDocument& doc);
+void RemoveTransparency(CPictureDocument& doc);
 // Applies a palette to the document's picture in the given mode as one undo step; the views refit.
-bool ApplyPalette(CDemoDoc& doc, std::span<const RGBQUAD> palette, PaletteLoadMode mode);
+bool ApplyPalette(CPictureDocument& doc, std::span<const RGBQUAD> palette, PaletteLoadMode mode);
 
 // colourSpace: KitColourSpace.
-void RepairPicture(CDemoDoc& doc, float radius, long iterations, long colourSpace);
+void RepairPicture(CPictureDocument& doc, float radius, long iterations, long colourSpace);

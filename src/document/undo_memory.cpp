@@ -80,7 +80,7 @@ void CUndoStep::PackLocked() {
     if (!m_picture || m_packed_planes) return;
     CPicture::SPlanes planes = m_picture->TakePlanes();
     const size_t pixelBytes = PixelBytesForDelta(*m_picture);
-    DeltaRows(BytesOf(planes.pixels), m_picture->GetEffWidth(), pixelBytes);
+    DeltaRows(BytesOf(planes.pixels), m_picture->GetRowStride(), pixelBytes);
     const std::array<std::span<const uint8_t>, 3> sources = {BytesOf(planes.pixels), planes.alpha, planes.selection};
     std::vector<uint8_t> packed;
     bool packedAll = true;
@@ -108,7 +108,7 @@ void CUndoStep::PackLocked() {
     }
     if (!packedAll) {
         // No room to pack: the step stays whole.
-        UndeltaRows(BytesOf(planes.pixels), m_picture->GetEffWidth(), pixelBytes);
+        UndeltaRows(BytesOf(planes.pixels), m_picture->GetRowStride(), pixelBytes);
         m_picture->RestorePlanes(std::move(planes));
         return;
     }
@@ -166,7 +166,7 @@ std::unique_ptr<CPicture> CUndoStep::Take(std::string& error) {
         }
         used += m_packed_sizes[i];
     }
-    UndeltaRows(BytesOf(planes.pixels), m_picture->GetEffWidth(), PixelBytesForDelta(*m_picture));
+    UndeltaRows(BytesOf(planes.pixels), m_picture->GetRowStride(), PixelBytesForDelta(*m_picture));
     m_picture->RestorePlanes(std::move(planes));
     if (m_file_offset >= 0) {
         m_memory.FreeBlock(m_file_offset, total);

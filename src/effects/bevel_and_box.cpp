@@ -115,7 +115,7 @@ private:
 
 }  // namespace
 
-CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, const SBorder3DSettings& settings) {
+CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, const SBorder3DArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     if (!settings.transparent)
         return FramedBorder3D(source, output, settings.marginX, settings.marginY, settings.thickness,
@@ -125,8 +125,7 @@ CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, cons
     return CEffectResult::Done();
 }
 
-CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& output,
-                          const SIndentedBoxSettings& settings) {
+CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& output, const SIndentedBoxArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
     CKeptAlpha kept(*canvas);

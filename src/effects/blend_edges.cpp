@@ -329,7 +329,7 @@ void CEdgeBlender::Jagged() {
 
 }  // namespace
 
-CEffectResult BlendEdges(CPicture& source, std::unique_ptr<CPicture>& output, const SBlendEdgesSettings& settings) {
+CEffectResult BlendEdges(CPicture& source, std::unique_ptr<CPicture>& output, const SBlendEdgesArgs& settings) {
     if (settings.borderSize <= 0) return CEffectResult::Done(1);
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     if (settings.style != BLEND_FADE && settings.style != BLEND_RANDOM_PATTERN && settings.style != BLEND_JAGGED)

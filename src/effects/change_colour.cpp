@@ -56,7 +56,7 @@ private:
 
 }  // namespace
 
-CEffectResult ChangeColour(CPicture& source, std::unique_ptr<CPicture>& output, const SChangeColourSettings& settings) {
+CEffectResult ChangeColour(CPicture& source, std::unique_ptr<CPicture>& output, const SChangeColourArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     output.reset();
     if (settings.tolerance <= 0) return CEffectResult::Done();

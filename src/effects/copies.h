@@ -6,7 +6,7 @@
 
 #include "effects/effect.h"
 
-struct SBackgroundTextureSettings {
+struct SBackgroundTextureArgs {
     std::string texturePath;
     int opacity = 0;
 };
@@ -14,18 +14,17 @@ struct SBackgroundTextureSettings {
 // texture. Channels are (texture · opacity + picture · (100 − opacity)) div 100, held to 0..255.
 // Works in place: the output slot is left empty.
 CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& output,
-                                const SBackgroundTextureSettings& settings);
+                                const SBackgroundTextureArgs& settings);
 
-struct SMirrorImageSettings {
+struct SMirrorImageArgs {
     bool vertical = false;
     bool horizontal = false;
 };
 // Doubles the width (horizontal) and/or height (vertical): the picture stays at the top left, the
 // new right half is its left-right mirror image and the new lower half its upside-down one.
-CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& output,
-                          const SMirrorImageSettings& settings);
+CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& output, const SMirrorImageArgs& settings);
 
-struct SSplitImageSettings {
+struct SSplitImageArgs {
     int horizontalSegments = 0;
     int verticalSegments = 0;
     bool border = false;
@@ -35,14 +34,13 @@ struct SSplitImageSettings {
 // Cuts the picture into horizontalSegments side by side and verticalSegments stacked, spreads them
 // apart by gap pixels and, with border, draws lines in borderColour at the segment edges. Counts
 // below 1 count as 1. Columns or rows left over by an uneven cut stay with the last segment.
-CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& output,
-                         const SSplitImageSettings& settings);
+CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& output, const SSplitImageArgs& settings);
 
 // At most this many copies are turned: a count typed into the dialog is not limited, and every
 // copy costs a full rotation.
 constexpr int kMaxRotatedCopies = 360;
 
-struct SRotatedCopiesSettings {
+struct SRotatedCopiesArgs {
     int copies = 0;
     int angle = 0;
     COLORREF colour = 0;
@@ -50,4 +48,4 @@ struct SRotatedCopiesSettings {
 // Averages copies turned by angle, 2·angle, ... degrees onto a square canvas as wide as the
 // picture's diagonal, all sharing the bottom-left corner; the first copy is averaged with colour.
 CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& output,
-                            const SRotatedCopiesSettings& settings);
+                            const SRotatedCopiesArgs& settings);

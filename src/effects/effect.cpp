@@ -25,7 +25,7 @@ bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
 CPixelReader::CPixelReader(const CPicture& picture)
     : m_source(picture),
       m_bits(const_cast<uint8_t*>(picture.GetBits(0))),
-      m_stride(picture.GetEffWidth()),
+      m_stride(picture.GetRowStride()),
       m_width(picture.GetWidth()),
       m_height(picture.GetHeight()),
       m_bpp(picture.GetBpp()),

@@ -168,8 +168,7 @@ private:
 
 }  // namespace
 
-CEffectResult SolidFrame(const CPicture& source, std::unique_ptr<CPicture>& output,
-                         const SSolidFrameSettings& settings) {
+CEffectResult SolidFrame(const CPicture& source, std::unique_ptr<CPicture>& output, const SSolidFrameArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     const int64_t w = source.GetWidth(), h = source.GetHeight(), t = settings.thickness;
     // Compared unsigned: a negative padding is never widened, a negative thickness always widens.
@@ -201,8 +200,7 @@ CEffectResult SolidFrame(const CPicture& source, std::unique_ptr<CPicture>& outp
     return CEffectResult::Done();
 }
 
-CEffectResult DropShadow(const CPicture& source, std::unique_ptr<CPicture>& output,
-                         const SDropShadowSettings& settings) {
+CEffectResult DropShadow(const CPicture& source, std::unique_ptr<CPicture>& output, const SDropShadowArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     const int64_t w = source.GetWidth(), h = source.GetHeight(), x = settings.paddingX, y = settings.paddingY;
 

@@ -7,7 +7,7 @@
 
 #include "effects/effect.h"
 
-struct SSolidFrameSettings {
+struct SSolidFrameArgs {
     int paddingX = 0;
     int paddingY = 0;
     int thickness = 0;
@@ -19,10 +19,9 @@ struct SSolidFrameSettings {
 };
 // A border of the given thickness around the picture on a larger canvas filled with the
 // background. The paddings grow to thickness + 2 where the border would reach the canvas edge.
-CEffectResult SolidFrame(const CPicture& source, std::unique_ptr<CPicture>& output,
-                         const SSolidFrameSettings& settings);
+CEffectResult SolidFrame(const CPicture& source, std::unique_ptr<CPicture>& output, const SSolidFrameArgs& settings);
 
-struct SDropShadowSettings {
+struct SDropShadowArgs {
     int paddingX = 0;
     int paddingY = 0;
     int thickness = 0;
@@ -34,10 +33,9 @@ struct SDropShadowSettings {
 };
 // A soft shadow to the right of and below the picture on a canvas with the given paddings, with an
 // optional one-pixel line around the picture.
-CEffectResult DropShadow(const CPicture& source, std::unique_ptr<CPicture>& output,
-                         const SDropShadowSettings& settings);
+CEffectResult DropShadow(const CPicture& source, std::unique_ptr<CPicture>& output, const SDropShadowArgs& settings);
 
-struct SBorder3DSettings {
+struct SBorder3DArgs {
     int marginX = 0;
     int marginY = 0;
     int thickness = 0;
@@ -47,9 +45,9 @@ struct SBorder3DSettings {
 };
 // A bevelled frame in shades of one colour, outside unpainted margins; or, transparent, a bevel of
 // the picture's own edges made in place (the output slot is then left empty).
-CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, const SBorder3DSettings& settings);
+CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, const SBorder3DArgs& settings);
 
-struct SIndentedBoxSettings {
+struct SIndentedBoxArgs {
     int top = 0;
     int bottom = 0;
     int left = 0;
@@ -60,12 +58,11 @@ struct SIndentedBoxSettings {
 };
 // Translucent bars at the given distances inside the picture; a negative distance means no bar on
 // that side. opacity is the picture's weight under the bars in percent.
-CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& output,
-                          const SIndentedBoxSettings& settings);
+CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& output, const SIndentedBoxArgs& settings);
 
 enum BlendEdgeStyle : int { BLEND_FADE = 0, BLEND_RANDOM_PATTERN = 1, BLEND_JAGGED = 2 };
 
-struct SBlendEdgesSettings {
+struct SBlendEdgesArgs {
     int borderSize = 0;
     COLORREF backgroundColour = 0;
     bool useBackgroundPicture = false;
@@ -76,9 +73,9 @@ struct SBlendEdgesSettings {
 // A band size of 0 or less declines: code 1 and the output slot untouched.
 // Reseeds the shared random generator from the clock (see random.h). Works in place: the output
 // slot is left empty.
-CEffectResult BlendEdges(CPicture& source, std::unique_ptr<CPicture>& output, const SBlendEdgesSettings& settings);
+CEffectResult BlendEdges(CPicture& source, std::unique_ptr<CPicture>& output, const SBlendEdgesArgs& settings);
 
-struct SImageMaskSettings {
+struct SImageMaskArgs {
     std::string maskPath;
     std::string backgroundPath;
     bool useBackgroundPicture = false;
@@ -87,11 +84,11 @@ struct SImageMaskSettings {
 // Mixes the picture with the background channel by channel through a mask picture stretched to the
 // picture's size: white shows the picture, black the background. Works in place: the output slot is
 // left empty.
-CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings);
+CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskArgs& settings);
 
-struct SPictureFrameSettings {
+struct SPictureFrameArgs {
     std::string framePath;
 };
 // Lays a frame picture stretched to the picture's size over it; pure black frame pixels show the
 // picture. Works in place: the output slot is left empty.
-CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, const SPictureFrameSettings& settings);
+CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, const SPictureFrameArgs& settings);

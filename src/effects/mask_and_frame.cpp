@@ -126,7 +126,7 @@ private:
 
 }  // namespace
 
-CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskSettings& settings) {
+CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, const SImageMaskArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CStretchedPicture mask;
     if (CEffectResult read = mask.Read(settings.maskPath, source); !read.Ok()) return read;
@@ -163,7 +163,7 @@ CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, con
     return CEffectResult::Done();
 }
 
-CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, const SPictureFrameSettings& settings) {
+CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, const SPictureFrameArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CStretchedPicture frame;
     if (CEffectResult read = frame.Read(settings.framePath, source); !read.Ok()) return read;

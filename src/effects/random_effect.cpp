@@ -39,7 +39,7 @@ void DrawSizes(SRandomDraw& draw) {
     draw.size2 = RandomUpTo(50) + 1;
 }
 
-std::filesystem::path Collection(const SRandomEffectSettings& settings, const char* name) {
+std::filesystem::path Collection(const SRandomEffectArgs& settings, const char* name) {
     return std::filesystem::path(settings.programFolder) / "img" / name;
 }
 
@@ -90,7 +90,7 @@ std::optional<std::string> PickRandomFile(const std::string& folder) {
     return names[pick];
 }
 
-CEffectResult RandomEffect(CPicture& picture, std::unique_ptr<CPicture>& output, const SRandomEffectSettings& settings,
+CEffectResult RandomEffect(CPicture& picture, std::unique_ptr<CPicture>& output, const SRandomEffectArgs& settings,
                            SRandomDraw* drawn) {
     if (CEffectResult check = CheckSource(picture); !check.Ok()) return check;
     static std::once_flag seeded;

@@ -8,7 +8,7 @@
 #include "effects/effect.h"
 
 // The settings the random effect reads.
-struct SRandomEffectSettings {
+struct SRandomEffectArgs {
     // The collections live in img/mask, img/frames and img/patterns under this folder.
     std::string programFolder;
 };
@@ -41,5 +41,5 @@ std::optional<std::string> PickRandomFile(const std::string& folder);
 // shadow, 3 indented box, 4 blend edges, 5 image mask, 6 picture frame, 7 background texture,
 // 8 split image. Fails, running nothing, when a collection has no picture to pick. drawn, when
 // given, receives the draws the effect ran with.
-CEffectResult RandomEffect(CPicture& picture, std::unique_ptr<CPicture>& output, const SRandomEffectSettings& settings,
+CEffectResult RandomEffect(CPicture& picture, std::unique_ptr<CPicture>& output, const SRandomEffectArgs& settings,
                            SRandomDraw* drawn = nullptr);

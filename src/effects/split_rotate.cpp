@@ -62,8 +62,7 @@ std::vector<int64_t> LastPlaced(const std::vector<int64_t>& place, uint32_t canv
 // written between the pixel writes. Walking that way is slow on large pictures, so the pixels are
 // copied row by row and each border pixel is kept only where the walk would write it after the
 // last picture pixel that lands there.
-CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& output,
-                         const SSplitImageSettings& settings) {
+CEffectResult SplitImage(const CPicture& source, std::unique_ptr<CPicture>& output, const SSplitImageArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     const CPixelReader from(source);
     const uint32_t width = from.Width(), height = from.Height();
@@ -183,7 +182,7 @@ public:
         const CPixelReader reader(source);
         if (reader.IsDirect()) {
             m_bits = reader.RowBgr(0);
-            m_stride = source.GetEffWidth();
+            m_stride = source.GetRowStride();
             return;
         }
         m_stride = size_t{m_width} * 3;
@@ -301,7 +300,7 @@ private:
 }  // namespace
 
 CEffectResult RotatedCopies(const CPicture& source, std::unique_ptr<CPicture>& output,
-                            const SRotatedCopiesSettings& settings) {
+                            const SRotatedCopiesArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     const uint32_t width = source.GetWidth(), height = source.GetHeight();
     const double w = width, h = height;

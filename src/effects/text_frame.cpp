@@ -41,8 +41,8 @@ CEffectResult DrawTextFrame(CPicture& picture, const STextFrame& frame) {
     if (boxWidth <= 0 || boxHeight <= 0) return CEffectResult::Done();
     CPicture box(static_cast<uint32_t>(boxWidth), static_cast<uint32_t>(boxHeight), 24);
     if (!box.IsValid()) return CEffectResult::Failed(box.GetLastError());
-    if (!box.DrawTextA(nullptr, 0, boxHeight - 1, frame.text, RGB(255, 255, 255), face, frame.height, frame.weight,
-                       frame.italic, frame.underline))
+    if (!box.DrawText(0, boxHeight - 1, frame.text, RGB(255, 255, 255), face, frame.height, frame.weight, frame.italic,
+                      frame.underline))
         return CEffectResult::Failed(box.GetLastError());
 
     const SPoint place = TextFramePosition(frame, extent, picture.GetWidth(), picture.GetHeight());

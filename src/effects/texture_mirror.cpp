@@ -10,7 +10,7 @@
 namespace {
 
 // Row y's alpha to its places on the mirrored canvas.
-void MirrorAlphaRow(const CPicture& source, uint32_t y, CPicture& canvas, const SMirrorImageSettings& settings) {
+void MirrorAlphaRow(const CPicture& source, uint32_t y, CPicture& canvas, const SMirrorImageArgs& settings) {
     const uint32_t width = source.GetWidth(), height = source.GetHeight();
     uint8_t* target = canvas.AlphaGetPointer(0, settings.vertical ? height + y : y);
     ReadAlphaRow(source, y, target);
@@ -57,7 +57,7 @@ private:
 }  // namespace
 
 CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& output,
-                                const SBackgroundTextureSettings& settings) {
+                                const SBackgroundTextureArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     CPicture texture;
     if (CEffectResult read = ReadEffectPicture(settings.texturePath, texture, FORMAT_UNKNOWN); !read.Ok()) return read;
@@ -86,8 +86,7 @@ CEffectResult BackgroundTexture(CPicture& source, std::unique_ptr<CPicture>& out
     return CEffectResult::Done();
 }
 
-CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& output,
-                          const SMirrorImageSettings& settings) {
+CEffectResult MirrorImage(const CPicture& source, std::unique_ptr<CPicture>& output, const SMirrorImageArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
     const CPixelReader from(source);
     const uint32_t width = from.Width(), height = from.Height();

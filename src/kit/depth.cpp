@@ -129,7 +129,7 @@ bool MapRows(CPicture& source, bool grey, CPicture& result, bool diffuse,
     CSourceRows rows(source, grey);
     std::vector<uint8_t> bgr(size_t{width} * 3), indices(width);
     for (uint32_t done = 0; done < height; ++done) {
-        if (IsCancelled(source)) return false;
+        if (source.IsCancelRequested()) return false;
         const uint32_t y = height - 1 - done;
         rows.Read(y, bgr.data());
         std::fill(errorBelow.begin(), errorBelow.end(), 0);

@@ -44,7 +44,7 @@ SConstPlane MaskPlane(const std::vector<uint8_t>& mask, uint32_t width, uint32_t
 // A picture's pixels as a plane; 1- and 4-bit indices are unpacked into buffer.
 SConstPlane PixelPlane(const CPicture& picture, std::vector<uint8_t>& buffer) {
     const uint32_t width = picture.GetWidth(), height = picture.GetHeight(), bpp = picture.GetBpp();
-    if (bpp >= 8) return {picture.GetBits(0), picture.GetEffWidth(), width, height, bpp / 8};
+    if (bpp >= 8) return {picture.GetBits(0), picture.GetRowStride(), width, height, bpp / 8};
     buffer.resize(size_t{width} * height);
     for (uint32_t y = 0; y < height; ++y)
         UnpackIndices(picture.GetBits(y), bpp, width, buffer.data() + size_t{y} * width);
@@ -57,7 +57,7 @@ public:
     explicit CPixelTarget(CPicture& picture) : m_picture(picture) {
         const uint32_t width = picture.GetWidth(), height = picture.GetHeight(), bpp = picture.GetBpp();
         if (bpp >= 8) {
-            m_plane = {picture.GetBits(0), picture.GetEffWidth(), width, height, bpp / 8};
+            m_plane = {picture.GetBits(0), picture.GetRowStride(), width, height, bpp / 8};
         } else {
             m_buffer.resize(size_t{width} * height);
             m_plane = {m_buffer.data(), width, width, height, 1};
@@ -424,7 +424,7 @@ void CPicture::StoreResult(CPicture& storage, std::vector<uint8_t> alpha, std::v
     m_width = storage.m_width;
     m_height = storage.m_height;
     m_bpp = storage.m_bpp;
-    m_eff_width = storage.m_eff_width;
+    m_row_stride = storage.m_row_stride;
     m_pixels.Swap(storage.m_pixels);
     m_palette.swap(storage.m_palette);
     m_alpha = std::move(alpha);
@@ -446,7 +446,7 @@ bool CPicture::Mirror() {
             },
             nullptr);
     }
-    if (!MirrorPlane({m_pixels.Data(), m_eff_width, m_width, m_height, m_bpp / 8}, this)) return Cancelled(*this);
+    if (!MirrorPlane({m_pixels.Data(), m_row_stride, m_width, m_height, m_bpp / 8}, this)) return Cancelled(*this);
     if (AlphaIsValid()) MirrorPlane(MaskPlane(m_alpha, m_width, m_height), nullptr);
     if (SelectionIsValid()) {
         MirrorPlane(MaskPlane(m_selection, m_width, m_height), nullptr);
@@ -457,7 +457,7 @@ bool CPicture::Mirror() {
 
 bool CPicture::Flip() {
     if (!IsValid()) return NoPicture(*this);
-    if (!FlipPlane({m_pixels.Data(), m_eff_width, m_eff_width, m_height, 1}, this)) return Cancelled(*this);
+    if (!FlipPlane({m_pixels.Data(), m_row_stride, m_row_stride, m_height, 1}, this)) return Cancelled(*this);
     if (AlphaIsValid()) FlipPlane(MaskPlane(m_alpha, m_width, m_height), nullptr);
     if (SelectionIsValid()) {
         FlipPlane(MaskPlane(m_selection, m_width, m_height), nullptr);
@@ -499,7 +499,7 @@ bool CPicture::MoveAll(uint32_t width, uint32_t height, Move&& move, CPicture* d
         return moved;
     };
     std::vector<uint8_t> alpha = movePlane(m_alpha), selection = movePlane(m_selection);
-    if (IsCancelled(*this)) return Cancelled(*this);
+    if (IsCancelRequested()) return Cancelled(*this);
     StoreResult(storage, std::move(alpha), std::move(selection), dest);
     return true;
 }
@@ -558,10 +558,10 @@ bool CPicture::Crop(long left, long top, long right, long bottom, CPicture* dest
             dest);
     }
     // In place: no new picture to fault in, and rows that only move down need no second buffer.
-    if (IsCancelled(*this)) return Cancelled(*this);
-    const uint32_t newEffWidth = ((width * m_bpp + 31) / 32) * 4;
-    CropPlaneInPlace(m_pixels.Data(), m_eff_width, newEffWidth, m_bpp / 8, column, row, width, height);
-    m_pixels.Truncate(size_t{newEffWidth} * height);
+    if (IsCancelRequested()) return Cancelled(*this);
+    const uint32_t newRowStride = ((width * m_bpp + 31) / 32) * 4;
+    CropPlaneInPlace(m_pixels.Data(), m_row_stride, newRowStride, m_bpp / 8, column, row, width, height);
+    m_pixels.Truncate(size_t{newRowStride} * height);
     for (std::vector<uint8_t>* plane : {&m_alpha, &m_selection}) {
         if (plane->empty()) continue;
         CropPlaneInPlace(plane->data(), m_width, width, 1, column, row, width, height);
@@ -569,7 +569,7 @@ bool CPicture::Crop(long left, long top, long right, long bottom, CPicture* dest
     }
     m_width = width;
     m_height = height;
-    m_eff_width = newEffWidth;
+    m_row_stride = newRowStride;
     if (SelectionIsValid()) m_selection_box = MaskBox(m_selection, m_width, m_height);
     return true;
 }
@@ -606,8 +606,8 @@ bool CPicture::Resample(long newWidth, long newHeight, int mode, CPicture* dest)
         return false;
     }
     storage.SetPalette(source->GetPalette(), source->GetNumColors());
-    const SPlane out{storage.GetBits(0), storage.GetEffWidth(), width, height, storage.GetBpp() / 8};
-    const SConstPlane in{source->GetBits(0), source->GetEffWidth(), m_width, m_height, source->GetBpp() / 8};
+    const SPlane out{storage.GetBits(0), storage.GetRowStride(), width, height, storage.GetBpp() / 8};
+    const SConstPlane in{source->GetBits(0), source->GetRowStride(), m_width, m_height, source->GetBpp() / 8};
     if (!ResamplePlane(in, out, kernel, this)) return Cancelled(*this);
     if (AlphaIsValid()) {
         alpha.resize(size_t{width} * height);
@@ -617,7 +617,7 @@ bool CPicture::Resample(long newWidth, long newHeight, int mode, CPicture* dest)
         selection.resize(size_t{width} * height);
         nearest(MaskPlane(m_selection, m_width, m_height), MaskPlane(selection, width, height), nullptr, nullptr);
     }
-    if (IsCancelled(*this)) return Cancelled(*this);
+    if (IsCancelRequested()) return Cancelled(*this);
     StoreResult(storage, std::move(alpha), std::move(selection), dest);
     return true;
 }

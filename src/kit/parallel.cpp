@@ -26,7 +26,7 @@ unsigned WorkerCount(uint32_t rows) {
 // Progress goes to the picture that can cancel only when span is given.
 bool RunBands(uint32_t rows, uint32_t band, unsigned workers, const RowBandFunction& body, const CPicture* cancel,
               CPicture* progress, SProgressSpan span) {
-    if (rows == 0) return !(cancel && IsCancelled(*cancel));
+    if (rows == 0) return !(cancel && cancel->IsCancelRequested());
     std::atomic<uint32_t> nextRow{0};
     std::atomic<uint32_t> rowsDone{0};
     std::atomic<bool> cancelled{false};
@@ -35,7 +35,7 @@ bool RunBands(uint32_t rows, uint32_t band, unsigned workers, const RowBandFunct
         for (;;) {
             const uint32_t begin = nextRow.fetch_add(band, std::memory_order_relaxed);
             if (begin >= rows) return;
-            if (cancel && IsCancelled(*cancel)) {
+            if (cancel && cancel->IsCancelRequested()) {
                 cancelled.store(true, std::memory_order_relaxed);
                 return;
             }
@@ -61,8 +61,6 @@ bool RunBands(uint32_t rows, uint32_t band, unsigned workers, const RowBandFunct
 }
 
 }  // namespace
-
-bool IsCancelled(const CPicture& picture) { return picture.GetEscape() != 0; }
 
 bool Cancelled(CPicture& picture) {
     picture.SetLastError(kCancelled);

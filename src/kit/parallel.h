@@ -25,9 +25,6 @@ bool ParallelRows(uint32_t rows, const RowBandFunction& body, CPicture* progress
 // to the caller.
 bool ParallelBands(uint32_t units, uint32_t band, const RowBandFunction& body, const CPicture* cancel = nullptr);
 
-// True when the picture's cancel flag is set; also used between passes of an operation.
-bool IsCancelled(const CPicture& picture);
-
 // What an operation stopped by the cancel flag leaves as its error.
 constexpr const char* kCancelled = "Cancelled";
 

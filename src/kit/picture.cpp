@@ -77,7 +77,7 @@ bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, int type, K
             std::memset(m_pixels.Data() + size_t{y} * effWidth + usedBytes, 0, effWidth - usedBytes);
     m_palette.assign(rounded <= 8 ? (size_t{1} << rounded) : 0, RGBQUAD{});
     m_bpp = rounded;
-    m_eff_width = effWidth;
+    m_row_stride = effWidth;
     m_type = keepType;
     m_width = width;
     m_height = height;
@@ -85,7 +85,7 @@ bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, int type, K
 }
 
 void CPicture::Destroy() {
-    m_width = m_height = m_bpp = m_eff_width = 0;
+    m_width = m_height = m_bpp = m_row_stride = 0;
     m_pixels.Release();
     m_palette.clear();
     m_alpha.clear();
@@ -119,7 +119,7 @@ void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection
     m_width = src.m_width;
     m_height = src.m_height;
     m_bpp = src.m_bpp;
-    m_eff_width = src.m_eff_width;
+    m_row_stride = src.m_row_stride;
     m_palette = src.m_palette;
     if (copyAlpha) m_alpha = src.m_alpha;
     else m_alpha.clear();
@@ -164,7 +164,7 @@ void CPicture::Swap(CPicture& other) {
     std::swap(m_width, other.m_width);
     std::swap(m_height, other.m_height);
     std::swap(m_bpp, other.m_bpp);
-    std::swap(m_eff_width, other.m_eff_width);
+    std::swap(m_row_stride, other.m_row_stride);
     m_pixels.Swap(other.m_pixels);
     m_palette.swap(other.m_palette);
     m_alpha.swap(other.m_alpha);
@@ -200,10 +200,10 @@ void CPicture::SetMetadata(SPictureMetadata metadata) {
     else m_metadata = std::make_shared<const SPictureMetadata>(std::move(metadata));
 }
 
-uint8_t* CPicture::GetBits(uint32_t y) { return y < m_height ? m_pixels.Data() + size_t{y} * m_eff_width : nullptr; }
+uint8_t* CPicture::GetBits(uint32_t y) { return y < m_height ? m_pixels.Data() + size_t{y} * m_row_stride : nullptr; }
 
 const uint8_t* CPicture::GetBits(uint32_t y) const {
-    return y < m_height ? m_pixels.Data() + size_t{y} * m_eff_width : nullptr;
+    return y < m_height ? m_pixels.Data() + size_t{y} * m_row_stride : nullptr;
 }
 
 void CPicture::SetPalette(const RGBQUAD* palette, uint32_t count) {

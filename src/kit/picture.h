@@ -69,7 +69,7 @@ public:
     uint32_t GetHeight() const { return m_height; }
     uint32_t GetBpp() const { return m_bpp; }
     // Bytes per stored row (4-byte aligned).
-    uint32_t GetEffWidth() const { return m_eff_width; }
+    uint32_t GetRowStride() const { return m_row_stride; }
     size_t GetImageSize() const { return m_pixels.Size(); }
     // Row y counted from the bottom; nullptr outside the picture.
     uint8_t* GetBits(uint32_t y = 0);
@@ -182,8 +182,8 @@ public:
     // ---- progress (0-100) and cancel flag, shared with other threads
     long GetProgress() const { return m_progress.load(std::memory_order_relaxed); }
     void SetProgress(long value) { m_progress.store(value, std::memory_order_relaxed); }
-    long GetEscape() const { return m_escape.load(std::memory_order_relaxed); }
-    void SetEscape(long value) { m_escape.store(value, std::memory_order_relaxed); }
+    bool IsCancelRequested() const { return m_cancel_requested.load(std::memory_order_relaxed); }
+    void RequestCancel(bool requested) { m_cancel_requested.store(requested, std::memory_order_relaxed); }
 
     const char* GetLastError() const { return m_last_error.c_str(); }
     // Const so that operations which leave the picture alone can still say why they failed.
@@ -311,11 +311,9 @@ public:
     // has its bottom-left corner at column x, row y counted from the top. height follows the
     // logical-font rule: negative the character height, positive the cell height, 0 a default.
     // Anti-aliased glyphs are blended in (palette pictures take the nearest entry); pixels without
-    // ink stay as they are. setAlpha also makes the ink opaque in the alpha plane. There is no
-    // device context here: it must be null.
-    bool DrawTextA(void* deviceContext, long x, long y, const std::string& text, COLORREF colour,
-                   const std::string& face, long height, long weight, bool italic, bool underline,
-                   bool setAlpha = false);
+    // ink stay as they are. setAlpha also makes the ink opaque in the alpha plane.
+    bool DrawText(long x, long y, const std::string& text, COLORREF colour, const std::string& face, long height,
+                  long weight, bool italic, bool underline, bool setAlpha = false);
 
     // ---- display (display.cpp): the picture composed over a 32-bit premultiplied buffer, with its
     // transparent colour and its alpha (scaled by the opacity level) showing what lies beneath.
@@ -343,7 +341,7 @@ private:
     uint32_t m_width = 0;
     uint32_t m_height = 0;
     uint32_t m_bpp = 0;
-    uint32_t m_eff_width = 0;
+    uint32_t m_row_stride = 0;
     CPixelBuffer m_pixels;
     std::vector<RGBQUAD> m_palette;
     std::vector<uint8_t> m_alpha;
@@ -374,6 +372,6 @@ private:
     int m_loops = 0;
 
     std::atomic<long> m_progress{0};
-    std::atomic<long> m_escape{0};
+    std::atomic<bool> m_cancel_requested{false};
     mutable std::string m_last_error;
 };

@@ -153,7 +153,7 @@ bool CPicture::Decode(CKitFile& file, int typeHint) {
     SetProgress(0);
     std::string error;
     for (const CCodec* codec : CandidateCodecs(head, typeHint)) {
-        if (codec->Format() != typeHint && IsCancelled(*this)) break;
+        if (codec->Format() != typeHint && IsCancelRequested()) break;
         if (DecodeWith(*codec, file, frame, codecOption, *this)) return true;
         error = m_last_error;
     }

@@ -322,13 +322,8 @@ bool MeasureTextExtent(const std::string& text, const std::string& face, long he
     return true;
 }
 
-bool CPicture::DrawTextA(void* deviceContext, long x, long y, const std::string& text, COLORREF colour,
-                         const std::string& face, long height, long weight, bool italic, bool underline,
-                         bool setAlpha) {
-    if (deviceContext) {
-        SetLastError("Text is drawn into the picture only, not on a device context");
-        return false;
-    }
+bool CPicture::DrawText(long x, long y, const std::string& text, COLORREF colour, const std::string& face, long height,
+                        long weight, bool italic, bool underline, bool setAlpha) {
     if (!IsValid()) {
         SetLastError("There is no picture");
         return false;

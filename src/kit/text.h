@@ -1,5 +1,5 @@
 #pragma once
-// Measuring text in the fonts the kit draws with (CPicture::DrawTextA).
+// Measuring text in the fonts the kit draws with (CPicture::DrawText).
 #include <string>
 
 struct STextExtent {
@@ -7,8 +7,8 @@ struct STextExtent {
     long height = 0;  // the font's cell: ascent plus descent
 };
 
-// Extent of one line of UTF-8 text in the font DrawTextA would use for the same face, height
+// Extent of one line of UTF-8 text in the font DrawText would use for the same face, height
 // (negative the character height, positive the cell height, 0 a default), weight and italic.
-// The box DrawTextA fills is width + height wide and height high. False when no font loads.
+// The box DrawText fills is width + height wide and height high. False when no font loads.
 bool MeasureTextExtent(const std::string& text, const std::string& face, long height, long weight, bool italic,
                        STextExtent& extent, std::string* error = nullptr);

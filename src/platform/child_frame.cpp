@@ -14,7 +14,7 @@ constexpr int kFitMargin = 12;
 
 }  // namespace
 
-CChildFrame::CChildFrame(std::unique_ptr<CDemoDoc> document)
+CChildFrame::CChildFrame(std::unique_ptr<CPictureDocument> document)
     : m_document(std::move(document)), m_target(*m_document, [this] { UpdateTitle(); }) {
     setAttribute(Qt::WA_DeleteOnClose);
     UpdateTitle();

@@ -12,10 +12,10 @@ class CViewBase;
 class CChildFrame : public QMdiSubWindow {
     Q_OBJECT
 public:
-    explicit CChildFrame(std::unique_ptr<CDemoDoc> document);
+    explicit CChildFrame(std::unique_ptr<CPictureDocument> document);
     ~CChildFrame() override;
 
-    CDemoDoc& Document() { return *m_document; }
+    CPictureDocument& Document() { return *m_document; }
     CDocumentTarget& DocumentTarget() { return m_target; }
     CViewBase* View() const { return m_view; }
     void SetView(CViewBase* view);
@@ -39,7 +39,7 @@ private:
     // True when the document may go: saved, or its changes given up.
     bool SaveModified();
 
-    std::unique_ptr<CDemoDoc> m_document;
+    std::unique_ptr<CPictureDocument> m_document;
     CDocumentTarget m_target;
     CViewBase* m_view = nullptr;
     QSize m_fitted_size;

@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-class CDemoDoc;
+class CPictureDocument;
 class QWidget;
 
 // A command id with its menu text, as the layers that own commands list them.
@@ -32,12 +32,12 @@ public:
 // A link that works on the active document and opens its dialogs over one window.
 class CActiveDocumentTarget : public CCommandTarget {
 public:
-    using ActiveDocument = std::function<CDemoDoc*()>;
+    using ActiveDocument = std::function<CPictureDocument*()>;
     CActiveDocumentTarget(ActiveDocument activeDocument, QWidget* dialogParent)
         : m_active_document(std::move(activeDocument)), m_dialog_parent(dialogParent) {}
 
 protected:
-    CDemoDoc* ActiveDocumentNow() const { return m_active_document(); }
+    CPictureDocument* ActiveDocumentNow() const { return m_active_document(); }
     QWidget* DialogParent() const { return m_dialog_parent; }
 
 private:

@@ -14,10 +14,10 @@ constexpr const char* kUntitledTitle = "Demo%d";
 CDocTemplate::CDocTemplate(CAppState& app, CDocumentHost& host, ViewFactory makeView, QObject* parent)
     : QObject(parent), m_app(app), m_host(host), m_make_view(std::move(makeView)) {}
 
-CDemoDoc* CDocTemplate::OpenDocumentFile(const std::string& path, int chosenFormat) {
+CPictureDocument* CDocTemplate::OpenDocumentFile(const std::string& path, int chosenFormat) {
     if (!m_area) return nullptr;
-    auto document = std::make_unique<CDemoDoc>(m_app, m_host);
-    CDemoDoc* made = document.get();
+    auto document = std::make_unique<CPictureDocument>(m_app, m_host);
+    CPictureDocument* made = document.get();
     made->SetTitle(FormatText(kUntitledTitle, ++m_untitled_count));
     auto* frame = new CChildFrame(std::move(document));
     frame->SetView(m_make_view(made, frame));
@@ -48,7 +48,7 @@ std::vector<CChildFrame*> CDocTemplate::Frames() const {
     return frames;
 }
 
-CChildFrame* CDocTemplate::FrameOf(const CDemoDoc* document) const {
+CChildFrame* CDocTemplate::FrameOf(const CPictureDocument* document) const {
     for (CChildFrame* frame : Frames())
         if (&frame->Document() == document) return frame;
     return nullptr;

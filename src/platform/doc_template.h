@@ -7,7 +7,7 @@
 
 class CAppState;
 class CChildFrame;
-class CDemoDoc;
+class CPictureDocument;
 class CDocumentHost;
 class CViewBase;
 class QMdiArea;
@@ -16,16 +16,16 @@ class QWidget;
 class CDocTemplate : public QObject {
     Q_OBJECT
 public:
-    using ViewFactory = std::function<CViewBase*(CDemoDoc* document, QWidget* parent)>;
+    using ViewFactory = std::function<CViewBase*(CPictureDocument* document, QWidget* parent)>;
 
     CDocTemplate(CAppState& app, CDocumentHost& host, ViewFactory makeView, QObject* parent = nullptr);
     void SetArea(QMdiArea* area) { m_area = area; }
 
     // An empty path makes an untitled document without a picture. nullptr when the file could not be
     // read (the document has told the user why) or there is no area to show it in.
-    CDemoDoc* OpenDocumentFile(const std::string& path, int chosenFormat = -1);
+    CPictureDocument* OpenDocumentFile(const std::string& path, int chosenFormat = -1);
     std::vector<CChildFrame*> Frames() const;
-    CChildFrame* FrameOf(const CDemoDoc* document) const;
+    CChildFrame* FrameOf(const CPictureDocument* document) const;
 
 private:
     CAppState& m_app;

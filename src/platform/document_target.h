@@ -4,17 +4,17 @@
 
 #include "platform/command_target.h"
 
-class CDemoDoc;
+class CPictureDocument;
 
 class CDocumentTarget : public CCommandTarget {
 public:
     // afterRun: what shows the document's name and state once a command has run (a save renames it).
-    CDocumentTarget(CDemoDoc& document, std::function<void()> afterRun)
+    CDocumentTarget(CPictureDocument& document, std::function<void()> afterRun)
         : m_document(document), m_after_run(std::move(afterRun)) {}
     bool UpdateCommand(int id, SCommandUi& ui) override;
     void RunCommand(int id) override;
 
 private:
-    CDemoDoc& m_document;
+    CPictureDocument& m_document;
     std::function<void()> m_after_run;
 };

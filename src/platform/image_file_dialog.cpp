@@ -71,15 +71,15 @@ QString QtFilter(const SFileFilter& filter) {
 
 }  // namespace
 
-CPictureFileDialog::CPictureFileDialog(QWidget* parent, bool open) : QFileDialog(parent) {
+CFileDialogBase::CFileDialogBase(QWidget* parent, bool open) : QFileDialog(parent) {
     setOption(QFileDialog::DontUseNativeDialog);
     setAcceptMode(open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     setFileMode(open ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
 }
 
-void CPictureFileDialog::ShowChoices(const std::string& title, const std::vector<SFileFilter>& filters, int filterIndex,
-                                     const std::string& defaultExtension, const std::string& folder,
-                                     const std::string& fileName) {
+void CFileDialogBase::ShowChoices(const std::string& title, const std::vector<SFileFilter>& filters, int filterIndex,
+                                  const std::string& defaultExtension, const std::string& folder,
+                                  const std::string& fileName) {
     setWindowTitle(QString::fromStdString(title));
     QStringList qtFilters;
     for (const SFileFilter& filter : filters) qtFilters << QtFilter(filter);
@@ -107,7 +107,7 @@ constexpr double kLargestScreenShare = 0.9;
 
 }  // namespace
 
-void CPictureFileDialog::ApplyRememberedSize() {
+void CFileDialogBase::ApplyRememberedSize() {
     QSize size = RememberedSize();
     if (!size.isValid())
         size = QSize(fontMetrics().averageCharWidth() * kDialogCharacters, fontMetrics().lineSpacing() * kDialogLines);
@@ -115,7 +115,7 @@ void CPictureFileDialog::ApplyRememberedSize() {
     resize(size.expandedTo(minimumSizeHint()));
 }
 
-bool CPictureFileDialog::Run(std::string& fileName, int& filterIndex) {
+bool CFileDialogBase::Run(std::string& fileName, int& filterIndex) {
     ApplyRememberedSize();
     const int result = exec();
     RememberedSize() = size();
@@ -127,24 +127,24 @@ bool CPictureFileDialog::Run(std::string& fileName, int& filterIndex) {
     return true;
 }
 
-void CPictureFileDialog::AddExtraControls(QWidget* controls) {
+void CFileDialogBase::AddExtraControls(QWidget* controls) {
     // The dialog's own widgets sit in one grid; a row below them holds the extra controls.
     if (auto* grid = qobject_cast<QGridLayout*>(layout()))
         grid->addWidget(controls, grid->rowCount(), 0, 1, grid->columnCount());
     else layout()->addWidget(controls);
 }
 
-QString CPictureFileDialog::NameBoxText() const {
+QString CFileDialogBase::NameBoxText() const {
     const auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     return box ? box->text() : QString();
 }
 
-void CPictureFileDialog::SetNameBoxText(const QString& text) {
+void CFileDialogBase::SetNameBoxText(const QString& text) {
     if (auto* box = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) box->setText(text);
 }
 
-CMyFileDialog::CMyFileDialog(const SFileDialogState& state, QWidget* parent)
-    : CPictureFileDialog(parent, state.m_open), m_state(state) {
+CPictureFileDialog::CPictureFileDialog(const SFileDialogState& state, QWidget* parent)
+    : CFileDialogBase(parent, state.m_open), m_state(state) {
     ShowChoices(m_state);
 
     auto* controls = new QWidget;
@@ -159,17 +159,17 @@ CMyFileDialog::CMyFileDialog(const SFileDialogState& state, QWidget* parent)
     if (!m_state.m_thumbnail) {
         ShowPreview(NameBoxText());
         if (auto* nameBox = findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
-            connect(nameBox, &QLineEdit::textChanged, this, &CMyFileDialog::ShowPreview);
+            connect(nameBox, &QLineEdit::textChanged, this, &CPictureFileDialog::ShowPreview);
     }
     // The dialog's own handling of a new type (it swaps the name's last extension) comes first; the
     // name box then takes the editor's rule. Choices made before this point do not rename.
     if (auto* typeList = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
-        connect(typeList, &QComboBox::activated, this, &CMyFileDialog::OnTypeChange);
+        connect(typeList, &QComboBox::activated, this, &CPictureFileDialog::OnTypeChange);
 }
 
-bool CMyFileDialog::Run() { return CPictureFileDialog::Run(m_state.m_file_name, m_state.m_filter_index); }
+bool CPictureFileDialog::Run() { return CFileDialogBase::Run(m_state.m_file_name, m_state.m_filter_index); }
 
-QWidget* CMyFileDialog::MakePreview() {
+QWidget* CPictureFileDialog::MakePreview() {
     auto* panel = new QWidget;
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -184,7 +184,7 @@ QWidget* CMyFileDialog::MakePreview() {
     return panel;
 }
 
-QWidget* CMyFileDialog::NumberEdit(const char* name, int& value, int minimum, int maximum) {
+QWidget* CPictureFileDialog::NumberEdit(const char* name, int& value, int minimum, int maximum) {
     auto* edit = new CSpinEdit({minimum, maximum}, value);
     edit->setObjectName(QLatin1String(name));
     connect(edit->Edit(), &QLineEdit::textChanged, this,
@@ -192,7 +192,7 @@ QWidget* CMyFileDialog::NumberEdit(const char* name, int& value, int minimum, in
     return edit;
 }
 
-QWidget* CMyFileDialog::CheckBox(const QString& text, const char* name, int& value) {
+QWidget* CPictureFileDialog::CheckBox(const QString& text, const char* name, int& value) {
     auto* box = new QCheckBox(text);
     box->setObjectName(QLatin1String(name));
     box->setChecked(value != 0);
@@ -200,7 +200,7 @@ QWidget* CMyFileDialog::CheckBox(const QString& text, const char* name, int& val
     return box;
 }
 
-QWidget* CMyFileDialog::MakeJpegOptions() {
+QWidget* CPictureFileDialog::MakeJpegOptions() {
     auto* group = new QGroupBox(QStringLiteral("JPEG Options"));
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(QStringLiteral("JPEG Quality (1-100)")), 0, 0);
@@ -214,7 +214,7 @@ QWidget* CMyFileDialog::MakeJpegOptions() {
     return group;
 }
 
-QWidget* CMyFileDialog::MakeThumbnailOptions() {
+QWidget* CPictureFileDialog::MakeThumbnailOptions() {
     auto* panel = new QWidget;
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -238,19 +238,19 @@ QWidget* CMyFileDialog::MakeThumbnailOptions() {
     return panel;
 }
 
-void CMyFileDialog::ShowPreview(const QString& name) {
+void CPictureFileDialog::ShowPreview(const QString& name) {
     if (name.isEmpty()) return;
     m_preview->setPixmap(PictureThumbnail(directory().absoluteFilePath(name).toStdString(),
                                           m_preview->palette().color(QPalette::Window)));
 }
 
-void CMyFileDialog::OnTypeChange(int typeIndex) {
+void CPictureFileDialog::OnTypeChange(int typeIndex) {
     const QString typeText = nameFilters().value(typeIndex);
     SetNameBoxText(QString::fromStdString(FileNameForType(NameBoxText().toStdString(), typeText.toStdString())));
 }
 
 CIconFileDialog::CIconFileDialog(const SIconDialogState& state, QWidget* parent)
-    : CPictureFileDialog(parent, false), m_state(state) {
+    : CFileDialogBase(parent, false), m_state(state) {
     ShowChoices(m_state);
     auto* controls = new QWidget;
     auto* row = new QHBoxLayout(controls);
@@ -269,7 +269,7 @@ CIconFileDialog::CIconFileDialog(const SIconDialogState& state, QWidget* parent)
     AddExtraControls(controls);
 }
 
-QString CPictureFileDialog::ChosenFile() const { return selectedFiles().value(0); }
+QString CFileDialogBase::ChosenFile() const { return selectedFiles().value(0); }
 
 void CIconFileDialog::accept() {
     const QString selected = selectedFiles().value(0);
@@ -287,4 +287,4 @@ void CIconFileDialog::accept() {
 
 QString CIconFileDialog::ChosenFile() const { return m_chosen; }
 
-bool CIconFileDialog::Run() { return CPictureFileDialog::Run(m_state.m_file_name, m_state.m_filter_index); }
+bool CIconFileDialog::Run() { return CFileDialogBase::Run(m_state.m_file_name, m_state.m_filter_index); }

@@ -11,10 +11,10 @@ class QLabel;
 
 // What the picture dialogs share: title, type list, default extension, initial name, and prompting
 // before a file is replaced.
-class CPictureFileDialog : public QFileDialog {
+class CFileDialogBase : public QFileDialog {
     Q_OBJECT
 protected:
-    CPictureFileDialog(QWidget* parent, bool open);
+    CFileDialogBase(QWidget* parent, bool open);
     template <typename State>
     void ShowChoices(const State& state) {
         ShowChoices(state.m_title, state.m_filters, state.m_filter_index, state.m_default_extension, state.m_folder,
@@ -40,10 +40,10 @@ private:
 
 // Open, Save and the thumbnail variant. Open shows a preview of the selected file; Save adds the JPEG
 // quality and the size limit; the thumbnail variant adds the quality and the thumbnail size instead.
-class CMyFileDialog : public CPictureFileDialog {
+class CPictureFileDialog : public CFileDialogBase {
     Q_OBJECT
 public:
-    CMyFileDialog(const SFileDialogState& state, QWidget* parent);
+    CPictureFileDialog(const SFileDialogState& state, QWidget* parent);
     bool Run();
     const SFileDialogState& State() const { return m_state; }
 
@@ -62,7 +62,7 @@ private:
 };
 
 // Save as an icon: the file name and one of five square sizes.
-class CIconFileDialog : public CPictureFileDialog {
+class CIconFileDialog : public CFileDialogBase {
     Q_OBJECT
 public:
     CIconFileDialog(const SIconDialogState& state, QWidget* parent);

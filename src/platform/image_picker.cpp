@@ -62,7 +62,7 @@ bool CImagePicker::Select() {
     // The collection the current choice is from; the picture dialogs' folder is not touched.
     state.m_folder = FolderPart(m_path);
     state.m_file_name = m_path;
-    CMyFileDialog dialog(state, m_select->window());
+    CPictureFileDialog dialog(state, m_select->window());
     if (!dialog.Run()) return false;
     SetPath(dialog.State().m_file_name);
     return true;

@@ -14,7 +14,7 @@
 CQtDocumentHost::CQtDocumentHost(CStatusPanes& panes, QWidget* dialogParent)
     : m_panes(panes), m_dialog_parent(dialogParent) {}
 
-void CQtDocumentHost::UpdateAllViews(CDemoDoc& doc, int hint) {
+void CQtDocumentHost::UpdateAllViews(CPictureDocument& doc, int hint) {
     CChildFrame* frame = m_template ? m_template->FrameOf(&doc) : nullptr;
     if (!frame) return;
     frame->UpdateTitle();
@@ -39,7 +39,7 @@ bool CQtDocumentHost::AskOkCancel(const std::string& text) {
 }
 
 bool CQtDocumentHost::RunFileDialog(SFileDialogState& state) {
-    CMyFileDialog dialog(state, m_dialog_parent);
+    CPictureFileDialog dialog(state, m_dialog_parent);
     const bool confirmed = dialog.Run();
     state = dialog.State();
     return confirmed;
@@ -52,20 +52,26 @@ bool CQtDocumentHost::RunIconDialog(SIconDialogState& state) {
     return confirmed;
 }
 
-CDemoDoc* CQtDocumentHost::NewDocument() { return m_template ? m_template->OpenDocumentFile({}) : nullptr; }
+CPictureDocument* CQtDocumentHost::NewDocument() { return m_template ? m_template->OpenDocumentFile({}) : nullptr; }
 
-void CQtDocumentHost::PostViewMessage(CDemoDoc& doc, int message, int value) {
-    const CDemoDoc* target = &doc;
-    QMetaObject::invokeMethod(
-        this, [this, target, message, value] { DeliverViewMessage(target, message, value); }, Qt::QueuedConnection);
+void CQtDocumentHost::PostProgress(CPictureDocument& doc, int percent) {
+    PostToView(doc, [percent](CViewBase& view) { view.OnOperationProgress(percent); });
 }
 
-void CQtDocumentHost::DeliverViewMessage(const CDemoDoc* doc, int message, int value) {
-    // The document may have closed since the message was posted.
-    CChildFrame* frame = m_template ? m_template->FrameOf(doc) : nullptr;
-    if (!frame || !frame->View()) return;
-    if (message == WM_IMAGE_PROGRESS) frame->View()->OnImageProgress(value);
-    else if (message == WM_IMAGE_REFRESH) frame->View()->OnImageRefresh();
+void CQtDocumentHost::PostOperationFinished(CPictureDocument& doc) {
+    PostToView(doc, [](CViewBase& view) { view.OnOperationFinished(); });
+}
+
+void CQtDocumentHost::PostToView(const CPictureDocument& doc, std::function<void(CViewBase&)> deliver) {
+    const CPictureDocument* target = &doc;
+    QMetaObject::invokeMethod(
+        this,
+        [this, target, deliver = std::move(deliver)] {
+            // The document may have closed since the news was posted.
+            CChildFrame* frame = m_template ? m_template->FrameOf(target) : nullptr;
+            if (frame && frame->View()) deliver(*frame->View());
+        },
+        Qt::QueuedConnection);
 }
 
 void CQtDocumentHost::SetWaitCursor(bool waiting) {

@@ -9,6 +9,7 @@
 
 class CDocTemplate;
 class CStatusPanes;
+class CViewBase;
 class QWidget;
 
 class CQtDocumentHost : public QObject, public CDocumentHost {
@@ -19,14 +20,15 @@ public:
     // Where the files documents are opened from or saved to are reported.
     void SetRecentFileSink(std::function<void(const std::string&)> sink) { m_recent_file_sink = std::move(sink); }
 
-    void UpdateAllViews(CDemoDoc& doc, int hint) override;
+    void UpdateAllViews(CPictureDocument& doc, int hint) override;
     void SetStatusPane(int pane, const std::string& text) override;
     void ShowMessage(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     bool RunFileDialog(SFileDialogState& state) override;
     bool RunIconDialog(SIconDialogState& state) override;
-    CDemoDoc* NewDocument() override;
-    void PostViewMessage(CDemoDoc& doc, int message, int value) override;
+    CPictureDocument* NewDocument() override;
+    void PostProgress(CPictureDocument& doc, int percent) override;
+    void PostOperationFinished(CPictureDocument& doc) override;
     void SetWaitCursor(bool waiting) override;
     void AddToRecentFileList(const std::string& path) override;
 
@@ -35,7 +37,8 @@ signals:
     void ViewsUpdated();
 
 private:
-    void DeliverViewMessage(const CDemoDoc* doc, int message, int value);
+    // Runs on the interface thread, when the document still has a view.
+    void PostToView(const CPictureDocument& doc, std::function<void(CViewBase&)> deliver);
 
     CStatusPanes& m_panes;
     QWidget* m_dialog_parent;

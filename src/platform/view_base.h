@@ -5,19 +5,19 @@
 
 #include "platform/command_target.h"
 
-class CDemoDoc;
+class CPictureDocument;
 
 class CViewBase : public QAbstractScrollArea, public CCommandTarget {
 public:
-    CViewBase(CDemoDoc* document, QWidget* parent) : QAbstractScrollArea(parent), m_document(document) {}
+    CViewBase(CPictureDocument* document, QWidget* parent) : QAbstractScrollArea(parent), m_document(document) {}
 
-    CDemoDoc* GetDocument() const { return m_document; }
+    CPictureDocument* GetDocument() const { return m_document; }
     virtual void OnUpdate(int hint) = 0;
-    virtual void OnImageProgress(int percent) = 0;
-    virtual void OnImageRefresh() = 0;
+    virtual void OnOperationProgress(int percent) = 0;
+    virtual void OnOperationFinished() = 0;
     // The client size that shows the whole picture at its zoom.
     virtual QSize IdealSize() const = 0;
 
 private:
-    CDemoDoc* m_document;
+    CPictureDocument* m_document;
 };

@@ -7,7 +7,7 @@
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/mouse_tool_commands.h"
-#include "view/demo_view.h"
+#include "view/picture_view.h"
 
 namespace {
 
@@ -33,10 +33,10 @@ QCursor MagnifierCursor() {
 
 }  // namespace
 
-CDemoDoc& CMouseTools::Document() const { return *m_view.GetDocument(); }
+CPictureDocument& CMouseTools::Document() const { return *m_view.GetDocument(); }
 
 void CMouseTools::LeftButtonDown(QPoint point) {
-    CDemoDoc& doc = Document();
+    CPictureDocument& doc = Document();
     const bool busy = doc.IsBusy();
     const CPickKind pick = doc.PendingPick();
     const CTool tool = doc.GetTool();
@@ -151,7 +151,7 @@ QCursor CMouseTools::Cursor() const {
 }
 
 void CMouseTools::RunPick(CPickKind kind, QPoint point) {
-    CDemoDoc& doc = Document();
+    CPictureDocument& doc = Document();
     const SPoint pixel = ToKPoint(m_view.ScreenToImage(point));
     switch (kind) {
     case CPickKind::Transparency: SetTransparencyFromPixel(doc, pixel); break;
@@ -167,5 +167,5 @@ void CMouseTools::RunViewCommand(int id) {
 
 void CMouseTools::RefuseWhileBusy() {
     m_press = CPress::None;
-    Document().Host().SetStatusPane(STATUS_PANE_PROMPT, CDemoDoc::kBusyText);
+    Document().Host().SetStatusPane(STATUS_PANE_PROMPT, CPictureDocument::kBusyText);
 }

@@ -9,12 +9,12 @@
 
 #include "document/mouse_tool_state.h"
 
-class CDemoDoc;
-class CDemoView;
+class CPictureDocument;
+class CPictureView;
 
 class CMouseTools {
 public:
-    explicit CMouseTools(CDemoView& view) : m_view(view) {}
+    explicit CMouseTools(CPictureView& view) : m_view(view) {}
 
     // Positions are the view's viewport coordinates.
     void LeftButtonDown(QPoint point);
@@ -32,7 +32,7 @@ public:
 private:
     enum class CPress { None, Scroll, Select, Click };
 
-    CDemoDoc& Document() const;
+    CPictureDocument& Document() const;
     // The pending pick acts on the pixel under the point.
     void RunPick(CPickKind kind, QPoint point);
     // Runs one of the view's commands when its rule allows.
@@ -40,7 +40,7 @@ private:
     // The document is busy: the click changes nothing, and the user is told.
     void RefuseWhileBusy();
 
-    CDemoView& m_view;
+    CPictureView& m_view;
     // What the current press does until the button goes up; None when it does nothing more.
     CPress m_press = CPress::None;
     QPoint m_down_point;

@@ -46,7 +46,7 @@ class CCaptureTest : public CEditorFixture {
             dialog.accept();
         });
     }
-    CDemoDoc* Newest() {
+    CPictureDocument* Newest() {
         const std::vector<CChildFrame*> frames = m_app->Template()->Frames();
         return frames.empty() ? nullptr : &frames.back()->Document();
     }
@@ -100,7 +100,7 @@ private slots:
         QStringList listed;
         ChooseWhenShown(kRedTitle, listed);
         Trigger(ID_CAPTURE);
-        CDemoDoc* doc = Newest();
+        CPictureDocument* doc = Newest();
         QVERIFY(doc && doc->HasPicture());
         QCOMPARE(doc->GetTitle(), std::string("Captured Image 5"));
         QCOMPARE(m_app->State().m_next_image_number, 6);
@@ -112,7 +112,7 @@ private slots:
         QStringList listed;
         ChooseWhenShown(kBlueTitle, listed);
         Trigger(ID_CAPTURE);
-        CDemoDoc* doc = Newest();
+        CPictureDocument* doc = Newest();
         QVERIFY(doc && doc->HasPicture());
         QCOMPARE(QSize(int(doc->GetPicture()->GetWidth()), int(doc->GetPicture()->GetHeight())), QSize(60, 80));
         QVERIFY(AllOfColour(*doc->GetPicture(), RGB(0, 0, 255)));
@@ -122,7 +122,7 @@ private slots:
         QStringList listed;
         ChooseWhenShown(QStringLiteral("Desktop"), listed);
         Trigger(ID_CAPTURE);
-        CDemoDoc* doc = Newest();
+        CPictureDocument* doc = Newest();
         QVERIFY(doc && doc->HasPicture());
         const QSize screen = QGuiApplication::primaryScreen()->virtualSize();
         QCOMPARE(QSize(int(doc->GetPicture()->GetWidth()), int(doc->GetPicture()->GetHeight())), screen);

@@ -222,8 +222,8 @@ TEST_F(BatchProgram, PhotosKeepTheirMetadataUnlessStripped) {
     photo.SetMetadata(PhoneMetadata(24, 16));
     const std::string input = Path("phone.jpg");
     ASSERT_TRUE(photo.Save(input, FORMAT_JPG));
-    const std::vector<std::string> chain = {"solid-frame", "--no-background-image", "--thickness", "2", "--x", "4",
-                                            "--y",         "4",                     "+",           "median"};
+    const std::vector<std::string> chain = {
+        "solid-frame", "--no-background-image", "--thickness", "2", "--x", "4", "--y", "4", "+", "median"};
     auto decorate = [&](const std::string& output, std::vector<std::string> extra) {
         std::vector<std::string> args = chain;
         args.insert(args.end(), {input, "-o", Path(output)});

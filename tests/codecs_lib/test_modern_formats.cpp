@@ -339,7 +339,7 @@ TEST(WebpFiles, TooWideToWriteAndCancelledReadsSaySo) {
     CPicture source = MakePattern(64, 48, 24);
     bytes = Encoded(source, FORMAT_WEBP);
     CPicture picture = MakePattern(8, 8, 24);
-    picture.SetEscape(1);
+    picture.RequestCancel(true);
     EXPECT_FALSE(picture.Decode(bytes.data(), bytes.size(), FORMAT_WEBP));
     EXPECT_STREQ(picture.GetLastError(), kCancelled);
     EXPECT_EQ(picture.GetWidth(), 8u);

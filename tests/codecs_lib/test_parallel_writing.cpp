@@ -301,7 +301,7 @@ public:
     size_t Read(void* buffer, size_t size) override { return m_file.Read(buffer, size); }
     size_t Write(const void* buffer, size_t size) override {
         m_written += size;
-        if (m_written >= m_after) m_picture.SetEscape(1);
+        if (m_written >= m_after) m_picture.RequestCancel(true);
         return m_file.Write(buffer, size);
     }
     bool Seek(int64_t offset, int origin) override { return m_file.Seek(offset, origin); }

@@ -101,7 +101,7 @@ TEST_P(CodecProgress, CancelStopsAReadAndKeepsThePictureThatWasThere) {
     CPicture picture = MakePattern(40, 30, 24);
     const RGBQUAD corner = picture.GetPixelColor(5, 5);
     CWatchingFile file(bytes, picture);
-    file.CancelAfter(bytes.size() / 3, [&picture] { picture.SetEscape(1); });
+    file.CancelAfter(bytes.size() / 3, [&picture] { picture.RequestCancel(true); });
     EXPECT_FALSE(picture.Decode(file, GetParam().format));
     EXPECT_STREQ(picture.GetLastError(), kCancelled);
     EXPECT_EQ(picture.GetWidth(), 40u);

@@ -12,7 +12,7 @@ class ChannelsTest : public DocumentTest {};
 }  // namespace
 
 TEST_F(ChannelsTest, SplitsCombineFftAndDuplicatesShareTheCounter) {
-    CDemoDoc& doc = Document(SolidPicture(8, 8, {30, 20, 10, 0}), "a.jpg");
+    CPictureDocument& doc = Document(SolidPicture(8, 8, {30, 20, 10, 0}), "a.jpg");
     m_app.m_next_image_number = 4;
     ASSERT_TRUE(RunDocumentCommand(doc, ID_SPLIT_RGB));
     EXPECT_EQ(m_host.Titles(), (std::vector<std::string>{"Red Channel 5 from a.jpg", "Green Channel 5 from a.jpg",
@@ -53,7 +53,7 @@ TEST_F(ChannelsTest, SplitsCombineFftAndDuplicatesShareTheCounter) {
 }
 
 TEST_F(ChannelsTest, AlphaSplitAndRefusedSources) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4), "b.png");
+    CPictureDocument& doc = Document(SolidPicture(4, 4), "b.png");
     EXPECT_FALSE(RunDocumentCommand(doc, ID_ALPHA_SPLIT));  // no alpha channel: disabled
     doc.GetPicture()->AlphaCreate();
     doc.GetPicture()->AlphaSet(0, 0, 17);
@@ -62,7 +62,7 @@ TEST_F(ChannelsTest, AlphaSplitAndRefusedSources) {
     EXPECT_EQ(m_host.m_documents[0]->GetPicture()->GetPixelColor(0, 0, false).rgbRed, 17);
 
     // A source document without a picture is refused with a message; nothing is made.
-    CDemoDoc empty(m_app, m_host);
+    CPictureDocument empty(m_app, m_host);
     SCombineChoice choice;
     choice.colour = {SCombineSource{&doc, CHANNEL_RED}, SCombineSource{&empty, CHANNEL_GREEN},
                      SCombineSource{&doc, CHANNEL_BLUE}};
@@ -72,7 +72,7 @@ TEST_F(ChannelsTest, AlphaSplitAndRefusedSources) {
     EXPECT_EQ(m_app.m_next_image_number, 2);
 
     // Channels of different sizes do not combine: a message, no document.
-    CDemoDoc other(m_app, m_host);
+    CPictureDocument other(m_app, m_host);
     other.SetPicture(SolidPicture(5, 4));
     choice.colour[1].doc = &other;
     EXPECT_FALSE(CombineChannels(doc, choice));

@@ -16,14 +16,14 @@ CEffectRun Paint(uint8_t value) {
     };
 }
 
-uint8_t Mark(const CDemoDoc& doc) { return doc.GetPicture()->GetBits(0)[0]; }
+uint8_t Mark(const CPictureDocument& doc) { return doc.GetPicture()->GetBits(0)[0]; }
 
 class EffectsTest : public DocumentTest {};
 
 }  // namespace
 
 TEST_F(EffectsTest, PreviewsThenCancelLeaveThePictureAndHistory) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    CPictureDocument& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     doc.SaveSnapshot();
     {
         CEffectSession session(doc);
@@ -42,7 +42,7 @@ TEST_F(EffectsTest, PreviewsThenCancelLeaveThePictureAndHistory) {
 }
 
 TEST_F(EffectsTest, ApplyKeepsOneStep) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    CPictureDocument& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     {
         CEffectSession session(doc);
         ASSERT_TRUE(session.Preview(Paint(1)));
@@ -68,7 +68,7 @@ TEST_F(EffectsTest, ApplyKeepsOneStep) {
 }
 
 TEST_F(EffectsTest, ThePicturesNewSizeShowsInTheStatusBar) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    CPictureDocument& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     const CEffectRun enlarge = [](CPicture& source, std::unique_ptr<CPicture>& output) {
         output = std::make_unique<CPicture>(10, 6, source.GetBpp());
         return CEffectResult::Done();
@@ -85,7 +85,7 @@ TEST_F(EffectsTest, ThePicturesNewSizeShowsInTheStatusBar) {
 }
 
 TEST_F(EffectsTest, FailedEffectShowsItsTextAndCancelRestores) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    CPictureDocument& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     CEffectSession session(doc);
     const CEffectRun failing = [](CPicture&, std::unique_ptr<CPicture>&) {
         return CEffectResult::Failed("Cannot read /img/patterns/missing.jpg");
@@ -98,7 +98,7 @@ TEST_F(EffectsTest, FailedEffectShowsItsTextAndCancelRestores) {
 }
 
 TEST_F(EffectsTest, DirectCommandsAreOneUndoableStep) {
-    CDemoDoc& doc = Document(SolidPicture(200, 100));
+    CPictureDocument& doc = Document(SolidPicture(200, 100));
     ASSERT_TRUE(RunDocumentCommand(doc, ID_SQUARE));
     EXPECT_EQ(doc.GetPicture()->GetWidth(), 100u);
     EXPECT_EQ(doc.History().Level(), 1);
@@ -111,7 +111,7 @@ TEST_F(EffectsTest, DirectCommandsAreOneUndoableStep) {
     EXPECT_EQ(doc.History().Level(), 1);
 
     // Without a picture nothing runs; the ellipse transform is disabled outright.
-    CDemoDoc empty(m_app, m_host);
+    CPictureDocument empty(m_app, m_host);
     EXPECT_FALSE(EvaluateCommand(empty, ID_ELLIPSE_TRANSFORM).enabled);
     EXPECT_TRUE(EvaluateCommand(empty, ID_OVAL).enabled);
     EXPECT_FALSE(RunDocumentCommand(empty, ID_OVAL));
@@ -120,7 +120,7 @@ TEST_F(EffectsTest, DirectCommandsAreOneUndoableStep) {
 TEST_F(EffectsTest, RandomEffectWithoutCollectionsSaysSo) {
     CTempFolder folder;
     m_app.m_settings.m_program_folder = folder.Path().string();
-    CDemoDoc& doc = Document(SolidPicture(60, 40));
+    CPictureDocument& doc = Document(SolidPicture(60, 40));
     SetFixedRandomSeed(7);
     // Some effects need no collection picture; run until one that does is drawn.
     int runs = 0;

@@ -11,7 +11,7 @@ class ExportTest : public DocumentTest {};
 
 TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
     CTempFolder folder;
-    CDemoDoc& doc = Document(SolidPicture(400, 300));
+    CPictureDocument& doc = Document(SolidPicture(400, 300));
     doc.SetPathName(folder / "cat.jpg");
     doc.GetPicture()->SetType(FORMAT_JPG);
     const CPicture* own = doc.GetPicture();
@@ -58,7 +58,7 @@ TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
 
 TEST_F(ExportTest, IconIsASquareOfTheChosenSize) {
     CTempFolder folder;
-    CDemoDoc& doc = Document(SolidPicture(400, 300));
+    CPictureDocument& doc = Document(SolidPicture(400, 300));
     doc.SetPathName(folder / "cat.jpg");
     m_host.m_icon_dialog = [](SIconDialogState& state) {
         state.m_icon_index = 3;

@@ -98,13 +98,13 @@ TEST_F(FilesTest, OpenReadsAFileByItsBytesWhateverItsName) {
     std::filesystem::rename(folder / "scan.png", folder / "scan");
     std::ofstream(folder / "noextension") << "data";
     for (const int chosen : {kAllFormatsRow, kAnyFileRow, int(FORMAT_PNG)}) {
-        CDemoDoc doc(m_app, m_host);
+        CPictureDocument doc(m_app, m_host);
         ASSERT_TRUE(doc.OnOpenDocument(folder / "scan", chosen)) << chosen;
         EXPECT_EQ(doc.GetPicture()->GetWidth(), 5u);
     }
     EXPECT_TRUE(m_host.m_messages.empty());
     // What no codec recognises is refused with a message, as is a file that is not there.
-    CDemoDoc doc(m_app, m_host);
+    CPictureDocument doc(m_app, m_host);
     EXPECT_FALSE(doc.OnOpenDocument(folder / "noextension"));
     EXPECT_FALSE(doc.OnOpenDocument(folder / "missing.png"));
     ASSERT_EQ(m_host.m_messages.size(), 2u);
@@ -113,14 +113,14 @@ TEST_F(FilesTest, OpenReadsAFileByItsBytesWhateverItsName) {
 }
 
 TEST_F(FilesTest, SaveAsSuggestsANameForUntitledPictures) {
-    CDemoDoc& source = Document(SolidPicture(8, 8), "a.jpg");
+    CPictureDocument& source = Document(SolidPicture(8, 8), "a.jpg");
     source.GetPicture()->SetType(FORMAT_JPG);
     m_app.m_next_image_number = 3;
     source.OnDuplicate();
     ASSERT_EQ(m_host.Titles(), std::vector<std::string>{"Copy 3 of a.jpg"});
     EXPECT_EQ(m_app.m_next_image_number, 4);
 
-    CDemoDoc& copy = *m_host.m_documents[0];
+    CPictureDocument& copy = *m_host.m_documents[0];
     EXPECT_EQ(copy.History().Level(), 0);
     EXPECT_FALSE(copy.DoSave("", true));
     ASSERT_EQ(m_host.m_file_dialogs.size(), 1u);
@@ -133,7 +133,7 @@ TEST_F(FilesTest, SaveAsSuggestsANameForUntitledPictures) {
 
 TEST_F(FilesTest, SaveDialogWritesItsValuesBack) {
     CTempFolder folder;
-    CDemoDoc& doc = Document(SolidPicture(8, 8), "picture");
+    CPictureDocument& doc = Document(SolidPicture(8, 8), "picture");
     doc.SetPathName(folder / "drawing.wmf");
     doc.GetPicture()->SetType(FORMAT_WMF);
     // The dialog is cancelled after the user changed quality and size limit.
@@ -162,7 +162,7 @@ TEST_F(FilesTest, FailedSaveKeepsTheExistingFile) {
     CTempFolder folder;
     const std::string path = folder / "keep.bmp";
     std::ofstream(path) << "the old file";
-    CDemoDoc& doc = Document(std::make_unique<CPicture>(), "keep.bmp");
+    CPictureDocument& doc = Document(std::make_unique<CPicture>(), "keep.bmp");
     doc.SetPathName(path);
     m_host.m_file_dialog = [&](SFileDialogState& state) {
         state.m_file_name = path;
@@ -177,7 +177,7 @@ TEST_F(FilesTest, FailedSaveKeepsTheExistingFile) {
 
 TEST_F(FilesTest, SaveAndReopen) {
     CTempFolder folder;
-    CDemoDoc& doc = Document(SolidPicture(9, 7, {1, 2, 3, 0}), "Demo1");
+    CPictureDocument& doc = Document(SolidPicture(9, 7, {1, 2, 3, 0}), "Demo1");
     m_host.m_file_dialog = [&](SFileDialogState& state) {
         state.m_file_name = folder / "saved.png";
         state.m_filter_index = FilterPosition(state.m_filters, FORMAT_PNG);
@@ -190,7 +190,7 @@ TEST_F(FilesTest, SaveAndReopen) {
     EXPECT_EQ(m_host.m_panes[STATUS_PANE_SIZE], "(9x7x24)  100%");
     EXPECT_EQ(m_host.m_panes[STATUS_PANE_TIME].rfind("Time (s): 0.", 0), 0u);
 
-    CDemoDoc reopened(m_app, m_host);
+    CPictureDocument reopened(m_app, m_host);
     ASSERT_TRUE(reopened.OnOpenDocument(folder / "saved.png"));
     EXPECT_EQ(reopened.GetPicture()->GetWidth(), 9u);
     EXPECT_EQ(reopened.GetPicture()->GetPixelColor(4, 4, false), (RGBQUAD{1, 2, 3, 0}));
@@ -214,7 +214,7 @@ TEST_F(FilesTest, FramesOpenAsOneDocumentEach) {
         std::string error;
         if (!CPicture::Encode(file, pointers, FORMAT_GIF, false, &error)) GTEST_SKIP() << "GIF writing: " << error;
     }
-    CDemoDoc doc(m_app, m_host);
+    CPictureDocument doc(m_app, m_host);
     doc.SetPathName(path);
     ASSERT_TRUE(doc.OnOpenDocument(path));
     EXPECT_EQ(m_host.m_questions, std::vector<std::string>{"File with 5 images. Read all?"});
@@ -226,7 +226,7 @@ TEST_F(FilesTest, FramesOpenAsOneDocumentEach) {
 
     // Cancel keeps the first frame only.
     m_host.m_answer_ok = false;
-    CDemoDoc again(m_app, m_host);
+    CPictureDocument again(m_app, m_host);
     ASSERT_TRUE(again.OnOpenDocument(path));
     EXPECT_EQ(m_host.m_documents.size(), 4u);
 }
@@ -238,7 +238,7 @@ TEST_F(FilesTest, ReadAllRefusesMoreFramesThanTheBudgetAndKeepsTheFirst) {
         const std::vector<uint8_t> bomb = GifBomb(6000, 6000, 24);
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bomb.data()), long(bomb.size()));
     }
-    CDemoDoc doc(m_app, m_host);
+    CPictureDocument doc(m_app, m_host);
     ASSERT_TRUE(doc.OnOpenDocument(path));
     EXPECT_EQ(m_host.m_questions, std::vector<std::string>{"File with 24 images. Read all?"});
     EXPECT_TRUE(m_host.m_documents.empty());

@@ -25,7 +25,7 @@ TEST_F(HistogramTest, SingleColourPictureHasOneLevelPerChannel) {
 }
 
 TEST_F(HistogramTest, EveryUpdateMakesTheCountsStaleAndLateCountsAreDropped) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4));
+    CPictureDocument& doc = Document(SolidPicture(4, 4));
     CHistogramState& state = doc.Histogram();
     EXPECT_FALSE(state.IsCurrent());
     const uint64_t before = state.PictureGeneration();
@@ -43,12 +43,12 @@ TEST_F(HistogramTest, EveryUpdateMakesTheCountsStaleAndLateCountsAreDropped) {
     EXPECT_FALSE(state.IsCurrent());
 
     // Generations are unique across documents, so a count cannot land in another document.
-    CDemoDoc other(m_app, m_host);
+    CPictureDocument other(m_app, m_host);
     EXPECT_NE(other.Histogram().PictureGeneration(), state.PictureGeneration());
 }
 
 TEST_F(HistogramTest, ChangesWaitForACountOnAnotherThread) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4));
+    CPictureDocument& doc = Document(SolidPicture(4, 4));
     std::atomic<bool> countEnded{false};
     doc.Histogram().BeginCount();
     std::thread worker([&] {

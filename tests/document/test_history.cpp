@@ -11,21 +11,21 @@
 namespace {
 
 // A recorded change: the picture's first pixel takes the value.
-void Change(CDemoDoc& doc, uint8_t value) {
+void Change(CPictureDocument& doc, uint8_t value) {
     doc.SaveSnapshot();
     doc.GetPicture()->GetBits(0)[0] = value;
 }
 
-uint8_t Mark(const CDemoDoc& doc) { return doc.GetPicture()->GetBits(0)[0]; }
+uint8_t Mark(const CPictureDocument& doc) { return doc.GetPicture()->GetBits(0)[0]; }
 
-bool Enabled(CDemoDoc& doc, int id) { return EvaluateCommand(doc, id).enabled; }
+bool Enabled(CPictureDocument& doc, int id) { return EvaluateCommand(doc, id).enabled; }
 
 class HistoryTest : public DocumentTest {};
 
 }  // namespace
 
 TEST_F(HistoryTest, NineChangesLeaveEightSteps) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    CPictureDocument& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     for (uint8_t value = 1; value <= 9; ++value) Change(doc, value);
     EXPECT_EQ(doc.History().Level(), 8);
     EXPECT_EQ(EvaluateCommand(doc, ID_EDIT_UNDO).text, "Undo (8)\tCtrl+Z");
@@ -37,7 +37,7 @@ TEST_F(HistoryTest, NineChangesLeaveEightSteps) {
 }
 
 TEST_F(HistoryTest, ChangeAfterUndoDropsTheRedoStates) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    CPictureDocument& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     for (uint8_t value = 1; value <= 5; ++value) Change(doc, value);
     for (int i = 0; i < 3; ++i) doc.OnUndo();
     EXPECT_TRUE(Enabled(doc, ID_EDIT_REDO));
@@ -51,7 +51,7 @@ TEST_F(HistoryTest, ChangeAfterUndoDropsTheRedoStates) {
 }
 
 TEST_F(HistoryTest, UndoAndRedoExchangeThePictureObjects) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    CPictureDocument& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     Change(doc, 1);
     const CPicture* current = doc.GetPicture();
     doc.OnUndo();
@@ -67,7 +67,7 @@ TEST_F(HistoryTest, UndoAndRedoExchangeThePictureObjects) {
 }
 
 TEST_F(HistoryTest, FullHistoryBoundary) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
+    CPictureDocument& doc = Document(SolidPicture(4, 4, {0, 0, 0, 0}));
     for (uint8_t value = 1; value <= 8; ++value) Change(doc, value);
     ASSERT_EQ(doc.History().Level(), 8);
     EXPECT_FALSE(Enabled(doc, ID_EDIT_REDO));
@@ -81,7 +81,7 @@ TEST_F(HistoryTest, FullHistoryBoundary) {
 }
 
 TEST_F(HistoryTest, PictureWithoutPixelsRecordsNothingButDropsRedo) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4));
+    CPictureDocument& doc = Document(SolidPicture(4, 4));
     Change(doc, 1);
     Change(doc, 2);
     doc.OnUndo();
@@ -96,7 +96,7 @@ TEST_F(HistoryTest, PictureWithoutPixelsRecordsNothingButDropsRedo) {
 TEST_F(HistoryTest, SaveFollowsTheHistory) {
     CTempFolder folder;
     const std::string path = folder / "a.bmp";
-    CDemoDoc& doc = Document(SolidPicture(4, 4));
+    CPictureDocument& doc = Document(SolidPicture(4, 4));
     doc.SetPathName(path);
     doc.GetPicture()->SetType(FORMAT_BMP);
     // A fresh picture: nothing to save, but Save As is offered.
@@ -123,7 +123,7 @@ TEST_F(HistoryTest, SaveFollowsTheHistory) {
 
 TEST_F(HistoryTest, APictureOnlyInMemoryCountsAsUnsavedUntilWritten) {
     CTempFolder folder;
-    CDemoDoc& doc = Document(SolidPicture(4, 4), "Clipboard Image 1");
+    CPictureDocument& doc = Document(SolidPicture(4, 4), "Clipboard Image 1");
     doc.GetPicture()->SetType(FORMAT_BMP);
     EXPECT_TRUE(Enabled(doc, ID_FILE_SAVE));
     EXPECT_TRUE(doc.IsModified());
@@ -138,7 +138,7 @@ TEST_F(HistoryTest, APictureOnlyInMemoryCountsAsUnsavedUntilWritten) {
     EXPECT_FALSE(Enabled(doc, ID_FILE_SAVE));
 
     // A further frame of an open file, or a built-in sample, can be read again: closing it loses nothing.
-    CDemoDoc frame(m_app, m_host);
+    CPictureDocument frame(m_app, m_host);
     frame.SetPicture(SolidPicture(4, 4));
     frame.MarkReadableAgain();
     EXPECT_FALSE(Enabled(frame, ID_FILE_SAVE));
@@ -204,11 +204,11 @@ class PackedHistoryTest : public DocumentTest, public testing::WithParamInterfac
 TEST_P(PackedHistoryTest, UndoAndRedoGiveBackEveryPictureExactly) {
     const auto& [kind, budgetMb] = GetParam();
     m_app.m_settings.m_undo_memory_mb = budgetMb;
-    CDemoDoc& doc = Document(kind.make());
+    CPictureDocument& doc = Document(kind.make());
     std::vector<CPicture> states{*doc.GetPicture()};
     for (uint8_t value = 1; value <= 9; ++value) {
         Change(doc, value);
-        doc.GetPicture()->GetBits(doc.GetPicture()->GetHeight() - 1)[value % doc.GetPicture()->GetEffWidth()] = value;
+        doc.GetPicture()->GetBits(doc.GetPicture()->GetHeight() - 1)[value % doc.GetPicture()->GetRowStride()] = value;
         states.push_back(*doc.GetPicture());
     }
     ASSERT_EQ(doc.History().Level(), 8);
@@ -258,9 +258,9 @@ TEST_F(HistoryTest, BudgetSpillsTheOldestStepsOfAllDocuments) {
         picture->GetBits(0)[0] = 0;
         return picture;
     };
-    CDemoDoc first(m_app, m_host);
+    CPictureDocument first(m_app, m_host);
     first.SetPicture(noise());
-    CDemoDoc second(m_app, m_host);
+    CPictureDocument second(m_app, m_host);
     second.SetPicture(noise());
     for (uint8_t value = 1; value <= 4; ++value) Change(first, value);
     EXPECT_EQ(m_app.m_undo_memory.BytesOnDisk(), 0u);

@@ -15,11 +15,14 @@
 #include "document/file_prompt.h"
 #include "test_support.h"
 
+// What the host heard from a running operation, in order: (news, percent).
+enum EPostedNews { POSTED_PROGRESS, POSTED_FINISHED };
+
 class CTestHost : public CDocumentHost {
 public:
     explicit CTestHost(CAppState& app) : m_app(app) {}
 
-    void UpdateAllViews(CDemoDoc& doc, int hint) override { m_updates.emplace_back(&doc, hint); }
+    void UpdateAllViews(CPictureDocument& doc, int hint) override { m_updates.emplace_back(&doc, hint); }
     void SetStatusPane(int pane, const std::string& text) override { m_panes[pane] = text; }
     void ShowMessage(const std::string& text) override { m_messages.push_back(text); }
     bool AskOkCancel(const std::string& text) override {
@@ -34,13 +37,15 @@ public:
         m_icon_dialogs.push_back(state);
         return m_icon_dialog ? m_icon_dialog(state) : false;
     }
-    CDemoDoc* NewDocument() override {
+    CPictureDocument* NewDocument() override {
         if (!m_can_make_documents) return nullptr;
-        return m_documents.emplace_back(std::make_unique<CDemoDoc>(m_app, *this)).get();
+        return m_documents.emplace_back(std::make_unique<CPictureDocument>(m_app, *this)).get();
     }
-    void PostViewMessage(CDemoDoc&, int message, int value) override {
+    void PostProgress(CPictureDocument&, int percent) override { Record(POSTED_PROGRESS, percent); }
+    void PostOperationFinished(CPictureDocument&) override { Record(POSTED_FINISHED, 0); }
+    void Record(int news, int value) {
         std::lock_guard lock(m_posted_guard);
-        m_posted.emplace_back(message, value);
+        m_posted.emplace_back(news, value);
     }
 
     std::vector<std::pair<int, int>> Posted() {
@@ -53,7 +58,7 @@ public:
         return titles;
     }
 
-    std::vector<std::pair<CDemoDoc*, int>> m_updates;
+    std::vector<std::pair<CPictureDocument*, int>> m_updates;
     std::map<int, std::string> m_panes;
     std::vector<std::string> m_messages;
     std::vector<std::string> m_questions;
@@ -71,7 +76,7 @@ private:
 
 public:
     // Last, so that documents go before what they use.
-    std::vector<std::unique_ptr<CDemoDoc>> m_documents;
+    std::vector<std::unique_ptr<CPictureDocument>> m_documents;
 };
 
 // A 24-bit picture of one colour.
@@ -111,8 +116,8 @@ protected:
     DocumentTest() { m_app.m_settings.Read(CProfile(), "/prog"); }
 
     // A document holding picture, as if opened from path (empty: untitled, titled title).
-    CDemoDoc& Document(std::unique_ptr<CPicture> picture, const std::string& title = "a.jpg") {
-        m_doc = std::make_unique<CDemoDoc>(m_app, m_host);
+    CPictureDocument& Document(std::unique_ptr<CPicture> picture, const std::string& title = "a.jpg") {
+        m_doc = std::make_unique<CPictureDocument>(m_app, m_host);
         m_doc->SetPicture(std::move(picture));
         m_doc->SetTitle(title);
         return *m_doc;
@@ -120,5 +125,5 @@ protected:
 
     CAppState m_app;
     CTestHost m_host{m_app};
-    std::unique_ptr<CDemoDoc> m_doc;
+    std::unique_ptr<CPictureDocument> m_doc;
 };

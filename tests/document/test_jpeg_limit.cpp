@@ -122,7 +122,7 @@ TEST_F(DocumentTest, SizeLimitAppliesToJpegSaves) {
     CTempFolder folder;
     const std::string path = folder / "limited.jpg";
     std::ofstream(path) << "old";
-    CDemoDoc& doc = Document(PhotoLikePicture(300, 200), "limited.jpg");
+    CPictureDocument& doc = Document(PhotoLikePicture(300, 200), "limited.jpg");
     doc.GetPicture()->SetJpegQuality(100);
     m_app.m_settings.m_save_max = true;
     m_app.m_settings.m_save_bytes = 20;
@@ -142,7 +142,7 @@ TEST_F(DocumentTest, ALimitNoQualityMeetsIsAskedAboutBeforeAnythingIsWritten) {
     CTempFolder folder;
     const std::string path = folder / "limited.jpg";
     std::ofstream(path) << "old";
-    CDemoDoc& doc = Document(PhotoLikePicture(300, 200), "limited.jpg");
+    CPictureDocument& doc = Document(PhotoLikePicture(300, 200), "limited.jpg");
     m_app.m_settings.m_save_max = true;
     m_app.m_settings.m_save_bytes = 1;
     m_host.m_answer_ok = false;

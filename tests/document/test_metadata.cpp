@@ -8,7 +8,7 @@ namespace {
 
 class MetadataTest : public DocumentTest {
 protected:
-    CDemoDoc& Photo() {
+    CPictureDocument& Photo() {
         auto picture = SolidPicture(6, 4);
         picture->SetMetadata(PhoneMetadata(6, 4));
         return Document(std::move(picture), "photo.jpg");
@@ -26,7 +26,7 @@ CEffectRun Enlarge(uint32_t width) {
 }  // namespace
 
 TEST_F(MetadataTest, EffectsAndTheHistoryKeepIt) {
-    CDemoDoc& doc = Photo();
+    CPictureDocument& doc = Photo();
     const SPictureMetadata expected = doc.GetPicture()->GetMetadata();
     // Enough steps that the older ones are packed away.
     for (uint32_t width = 7; width <= 10; ++width) ASSERT_TRUE(RunDirectEffect(doc, Enlarge(width)));
@@ -43,7 +43,7 @@ TEST_F(MetadataTest, EffectsAndTheHistoryKeepIt) {
 
 TEST_F(MetadataTest, ThePrivacySettingKeepsItOutOfTheFileOnly) {
     CTempFolder folder;
-    CDemoDoc& doc = Photo();
+    CPictureDocument& doc = Photo();
     const SPictureMetadata expected = doc.GetPicture()->GetMetadata();
     for (const bool strip : {false, true}) {
         m_app.m_settings.m_strip_metadata = strip;

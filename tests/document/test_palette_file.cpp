@@ -184,7 +184,7 @@ TEST_F(PaletteApplyTest, EachModeIsOneUndoStep) {
     for (const Case c : {Case{PaletteLoadMode::MaintainIndexes, 0}, Case{PaletteLoadMode::NearestColour, 15},
                          Case{PaletteLoadMode::ErrorDiffusion, 15}}) {
         SCOPED_TRACE(static_cast<int>(c.mode));
-        CDemoDoc& doc = Document(IndexedPicture());
+        CPictureDocument& doc = Document(IndexedPicture());
         const RGBQUAD before = doc.GetPicture()->GetPixelColor(0, 0);
         ASSERT_TRUE(ApplyPalette(doc, reversed, c.mode));
         EXPECT_EQ(doc.History().Level(), 1);

@@ -166,7 +166,7 @@ TEST_F(RecoveryTest, SavingOrClosingAPictureRemovesItsCopy) {
     ASSERT_TRUE(store.Open(error));
     m_app.m_recovery = &store;
     const std::string path = m_folder / "a.bmp";
-    CDemoDoc& doc = Document(SolidPicture(4, 4));
+    CPictureDocument& doc = Document(SolidPicture(4, 4));
     doc.GetPicture()->SetType(FORMAT_BMP);
     doc.SaveSnapshot();
     doc.SetRecoveryName(store.NewName());
@@ -188,7 +188,7 @@ TEST_F(RecoveryTest, SavingOrClosingAPictureRemovesItsCopy) {
 }
 
 TEST_F(RecoveryTest, ARecoveredPictureCountsAsChangedUntilSaved) {
-    CDemoDoc& doc = Document(SolidPicture(4, 4));
+    CPictureDocument& doc = Document(SolidPicture(4, 4));
     doc.GetPicture()->SetType(FORMAT_BMP);
     doc.SetPathName(m_folder / "a.bmp");
     EXPECT_FALSE(EvaluateCommand(doc, ID_FILE_SAVE).enabled);

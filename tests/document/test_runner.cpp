@@ -16,14 +16,14 @@ namespace {
 
 class RunnerTest : public DocumentTest {
 protected:
-    void WaitUntilIdle(CDemoDoc& doc) {
+    void WaitUntilIdle(CPictureDocument& doc) {
         while (doc.IsBusy()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // The watcher's last message, at most a second after the worker.
     void WaitForRefresh() {
         for (int i = 0; i < 200; ++i) {
             const auto posted = m_host.Posted();
-            if (!posted.empty() && posted.back().first == WM_IMAGE_REFRESH) return;
+            if (!posted.empty() && posted.back().first == POSTED_FINISHED) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
     }
@@ -32,7 +32,7 @@ protected:
 }  // namespace
 
 TEST_F(RunnerTest, OperationRecordsAStepAndReportsToTheView) {
-    CDemoDoc& doc = Document(SolidPicture(6, 4, {10, 20, 30, 0}));
+    CPictureDocument& doc = Document(SolidPicture(6, 4, {10, 20, 30, 0}));
     ASSERT_TRUE(RunDocumentCommand(doc, ID_NEGATIVE));
     WaitUntilIdle(doc);
     WaitForRefresh();
@@ -42,10 +42,10 @@ TEST_F(RunnerTest, OperationRecordsAStepAndReportsToTheView) {
     // Progress while it ran (none when it was quick), then 100 and the refresh.
     auto posted = m_host.Posted();
     ASSERT_GE(posted.size(), 2u);
-    EXPECT_EQ(posted[posted.size() - 2], std::make_pair(WM_IMAGE_PROGRESS, 100));
-    EXPECT_EQ(posted.back(), std::make_pair(WM_IMAGE_REFRESH, 0));
+    EXPECT_EQ(posted[posted.size() - 2], (std::pair<int, int>(POSTED_PROGRESS, 100)));
+    EXPECT_EQ(posted.back(), (std::pair<int, int>(POSTED_FINISHED, 0)));
     posted.resize(posted.size() - 2);
-    for (const auto& [message, value] : posted) EXPECT_TRUE(message == WM_IMAGE_PROGRESS && value < 100);
+    for (const auto& [message, value] : posted) EXPECT_TRUE(message == POSTED_PROGRESS && value < 100);
     doc.OnUndo();
     EXPECT_EQ(doc.GetPicture()->GetPixelColor(0, 0, false), (RGBQUAD{10, 20, 30, 0}));
 }
@@ -53,7 +53,7 @@ TEST_F(RunnerTest, OperationRecordsAStepAndReportsToTheView) {
 // A large picture's median used to spend most of its run preparing before any progress, then
 // climbed from 0 to 100 between two polls: the view showed "0 %" and then "100 %".
 TEST_F(RunnerTest, ALongFilterRaisesItsProgressFromTheStart) {
-    CDemoDoc& doc = Document(PhotoLikePicture(6000, 4000));
+    CPictureDocument& doc = Document(PhotoLikePicture(6000, 4000));
     const CPicture* picture = doc.GetPicture();
     using Clock = std::chrono::steady_clock;
     const Clock::time_point start = Clock::now();
@@ -80,7 +80,7 @@ TEST_F(RunnerTest, ALongFilterRaisesItsProgressFromTheStart) {
     // What the view hears climbs and ends at 100.
     int last = 0;
     for (const auto& [message, value] : m_host.Posted()) {
-        if (message != WM_IMAGE_PROGRESS) continue;
+        if (message != POSTED_PROGRESS) continue;
         EXPECT_GE(value, last);
         last = value;
     }
@@ -88,7 +88,7 @@ TEST_F(RunnerTest, ALongFilterRaisesItsProgressFromTheStart) {
 }
 
 TEST_F(RunnerTest, ParametersReachTheKit) {
-    CDemoDoc& doc = Document(SolidPicture(201, 101));
+    CPictureDocument& doc = Document(SolidPicture(201, 101));
     SResizeChoice resize;
     resize.scale_image = true;
     resize.scale = 0.75f;
@@ -113,7 +113,7 @@ TEST_F(RunnerTest, ParametersReachTheKit) {
 }
 
 TEST_F(RunnerTest, AFailedOperationSaysWhyAndLeavesNoStep) {
-    CDemoDoc& doc = Document(SolidPicture(6, 4, {10, 20, 30, 0}));
+    CPictureDocument& doc = Document(SolidPicture(6, 4, {10, 20, 30, 0}));
     doc.SaveSnapshot();
     ASSERT_TRUE(StartToolOperation(doc, *FindTool("resize"), {{"width", 100000L}, {"height", 100000L}}));
     WaitUntilIdle(doc);
@@ -126,7 +126,7 @@ TEST_F(RunnerTest, AFailedOperationSaysWhyAndLeavesNoStep) {
 }
 
 TEST_F(RunnerTest, BusyDocumentDisablesWhatTheRulesSay) {
-    CDemoDoc& doc = Document(PhotoLikePicture(2000, 1500));
+    CPictureDocument& doc = Document(PhotoLikePicture(2000, 1500));
     doc.SaveSnapshot();
     doc.SaveSnapshot();
     doc.OnUndo();
@@ -149,7 +149,7 @@ TEST_F(RunnerTest, BusyDocumentDisablesWhatTheRulesSay) {
 }
 
 TEST_F(RunnerTest, ClosingDuringAMedianStopsItAndWaitsForBothThreads) {
-    auto doc = std::make_unique<CDemoDoc>(m_app, m_host);
+    auto doc = std::make_unique<CPictureDocument>(m_app, m_host);
     doc->SetPicture(PhotoLikePicture(6000, 4000));
     const CPicture* picture = doc->GetPicture();
     ASSERT_TRUE(StartToolOperation(*doc, *FindTool("median")));
@@ -158,5 +158,5 @@ TEST_F(RunnerTest, ClosingDuringAMedianStopsItAndWaitsForBothThreads) {
     ASSERT_TRUE(doc->IsBusy());
     doc.reset();
     // Both threads are gone with the document, and a closing document sends no final messages.
-    for (const auto& [message, value] : m_host.Posted()) EXPECT_NE(message, WM_IMAGE_REFRESH);
+    for (const auto& [message, value] : m_host.Posted()) EXPECT_NE(message, POSTED_FINISHED);
 }

@@ -55,7 +55,7 @@ TEST(KeypadKeys, ZoomTheActivePictureOnARealDisplay) {
     app.InitInstance({});
     const std::string path = folder / "picture.bmp";
     ASSERT_TRUE(CPicture(64, 48, 24).Save(path, FORMAT_BMP));
-    CDemoDoc* doc = app.Template()->OpenDocumentFile(path);
+    CPictureDocument* doc = app.Template()->OpenDocumentFile(path);
     ASSERT_TRUE(doc);
     CMainFrame& frame = *app.MainFrame();
     frame.activateWindow();

@@ -42,7 +42,7 @@ QAction* CEditorFixture::Shown(int id) {
     return Action(id);
 }
 
-CDemoDoc* CEditorFixture::OpenHopper() {
+CPictureDocument* CEditorFixture::OpenHopper() {
     const std::string path = *m_folder / "hopper.png";
     if (!std::filesystem::exists(path)) {
         CPicture picture(128, 128, 24);

@@ -17,7 +17,7 @@
 #include "document/document_host.h"
 #include "platform/command_table.h"
 #include "test_support.h"
-#include "view/demo_view.h"
+#include "view/picture_view.h"
 
 // Each test file registers its QtTest classes; main() runs every one.
 using CEditorTestFactory = std::function<std::unique_ptr<QObject>()>;
@@ -46,10 +46,10 @@ void AnswerNextFileDialog(const QString& path);
 // A host for a view shown on its own: it keeps the status panes and forwards updates to the view.
 class CRecordingHost : public CDocumentHost {
 public:
-    CDemoView* m_view = nullptr;
+    CPictureView* m_view = nullptr;
     std::map<int, std::string> m_panes;
 
-    void UpdateAllViews(CDemoDoc&, int hint) override {
+    void UpdateAllViews(CPictureDocument&, int hint) override {
         if (m_view) m_view->OnUpdate(hint);
     }
     void SetStatusPane(int pane, const std::string& text) override { m_panes[pane] = text; }
@@ -57,8 +57,9 @@ public:
     bool AskOkCancel(const std::string&) override { return false; }
     bool RunFileDialog(SFileDialogState&) override { return false; }
     bool RunIconDialog(SIconDialogState&) override { return false; }
-    CDemoDoc* NewDocument() override { return nullptr; }
-    void PostViewMessage(CDemoDoc&, int, int) override {}
+    CPictureDocument* NewDocument() override { return nullptr; }
+    void PostProgress(CPictureDocument&, int) override {}
+    void PostOperationFinished(CPictureDocument&) override {}
 };
 
 // The whole editor started afresh for every test function, with its profile in a scratch folder.
@@ -75,7 +76,7 @@ protected:
     // What a click on the menu item does: the menu has shown it with its rule evaluated.
     void Trigger(int id) { Shown(id)->trigger(); }
     // A 128 x 128 colour picture written by the test, so the editor tests need no outside files.
-    CDemoDoc* OpenHopper();
+    CPictureDocument* OpenHopper();
 
 protected slots:
     void init();

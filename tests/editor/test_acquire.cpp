@@ -15,8 +15,8 @@
 
 namespace {
 
-std::vector<CDemoDoc*> Documents(CImageApp& app) {
-    std::vector<CDemoDoc*> docs;
+std::vector<CPictureDocument*> Documents(CImageApp& app) {
+    std::vector<CPictureDocument*> docs;
     for (CChildFrame* frame : app.Template()->Frames()) docs.push_back(&frame->Document());
     return docs;
 }
@@ -49,7 +49,7 @@ private slots:
     void copyThenPasteMakesAnIdenticalNumberedPicture() {
         QGuiApplication::clipboard()->clear();
         QVERIFY(!Shown(ID_EDIT_PASTE)->isEnabled());
-        CDemoDoc* source = OpenHopper();
+        CPictureDocument* source = OpenHopper();
         QVERIFY(source);
         source->GetPicture()->AlphaCreate();
         source->GetPicture()->AlphaSet(7, 100, 0);
@@ -58,9 +58,9 @@ private slots:
         QVERIFY(Shown(ID_EDIT_PASTE)->isEnabled());
         Trigger(ID_EDIT_PASTE);
 
-        const std::vector<CDemoDoc*> docs = Documents(*m_app);
+        const std::vector<CPictureDocument*> docs = Documents(*m_app);
         QCOMPARE(docs.size(), size_t(2));
-        CDemoDoc* pasted = docs[0] == source ? docs[1] : docs[0];
+        CPictureDocument* pasted = docs[0] == source ? docs[1] : docs[0];
         QCOMPARE(pasted->GetTitle(), std::string("Clipboard Image 3"));
         QCOMPARE(m_app->State().m_next_image_number, 4);
         ComparePictures(*pasted->GetPicture(), *source->GetPicture());
@@ -76,7 +76,7 @@ private slots:
     }
 
     void aCopiedPictureFilePastesItsPicture() {
-        CDemoDoc* source = OpenHopper();
+        CPictureDocument* source = OpenHopper();
         QVERIFY(source);
         PutUrl(*m_folder / "hopper.png");
         QVERIFY(Shown(ID_EDIT_PASTE)->isEnabled());

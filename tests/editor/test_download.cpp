@@ -91,8 +91,8 @@ class CDownloadTest : public CEditorFixture {
     Q_OBJECT
     std::unique_ptr<CLocalHttpServer> m_server;
 
-    std::vector<CDemoDoc*> Documents() {
-        std::vector<CDemoDoc*> docs;
+    std::vector<CPictureDocument*> Documents() {
+        std::vector<CPictureDocument*> docs;
         for (CChildFrame* frame : m_app->Template()->Frames()) docs.push_back(&frame->Document());
         return docs;
     }
@@ -145,9 +145,9 @@ private slots:
         for (const QString path : {"/flower.PNG", "/pictures/flower", "/moved"}) {
             DownloadWhenShown(m_server->Url(path));
             Trigger(ID_DOWNLOAD);
-            const std::vector<CDemoDoc*> docs = Documents();
+            const std::vector<CPictureDocument*> docs = Documents();
             QVERIFY2(!docs.empty(), qPrintable(path));
-            const CDemoDoc* doc = docs.back();
+            const CPictureDocument* doc = docs.back();
             QCOMPARE(QString::fromStdString(doc->GetTitle()), m_server->Url(path));
             QCOMPARE(doc->GetPicture()->GetWidth(), 20u);
             const RGBQUAD pixel = doc->GetPicture()->GetPixelColor(3, 4, false);
@@ -198,7 +198,7 @@ private slots:
         Trigger(ID_DOWNLOAD);
         QCOMPARE(question, QStringLiteral("File with 3 images. Read all?"));
         std::vector<std::string> titles;
-        for (CDemoDoc* doc : Documents()) {
+        for (CPictureDocument* doc : Documents()) {
             titles.push_back(doc->GetTitle());
             QVERIFY(doc->GetPicture()->IsValid());
         }

@@ -46,7 +46,7 @@ private slots:
     }
 
     void workerCommandRunsAndReportsItsTime() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         const RGBQUAD before = doc->GetPicture()->GetPixelColor(0, 0, false);
         Trigger(ID_NEGATIVE);
@@ -61,7 +61,7 @@ private slots:
     }
 
     void zoomActionsStopAtTheirLimits() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         QVERIFY(!Shown(ID_VIEW_ZOOM_NORMAL)->isEnabled());
         int steps = 0;
@@ -111,7 +111,7 @@ private slots:
     }
 
     void saveAsWritesThePictureAndRetitlesTheDocument() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         Trigger(ID_SQUARE);
         const QString path = QString::fromStdString(*m_folder / "square.png");
@@ -233,11 +233,11 @@ private slots:
     void scrollPositionIsKeptAcrossZoomAndReadoutNamesThePixel() {
         CAppState app;
         CRecordingHost host;
-        CDemoDoc doc(app, host);
+        CPictureDocument doc(app, host);
         auto picture = std::make_unique<CPicture>(1000, 800, 24);
         picture->SetPixelColor(0, 799, RGBQUAD{30, 20, 10, 0});  // top-left: blue 30, green 20, red 10
         doc.SetPicture(std::move(picture));
-        CDemoView view(&doc, nullptr);
+        CPictureView view(&doc, nullptr);
         host.m_view = &view;
         view.resize(600, 400);
         view.show();
@@ -256,7 +256,7 @@ private slots:
         view.OnUpdate(HINT_REFIT);
         QCOMPARE(view.PixelReadout(QPoint(150, 10)), QStringLiteral(" "));
 
-        view.OnImageProgress(42);
+        view.OnOperationProgress(42);
         QCOMPARE(host.m_panes[STATUS_PANE_TIME], std::string("42 %"));
     }
 };

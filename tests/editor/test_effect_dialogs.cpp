@@ -79,7 +79,7 @@ constexpr int kValues[] = {7, 12, 17};
 class CEffectDialogTest : public CEditorFixture {
     Q_OBJECT
 
-    CDemoDoc* m_doc = nullptr;
+    CPictureDocument* m_doc = nullptr;
     std::unique_ptr<CPicture> m_opening;
     int m_opening_level = 0;
 
@@ -370,7 +370,7 @@ private slots:
 
     void noPictureOpensNoDialog() {
         Trigger(ID_FILE_NEW);
-        CDemoDoc* empty = Frame().ActiveDocument();
+        CPictureDocument* empty = Frame().ActiveDocument();
         QVERIFY(empty && !empty->HasPicture());
         QVERIFY(Shown(ID_SOLID_FRAME)->isEnabled());
         Trigger(ID_SOLID_FRAME);

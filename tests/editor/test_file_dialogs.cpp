@@ -82,7 +82,7 @@ private slots:
             {"a.b.jpg", "PNG files", "a.PNG"},
         };
         QStringList shown;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             for (const Case& row : cases) {
                 NameBox(dialog)->setText(row.name);
                 ChooseType(dialog, row.type);
@@ -99,13 +99,13 @@ private slots:
     }
 
     void cancelledSaveKeepsTheSizeLimitButNotTheQuality() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         CSettings& settings = m_app->State().m_settings;
         settings.m_save_max = false;
         const int quality = settings.m_jpeg_quality;
         QString stepped;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             Type(dialog, "quality", "55");
             // The arrows stop at 2000; what is typed is taken as it stands, its first 7 characters.
             Type(dialog, "maxKb", "1999");
@@ -133,7 +133,7 @@ private slots:
 
         QStringList visibleOptions;
         QColor redPreview, brokenPreview;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             const auto close = qScopeGuard([&] { dialog.reject(); });
             for (const char* name : {"quality", "maxOn", "maxKb", "thumbWidth", "thumbHeight", "thumbAspect"})
                 if (IsShown(dialog, name)) visibleOptions << name;
@@ -157,7 +157,7 @@ private slots:
         QVERIFY(m_app->Template()->OpenDocumentFile(cat));
         QString suggested, type;
         bool limitShown = true;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             suggested = NameBox(dialog)->text();
             type = dialog.selectedNameFilter();
             limitShown = IsShown(dialog, "maxOn");
@@ -193,7 +193,7 @@ private slots:
         const std::filesystem::path started = std::filesystem::current_path();
         std::filesystem::current_path(work);
         const auto back = qScopeGuard([&] { std::filesystem::current_path(started); });
-        CDemoDoc* doc = m_app->Template()->OpenDocumentFile("flower.jpg");
+        CPictureDocument* doc = m_app->Template()->OpenDocumentFile("flower.jpg");
         QVERIFY(doc);
         QCOMPARE(doc->GetPathName(), (work / "flower.jpg").string());
         std::filesystem::current_path(m_folder->Path());
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(CPicture((work / "flower.jpg.ico").string()).GetType(), int(FORMAT_ICO));
 
         QString thumbnailFolder, thumbnailName;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             thumbnailFolder = dialog.directory().absolutePath();
             thumbnailName = NameBox(dialog)->text();
             Confirm(dialog);
@@ -237,7 +237,7 @@ private slots:
         const std::string path = *m_folder / "photo_noext";
         QVERIFY(CPicture(20, 10, 24).Save(path, FORMAT_PNG));
         QStringList openTypes;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             openTypes = dialog.nameFilters();
             dialog.selectFile(QString::fromStdString(path));
             Confirm(dialog);
@@ -250,7 +250,7 @@ private slots:
         QVERIFY(!openTypes.join(' ').contains(QStringLiteral("j2k")));
 
         QStringList saveTypes;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             saveTypes = dialog.nameFilters();
             dialog.reject();
         });
@@ -264,7 +264,7 @@ private slots:
         QVERIFY(OpenHopper());
         QSize first;
         bool optionsWhole = false;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             first = dialog.size();
             const QWidget* options = NumberBox(dialog, "quality")->parentWidget();
             optionsWhole = options->width() >= options->sizeHint().width();
@@ -274,7 +274,7 @@ private slots:
         Trigger(ID_FILE_SAVE_AS);
         QVERIFY(optionsWhole);
         QSize next;
-        WhenShown<CMyFileDialog>([&](CMyFileDialog& dialog) {
+        WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             next = dialog.size();
             dialog.reject();
         });

@@ -8,8 +8,8 @@
 #include "catalogue/profile.h"
 #include "document/commands.h"
 #include "editor_support.h"
+#include "panels/histogram_bar.h"
 #include "platform/doc_template.h"
-#include "tools/histogram_bar.h"
 
 class CHistogramTest : public CEditorFixture {
     Q_OBJECT
@@ -17,7 +17,7 @@ class CHistogramTest : public CEditorFixture {
     CHistogramBar& Bar() { return *Frame().HistogramBar(); }
 
     // A picture of one colour, opened as a document.
-    CDemoDoc* OpenSolid(uint32_t width, uint32_t height, COLORREF colour) {
+    CPictureDocument* OpenSolid(uint32_t width, uint32_t height, COLORREF colour) {
         const std::string path = *m_folder / ("solid" + std::to_string(width) + ".bmp");
         CPicture picture(width, height, 24);
         for (long y = 0; y < long(height); ++y)
@@ -27,7 +27,7 @@ class CHistogramTest : public CEditorFixture {
     }
 
     // The red counts the bar shows for the document after painting, or none while they are out of date.
-    std::optional<std::array<long, 256>> ShownRedCounts(CDemoDoc& doc) {
+    std::optional<std::array<long, 256>> ShownRedCounts(CPictureDocument& doc) {
         Bar().grab();
         if (!doc.Histogram().IsCurrent()) return std::nullopt;
         return doc.Histogram().Counts().m_hist_red;
@@ -77,7 +77,7 @@ private slots:
     }
 
     void countsFollowFiltersAndUndo() {
-        CDemoDoc* doc = OpenSolid(40, 30, RGB(10, 20, 30));
+        CPictureDocument* doc = OpenSolid(40, 30, RGB(10, 20, 30));
         QVERIFY(doc);
         Trigger(ID_VIEW_HISTOGRAM);
         QCOMPARE((*ShownRedCounts(*doc))[10], 40L * 30);
@@ -95,7 +95,7 @@ private slots:
     }
 
     void largePicturesAreCountedOnAWorker() {
-        CDemoDoc* doc = OpenSolid(1200, 1000, RGB(7, 8, 9));
+        CPictureDocument* doc = OpenSolid(1200, 1000, RGB(7, 8, 9));
         QVERIFY(doc);
         Trigger(ID_VIEW_HISTOGRAM);
         QVERIFY(!ShownRedCounts(*doc));
@@ -126,8 +126,8 @@ private slots:
     }
 
     void followsTheActiveDocument() {
-        CDemoDoc* first = OpenSolid(20, 10, RGB(1, 0, 0));
-        CDemoDoc* second = OpenSolid(30, 10, RGB(2, 0, 0));
+        CPictureDocument* first = OpenSolid(20, 10, RGB(1, 0, 0));
+        CPictureDocument* second = OpenSolid(30, 10, RGB(2, 0, 0));
         QVERIFY(first && second);
         Trigger(ID_VIEW_HISTOGRAM);
         QVERIFY(ShownRedCounts(*second));

@@ -73,8 +73,8 @@ std::vector<SPoint> Polygon(const QList<QPoint>& points) {
 struct CViewOnItsOwn {
     CAppState app;
     CRecordingHost host;
-    CDemoDoc doc{app, host};
-    CDemoView view{&doc, nullptr};
+    CPictureDocument doc{app, host};
+    CPictureView view{&doc, nullptr};
 
     explicit CViewOnItsOwn(std::unique_ptr<CPicture> picture = CoordinatePicture(200, 150), QSize size = {120, 100}) {
         doc.SetPicture(std::move(picture));
@@ -176,7 +176,7 @@ private slots:
         QFETCH(Qt::MouseButton, button);
         QFETCH(Gesture, gesture);
         CViewOnItsOwn fixture;
-        CDemoDoc& doc = fixture.doc;
+        CPictureDocument& doc = fixture.doc;
         fixture.SetZoomAndScroll(zoom, scroll);
         doc.SetTool(tool);
         doc.SetTextStamp(CTextStamp{"Hi", CFontRecord{"", -12, 700, false, false, false}, RGB(255, 255, 255)});
@@ -300,7 +300,7 @@ private slots:
     void clicksDuringAnOperationLeaveThePictureAlone() {
         auto picture = std::make_unique<CPicture>(2000, 1500, 24);
         CViewOnItsOwn fixture(std::move(picture));
-        CDemoDoc& doc = fixture.doc;
+        CPictureDocument& doc = fixture.doc;
         QVERIFY(RunDocumentCommand(doc, ID_MEDIAN));
         QWidget* viewport = fixture.Viewport();
         doc.SetTool(CTool::Text);
@@ -311,7 +311,7 @@ private slots:
         doc.SetPendingPick(CPickKind::Transparency);
         Drag(viewport, {{20, 20}});
         if (!doc.IsBusy()) QSKIP("the operation ended before the clicks were done");
-        QCOMPARE(fixture.host.m_panes[STATUS_PANE_PROMPT], std::string(CDemoDoc::kBusyText));
+        QCOMPARE(fixture.host.m_panes[STATUS_PANE_PROMPT], std::string(CPictureDocument::kBusyText));
         QTRY_VERIFY_WITH_TIMEOUT(!doc.IsBusy(), 60000);
         // Only the operation's own step; the pick still waits and nothing was selected.
         QCOMPARE(doc.History().Level(), 1);
@@ -326,7 +326,7 @@ private slots:
 class CEditorMouseToolTest : public CEditorFixture {
     Q_OBJECT
 
-    CDemoView* ActiveView() { return static_cast<CDemoView*>(Frame().ActiveFrame()->View()); }
+    CPictureView* ActiveView() { return static_cast<CPictureView*>(Frame().ActiveFrame()->View()); }
 
 private slots:
     void toolsAreInViewToolsAndOnTheToolbarWithCheckMarks() {
@@ -351,7 +351,7 @@ private slots:
     }
 
     void textDialogPreparesTheStampAndOneClickPlacesIt() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         WhenShown<CTextToolDialog>([](CTextToolDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Text"));
@@ -399,8 +399,8 @@ private slots:
 
     void contextMenuShowsTheCommandsWithTheirIconsButNotWithTheZoomTool() {
         QVERIFY(OpenHopper());
-        CDemoView* view = ActiveView();
-        QSignalSpy requests(view, &CDemoView::ContextMenuRequested);
+        CPictureView* view = ActiveView();
+        QSignalSpy requests(view, &CPictureView::ContextMenuRequested);
         QStringList shown;
         bool icons = false;
         WhenShown<QMenu>([&](QMenu& menu) {
@@ -435,7 +435,7 @@ private slots:
             for (long x = 0; x < 40; ++x) picture.SetPixelIndex(x, y, x < 20 ? 3 : 9);
         const std::string source = *m_folder / "palette.bmp";
         QVERIFY(picture.Save(source, FORMAT_BMP));
-        CDemoDoc* doc = m_app->Template()->OpenDocumentFile(source);
+        CPictureDocument* doc = m_app->Template()->OpenDocumentFile(source);
         QVERIFY(doc);
         QVERIFY(!Shown(ID_REMOVE_TRANSPARENCY)->isEnabled());
         Trigger(ID_SET_TRANSPARENCY);
@@ -466,7 +466,7 @@ private slots:
     }
 
     void aSelectionDrawnByHandFeedsCrop() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         QVERIFY(!Shown(ID_CROP)->isEnabled());
         Trigger(ID_TOOL_SELECT);

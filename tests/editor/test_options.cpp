@@ -59,7 +59,7 @@ class COptionsTest : public CEditorFixture {
 
 private slots:
     void presetsAndValidation() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         // A quality never set opens with the setting's; option 5 opens on the default.
         doc->GetPicture()->SetJpegQuality(0);
@@ -87,7 +87,7 @@ private slots:
     }
 
     void theNextSaveUsesTheOptions() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         const auto saveWithQuality = [&](const char* quality, const std::string& path) {
             RunOptions([quality](COptionsDialog& dialog) { Type(dialog, "edit1000", quality); });
@@ -124,7 +124,7 @@ private slots:
     }
 
     void theWorkspaceBackgroundChangesAtOnceAndIsRemembered() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         const std::string red = *m_folder / "red.png";
         CPicture picture(8, 8, 24);

@@ -7,8 +7,8 @@
 
 #include "document/commands.h"
 #include "editor_support.h"
+#include "panels/palette_dialog.h"
 #include "platform/doc_template.h"
-#include "tools/palette_dialog.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ class CPaletteTest : public CEditorFixture {
     Q_OBJECT
 
     // A 4-bit picture of 16 colours, each index once, opened as a document.
-    CDemoDoc* OpenPalettePicture() {
+    CPictureDocument* OpenPalettePicture() {
         const std::string path = *m_folder / "sixteen.bmp";
         CPicture picture(16, 4, 4);
         picture.SetPalette(TestPalette(16).data(), 16);
@@ -113,7 +113,7 @@ private slots:
     }
 
     void okWithoutChangeRecordsNoStep() {
-        CDemoDoc* doc = OpenPalettePicture();
+        CPictureDocument* doc = OpenPalettePicture();
         QVERIFY(doc);
         WhenShown<CPaletteDialog>([](CPaletteDialog& dialog) { dialog.accept(); });
         Trigger(ID_PALETTE);
@@ -121,7 +121,7 @@ private slots:
     }
 
     void cancelAfterChangesDiscardsThem() {
-        CDemoDoc* doc = OpenPalettePicture();
+        CPictureDocument* doc = OpenPalettePicture();
         QVERIFY(doc);
         const RGBQUAD before = doc->GetPicture()->GetPaletteColor(0);
         bool edited = false;
@@ -137,7 +137,7 @@ private slots:
     }
 
     void okAfterAChangeAppliesItAsOneStep() {
-        CDemoDoc* doc = OpenPalettePicture();
+        CPictureDocument* doc = OpenPalettePicture();
         QVERIFY(doc);
         const RGBQUAD before = doc->GetPicture()->GetPaletteColor(2);
         WhenShown<CPaletteDialog>([](CPaletteDialog& dialog) {

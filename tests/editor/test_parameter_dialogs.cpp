@@ -68,7 +68,7 @@ class CParameterDialogTest : public CEditorFixture {
     Q_OBJECT
 
     // A 24-bit picture of that size, opened as a document.
-    CDemoDoc* OpenPicture(const char* name, uint32_t width, uint32_t height) {
+    CPictureDocument* OpenPicture(const char* name, uint32_t width, uint32_t height) {
         const std::string path = *m_folder / name;
         CPicture picture(width, height, 24);
         for (uint32_t y = 0; y < height; ++y)
@@ -78,15 +78,15 @@ class CParameterDialogTest : public CEditorFixture {
         return m_app->Template()->OpenDocumentFile(path);
     }
 
-    void WaitForWorker(CDemoDoc& doc) { QTRY_VERIFY_WITH_TIMEOUT(!doc.IsBusy(), 20000); }
+    void WaitForWorker(CPictureDocument& doc) { QTRY_VERIFY_WITH_TIMEOUT(!doc.IsBusy(), 20000); }
 
     size_t DocumentCount() { return m_app->Template()->Frames().size(); }
 
-    CDemoDoc* LastDocument() { return &m_app->Template()->Frames().back()->Document(); }
+    CPictureDocument* LastDocument() { return &m_app->Template()->Frames().back()->Document(); }
 
 private slots:
     void presetsAndResultsOfEveryDialog() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         m_app->State().m_settings.m_resize_scale = false;
         m_app->State().m_settings.m_resize_keep = false;
@@ -154,7 +154,7 @@ private slots:
     }
 
     void aBadValueKeepsTheDialogOpenAndCancelChangesNothing() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         struct SBad {
             int command;
@@ -186,7 +186,7 @@ private slots:
     }
 
     void menuCommandsRunTheirToolOnTheWorker() {
-        CDemoDoc* doc = OpenPicture("wide.png", 201, 101);
+        CPictureDocument* doc = OpenPicture("wide.png", 201, 101);
         QVERIFY(doc);
         m_app->State().m_settings.m_resize_scale = false;
         for (const int id : {ID_ROTATE, ID_RESIZE, ID_DECREASE_BPP, ID_INCREASE_BPP, ID_DITHER, ID_THRESHOLD,
@@ -229,7 +229,7 @@ private slots:
     }
 
     void resizeKeepsTheProportionAndRemembersItsChoices() {
-        CDemoDoc* doc = OpenPicture("wide.png", 201, 101);
+        CPictureDocument* doc = OpenPicture("wide.png", 201, 101);
         QVERIFY(doc);
         m_app->State().m_settings.m_resize_keep = true;
         m_app->State().m_settings.m_resize_scale = false;
@@ -271,8 +271,8 @@ private slots:
     }
 
     void combineListsTheDocumentsByTitle() {
-        CDemoDoc* first = OpenPicture("first.png", 20, 10);
-        CDemoDoc* second = OpenPicture("second.png", 20, 10);
+        CPictureDocument* first = OpenPicture("first.png", 20, 10);
+        CPictureDocument* second = OpenPicture("second.png", 20, 10);
         QVERIFY(first && second);
         const size_t before = DocumentCount();
         const int number = m_app->State().m_next_image_number;
@@ -305,7 +305,7 @@ private slots:
     }
 
     void fftNeedsASourceAndMakesTwoDocuments() {
-        CDemoDoc* doc = OpenPicture("small.png", 16, 8);
+        CPictureDocument* doc = OpenPicture("small.png", 16, 8);
         QVERIFY(doc);
         const size_t before = DocumentCount();
         const int number = m_app->State().m_next_image_number + 1;

@@ -49,8 +49,8 @@ class CScanTest : public CEditorFixture {
     std::unique_ptr<CTempFolder> m_sane_config;
 
     void WriteBackends(const char* backends) { std::ofstream(*m_sane_config / "dll.conf") << backends; }
-    std::vector<CDemoDoc*> Documents() {
-        std::vector<CDemoDoc*> docs;
+    std::vector<CPictureDocument*> Documents() {
+        std::vector<CPictureDocument*> docs;
         for (CChildFrame* frame : m_app->Template()->Frames()) docs.push_back(&frame->Document());
         return docs;
     }
@@ -85,7 +85,7 @@ private slots:
         Trigger(ID_ACQUIRE);
         ScanWhenShown([](CScanDialog& dialog) { Choose(dialog, "mode", "Gray"); });
         Trigger(ID_ACQUIRE);
-        const std::vector<CDemoDoc*> docs = Documents();
+        const std::vector<CPictureDocument*> docs = Documents();
         QCOMPARE(docs.size(), size_t(2));
         QCOMPARE(docs[0]->GetTitle(), std::string("Acquired Image 7"));
         QCOMPARE(docs[1]->GetTitle(), std::string("Acquired Image 8"));
@@ -100,7 +100,7 @@ private slots:
         m_app->State().m_next_image_number = 2;
         ScanWhenShown([](CScanDialog& dialog) { Choose(dialog, "source", "Automatic Document Feeder"); });
         Trigger(ID_ACQUIRE);
-        const std::vector<CDemoDoc*> docs = Documents();
+        const std::vector<CPictureDocument*> docs = Documents();
         // The test scanner's feeder holds ten pages.
         QCOMPARE(docs.size(), size_t(10));
         for (size_t i = 0; i < docs.size(); ++i)

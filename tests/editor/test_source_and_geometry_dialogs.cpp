@@ -65,7 +65,7 @@ void SetNumber(CSpinEdit* edit, int value) { edit->Edit()->setText(QString::numb
 class CSourceAndGeometryDialogTest : public CEditorFixture {
     Q_OBJECT
 
-    CDemoDoc* m_doc = nullptr;
+    CPictureDocument* m_doc = nullptr;
     CPicture m_before;
 
     // Opens the test picture and keeps a copy of it as it was.
@@ -96,7 +96,7 @@ class CSourceAndGeometryDialogTest : public CEditorFixture {
         QVERIFY(SamePixels(*m_doc->GetPicture(), m_before));
     }
 
-    CDemoView* ActiveView() { return static_cast<CDemoView*>(Frame().ActiveFrame()->View()); }
+    CPictureView* ActiveView() { return static_cast<CPictureView*>(Frame().ActiveFrame()->View()); }
 
     // A left click on the active view at a viewport point.
     void ClickView(QPoint point) {

@@ -52,7 +52,9 @@ QList<QPoint> Row(int y, std::initializer_list<int> xs) {
 class CViewPrintTest : public CEditorFixture {
     Q_OBJECT
 
-    CDemoView* ViewOf(CDemoDoc* doc) { return qobject_cast<CDemoView*>(m_app->Template()->FrameOf(doc)->View()); }
+    CPictureView* ViewOf(CPictureDocument* doc) {
+        return qobject_cast<CPictureView*>(m_app->Template()->FrameOf(doc)->View());
+    }
 
 private slots:
     void printPlacementFollowsThePictureResolution() {
@@ -161,9 +163,9 @@ private slots:
     }
 
     void antsRunOnlyWithASelection() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
-        CDemoView* view = ViewOf(doc);
+        CPictureView* view = ViewOf(doc);
         view->StartSelectionAnts();
         QVERIFY(!view->SelectionAntsRunning());
 
@@ -187,7 +189,7 @@ private slots:
     }
 
     void copyPutsThePictureWithAlphaOnTheClipboard() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         CPicture& picture = *doc->GetPicture();
         picture.AlphaCreate();

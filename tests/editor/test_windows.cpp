@@ -36,7 +36,7 @@ class CWindowTest : public CEditorFixture {
         QVERIFY(!area->horizontalScrollBar()->isVisible() && !area->verticalScrollBar()->isVisible());
     }
 
-    CDemoDoc* OpenPicture(const char* name, uint32_t width, uint32_t height) {
+    CPictureDocument* OpenPicture(const char* name, uint32_t width, uint32_t height) {
         const std::string path = *m_folder / name;
         CPicture picture(width, height, 24);
         if (!picture.Save(path, FORMAT_PNG)) return nullptr;
@@ -103,7 +103,7 @@ private slots:
 
     // A command the kit refuses says why and costs no place in the history.
     void aFailedOperationSaysWhyAndRecordsNothing() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         QString told;
         WhenShown<QMessageBox>([&told](QMessageBox& box) {
@@ -121,7 +121,7 @@ private slots:
         QVERIFY(OpenPicture("large.png", 3000, 2000));
         VerifyInsideWorkspace(*Frame().ActiveFrame());
 
-        CDemoDoc* small = OpenHopper();
+        CPictureDocument* small = OpenHopper();
         QVERIFY(small);
         while (Shown(ID_VIEW_ZOOM_IN)->isEnabled()) Trigger(ID_VIEW_ZOOM_IN);
         VerifyInsideWorkspace(*Frame().ActiveFrame());
@@ -130,7 +130,7 @@ private slots:
     }
 
     void aPictureThatChangesSizeRefitsItsWindow() {
-        CDemoDoc* doc = OpenHopper();
+        CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);
         CChildFrame* frame = Frame().ActiveFrame();
         const QSize before = frame->View()->viewport()->size();
@@ -218,13 +218,13 @@ private slots:
             red.SetMetadata({{}, {}, profile});
             return red.Save(path, FORMAT_PNG) ? m_app->Template()->OpenDocumentFile(path) : nullptr;
         };
-        CDemoDoc* plain = openRed("plain.png", {});
+        CPictureDocument* plain = openRed("plain.png", {});
         QVERIFY(plain);
         CChildFrame* plainFrame = Frame().ActiveFrame();
         QCOMPARE(plainFrame->View()->viewport()->grab().toImage().pixel(32, 24), qRgb(255, 0, 0));
         QCOMPARE(Frame().PaneText(STATUS_PANE_PROFILE), QString());
 
-        CDemoDoc* swapped = openRed("swapped.png", SwappedRedGreenProfile());
+        CPictureDocument* swapped = openRed("swapped.png", SwappedRedGreenProfile());
         QVERIFY(swapped);
         const QColor shown = Frame().ActiveFrame()->View()->viewport()->grab().toImage().pixelColor(32, 24);
         QVERIFY2(shown.green() > 200 && shown.red() < 60, qPrintable(shown.name()));

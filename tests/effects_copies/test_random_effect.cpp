@@ -74,7 +74,7 @@ protected:
         // The first run in the process seeds from the clock; after it, a seed set here holds.
         CPicture picture(1, 1, 24);
         std::unique_ptr<CPicture> out;
-        RandomEffect(picture, out, SRandomEffectSettings{});
+        RandomEffect(picture, out, SRandomEffectArgs{});
     }
     static void TearDownTestSuite() { SetFixedRandomSeed(std::nullopt); }
 
@@ -102,7 +102,7 @@ protected:
     }
 
     CTempFolder program;
-    SRandomEffectSettings settings;
+    SRandomEffectArgs settings;
 };
 
 TEST_F(RandomEffectTest, ASeedReproducesEveryEffect) {

@@ -66,32 +66,32 @@ CPicture RunCase(const SAlphaCase& c, CPicture picture, const CTempFolder& folde
 }
 
 CEffectResult Blend(CPicture& p, std::unique_ptr<CPicture>& out, int style) {
-    return BlendEdges(p, out, SBlendEdgesSettings{2, kBackground, false, {}, style});
+    return BlendEdges(p, out, SBlendEdgesArgs{2, kBackground, false, {}, style});
 }
 
 const SAlphaCase kCases[] = {
     {"SolidFrame",
      [](CPicture& p, auto& out, auto&) {
-         return SolidFrame(p, out, SSolidFrameSettings{3, 2, 1, kBackground, RGB(90, 30, 30), false, {}, true});
+         return SolidFrame(p, out, SSolidFrameArgs{3, 2, 1, kBackground, RGB(90, 30, 30), false, {}, true});
      },
      3, 2},
     {"DropShadow",
      [](CPicture& p, auto& out, auto&) {
-         return DropShadow(p, out, SDropShadowSettings{3, 3, 2, kBackground, RGB(60, 60, 60), false, {}, true});
+         return DropShadow(p, out, SDropShadowArgs{3, 3, 2, kBackground, RGB(60, 60, 60), false, {}, true});
      },
      3, 3},
     {"Border3DFramed",
      [](CPicture& p, auto& out, auto&) {
-         return Border3D(p, out, SBorder3DSettings{1, 1, 2, RGB(120, 160, 200), false, true});
+         return Border3D(p, out, SBorder3DArgs{1, 1, 2, RGB(120, 160, 200), false, true});
      },
      4, 4},
     {"Border3DTransparent",
      [](CPicture& p, auto& out, auto&) {
-         return Border3D(p, out, SBorder3DSettings{0, 0, 2, RGB(120, 160, 200), true, false});
+         return Border3D(p, out, SBorder3DArgs{0, 0, 2, RGB(120, 160, 200), true, false});
      }},
     {"IndentedBox",
      [](CPicture& p, auto& out, auto&) {
-         return IndentedBox(p, out, SIndentedBoxSettings{1, 1, 1, 1, 1, RGB(0, 0, 128), 50});
+         return IndentedBox(p, out, SIndentedBoxArgs{1, 1, 1, 1, 1, RGB(0, 0, 128), 50});
      }},
     {"BlendEdgesFade", [](CPicture& p, auto& out, auto&) { return Blend(p, out, BLEND_FADE); }},
     {"BlendEdgesRandom", [](CPicture& p, auto& out, auto&) { return Blend(p, out, BLEND_RANDOM_PATTERN); }},
@@ -99,7 +99,7 @@ const SAlphaCase kCases[] = {
     {"BlendEdgesOverPicture",
      [](CPicture& p, auto& out, const CTempFolder& folder) {
          const std::string tile = WritePicture(folder, "tile.png", SolidPicture(3, 3, Rgb(250, 200, 40)));
-         return BlendEdges(p, out, SBlendEdgesSettings{2, 0, true, tile, BLEND_FADE});
+         return BlendEdges(p, out, SBlendEdgesArgs{2, 0, true, tile, BLEND_FADE});
      }},
     {"ImageMask",
      [](CPicture& p, auto& out, const CTempFolder& folder) {
@@ -107,7 +107,7 @@ const SAlphaCase kCases[] = {
          const std::string mask = WritePicture(folder, "mask.png", MakeColourPicture(kSide, kSide, [](long, long y) {
                                                    return y < 4 ? Rgb(128, 128, 128) : Rgb(255, 255, 255);
                                                }));
-         return ImageMask(p, out, SImageMaskSettings{mask, {}, false, kBackground});
+         return ImageMask(p, out, SImageMaskArgs{mask, {}, false, kBackground});
      }},
     {"PictureFrame",
      [](CPicture& p, auto& out, const CTempFolder& folder) {
@@ -116,12 +116,12 @@ const SAlphaCase kCases[] = {
                               const bool window = x >= 2 && x <= 5 && y >= 2 && y <= 5;
                               return window ? kBlack : Rgb(30, 120, 60);
                           }));
-         return PictureFrame(p, out, SPictureFrameSettings{frame});
+         return PictureFrame(p, out, SPictureFrameArgs{frame});
      }},
     {"BackgroundTexture",
      [](CPicture& p, auto& out, const CTempFolder& folder) {
          const std::string texture = WritePicture(folder, "texture.png", SolidPicture(2, 2, Rgb(250, 200, 40)));
-         return BackgroundTexture(p, out, SBackgroundTextureSettings{texture, 40});
+         return BackgroundTexture(p, out, SBackgroundTextureArgs{texture, 40});
      }},
 };
 
@@ -190,7 +190,7 @@ CPicture PaletteAlphaFixture() {
 TEST(PaletteAlpha, CountsAsAlphaOnANewCanvasAndInPlace) {
     const CPicture source = PaletteAlphaFixture();
     std::unique_ptr<CPicture> shadow;
-    ASSERT_TRUE(DropShadow(source, shadow, SDropShadowSettings{2, 2, 1, kBackground, 0, false, {}, false}).Ok());
+    ASSERT_TRUE(DropShadow(source, shadow, SDropShadowArgs{2, 2, 1, kBackground, 0, false, {}, false}).Ok());
     for (long x = 0; x < long(kSide); ++x) {
         EXPECT_EQ(AlphaOf(*shadow, x + 2, 4), FixtureAlpha(x)) << x;
         if (x < 3) {
@@ -199,7 +199,7 @@ TEST(PaletteAlpha, CountsAsAlphaOnANewCanvasAndInPlace) {
     }
 
     std::unique_ptr<CPicture> box;
-    ASSERT_TRUE(IndentedBox(source, box, SIndentedBoxSettings{-1, 0, -1, -1, 1, RGB(0, 0, 128), 50}).Ok());
+    ASSERT_TRUE(IndentedBox(source, box, SIndentedBoxArgs{-1, 0, -1, -1, 1, RGB(0, 0, 128), 50}).Ok());
     // The bar along the bottom row is painted; the rows above keep the palette's alpha.
     for (long x = 0; x < long(kSide); ++x) {
         EXPECT_EQ(AlphaOf(*box, x, 0), 255) << x;
@@ -211,7 +211,7 @@ TEST(RotatedCopies, ReadsTransparentAreasAsTheColourAndIsOpaque) {
     CPicture clear(kSide, kSide, 24);
     clear.AlphaSet(uint8_t{0});
     std::unique_ptr<CPicture> output;
-    ASSERT_TRUE(RotatedCopies(clear, output, SRotatedCopiesSettings{1, 90, kBackground}).Ok());
+    ASSERT_TRUE(RotatedCopies(clear, output, SRotatedCopiesArgs{1, 90, kBackground}).Ok());
     EXPECT_FALSE(output->AlphaIsValid());
     EXPECT_EQ(PixelAt(*output, 0, 0), RGBtoRGBQUAD(kBackground));
 }
@@ -288,12 +288,12 @@ TEST_P(AlphaMovesWithPixels, EveryPixelKeepsItsAlpha) {
 const SMoveCase kMoveCases[] = {
     {"MirrorBoth",
      [](CPicture& p, auto& out) {
-         return MirrorImage(p, out, SMirrorImageSettings{true, true});
+         return MirrorImage(p, out, SMirrorImageArgs{true, true});
      },
      -1},
     {"SplitWithBorder",
      [](CPicture& p, auto& out) {
-         return SplitImage(p, out, SSplitImageSettings{2, 2, true, RGB(9, 9, 9), 2});
+         return SplitImage(p, out, SSplitImageArgs{2, 2, true, RGB(9, 9, 9), 2});
      },
      255},
     {"Oval", [](CPicture& p, auto& out) { return OvalShape(p, out); }, -1},

@@ -1,5 +1,5 @@
-#include "kit/picture.h"
 #include "kit/fixtures.h"
+#include "kit/picture.h"
 #include "test_support.h"
 
 namespace {

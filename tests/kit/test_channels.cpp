@@ -1,7 +1,7 @@
 #include <cstdlib>
 
-#include "kit/picture.h"
 #include "kit/fixtures.h"
+#include "kit/picture.h"
 #include "test_support.h"
 
 namespace {

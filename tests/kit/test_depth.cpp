@@ -1,9 +1,9 @@
 #include <random>
 #include <set>
 
+#include "kit/fixtures.h"
 #include "kit/nearest_colour.h"
 #include "kit/picture.h"
-#include "kit/fixtures.h"
 #include "test_support.h"
 
 namespace {
@@ -226,7 +226,7 @@ TEST(Depth, CancelledConversionsLeaveThePictureAsItWas) {
         return RGBQUAD{uint8_t(x), uint8_t(y), uint8_t(x ^ y), 0};
     });
     const CPicture before(picture);
-    picture.SetEscape(1);
+    picture.RequestCancel(true);
     EXPECT_FALSE(picture.DecreaseBpp(8, true));
     EXPECT_FALSE(picture.DecreaseBpp(4, false));
     EXPECT_FALSE(picture.Dither(0));
@@ -236,7 +236,7 @@ TEST(Depth, CancelledConversionsLeaveThePictureAsItWas) {
     CPicture indexed = MakeIndexPicture(300, 300, 8, [](long x, long) { return uint8_t(x); });
     indexed.SetPaletteColor(3, RGBQUAD{1, 2, 3, 4});
     indexed.AlphaPaletteEnable(true);
-    indexed.SetEscape(1);
+    indexed.RequestCancel(true);
     EXPECT_FALSE(indexed.IncreaseBpp(24));
     EXPECT_EQ(indexed.GetBpp(), 8u);
     EXPECT_FALSE(indexed.AlphaIsValid());

@@ -120,7 +120,7 @@ TEST(Fourier, RefusesWhatItCannotTransform) {
     ExpectSamePixels(odd, before);
     EXPECT_FALSE(runner.FFT2(&odd, &small, nullptr, nullptr, 1, true, false));
     EXPECT_FALSE(runner.FFT2(nullptr, nullptr, nullptr, nullptr, 1, true, false));
-    runner.SetEscape(1);
+    runner.RequestCancel(true);
     CPicture large = GreyPicture(256, 256, Busy);
     EXPECT_FALSE(runner.FFT2(&large, nullptr, nullptr, nullptr, 1, true, false));
     EXPECT_EQ(large.GetPixelIndex(3, 3), Busy(3, 3));

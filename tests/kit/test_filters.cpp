@@ -210,13 +210,13 @@ TEST(Filters, RepairSmoothsNoiseButKeepsEdges) {
 TEST(Filters, CancelledMedianStopsEarlyAndKeepsThePicture) {
     const CPicture before = RandomPicture(3000, 2000, 24, 3);
     CPicture picture(before);
-    picture.SetEscape(1);
+    picture.RequestCancel(true);
     EXPECT_FALSE(picture.Median(3));
     EXPECT_STREQ(picture.GetLastError(), "Cancelled");
     EXPECT_LT(picture.GetProgress(), 100);
     EXPECT_TRUE(std::equal(before.GetBits(0), before.GetBits(0) + before.GetImageSize(), picture.GetBits(0)));
 
-    picture.SetEscape(0);
+    picture.RequestCancel(false);
     ASSERT_TRUE(picture.Median(3));
     EXPECT_EQ(picture.GetProgress(), 100);
 }

@@ -248,12 +248,12 @@ TEST(Geometry, CropInPlaceAndIntoADestinationAgree) {
 
 TEST(Geometry, CancelledOperationsLeaveThePicture) {
     CPicture picture = MakeTaggedPicture(300, 200, 24);
-    picture.SetEscape(1);
+    picture.RequestCancel(true);
     EXPECT_FALSE(picture.Rotate(12.345f));
     EXPECT_FALSE(picture.Resample(150, 100, 2));
     EXPECT_EQ(picture.GetWidth(), 300u);
     ExpectMoved(picture, 24, At);
-    picture.SetEscape(0);
+    picture.RequestCancel(false);
     ASSERT_TRUE(picture.Resample(150, 100, 0));
     EXPECT_EQ(picture.GetProgress(), 100);
 }

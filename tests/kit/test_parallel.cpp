@@ -34,12 +34,12 @@ TEST(ParallelRows, StopsHandingOutRowsOnceCancelled) {
         100000,
         [&](uint32_t begin, uint32_t end) {
             done += end - begin;
-            picture.SetEscape(1);
+            picture.RequestCancel(true);
         },
         &picture);
     EXPECT_FALSE(finished);
     EXPECT_LT(done.load(), 1000u);
-    EXPECT_TRUE(IsCancelled(picture));
+    EXPECT_TRUE(picture.IsCancelRequested());
 }
 
 TEST(ParallelBands, HandsOutWholeBandsOfTheGivenSizeAndStopsOnCancel) {
@@ -59,7 +59,7 @@ TEST(ParallelBands, HandsOutWholeBandsOfTheGivenSizeAndStopsOnCancel) {
         1000, 1,
         [&](uint32_t, uint32_t) {
             ++bands;
-            picture.SetEscape(1);
+            picture.RequestCancel(true);
         },
         &picture);
     EXPECT_FALSE(finished);

@@ -21,7 +21,7 @@ TEST(Picture, CreateRoundsDepthAndStartsBlack) {
         ASSERT_TRUE(picture.IsValid());
         EXPECT_EQ(picture.GetBpp(), c.got) << c.asked;
         EXPECT_EQ(picture.GetNumColors(), c.colours);
-        EXPECT_EQ(picture.GetEffWidth() % 4, 0u);
+        EXPECT_EQ(picture.GetRowStride() % 4, 0u);
         EXPECT_EQ(picture.GetPixelColor(6, 2), (RGBQUAD{0, 0, 0, 0}));
         for (uint32_t i = 0; i < picture.GetNumColors(); ++i) EXPECT_EQ(picture.GetPaletteColor(uint8_t(i)), RGBQUAD{});
     }
@@ -160,12 +160,12 @@ TEST(Picture, SavingOntoAFolderSaysSo) {
 TEST(Picture, ProgressAndCancelAreSharedAcrossThreads) {
     CPicture picture(2, 2, 24);
     std::thread worker([&picture] {
-        while (picture.GetEscape() == 0) picture.SetProgress(50);
+        while (!picture.IsCancelRequested()) picture.SetProgress(50);
     });
     while (picture.GetProgress() != 50) std::this_thread::yield();
-    picture.SetEscape(1);
+    picture.RequestCancel(true);
     worker.join();
-    EXPECT_EQ(picture.GetEscape(), 1);
+    EXPECT_TRUE(picture.IsCancelRequested());
 }
 
 namespace {
@@ -175,7 +175,7 @@ size_t DirtyPadding(const CPicture& picture) {
     const size_t used = (size_t{picture.GetWidth()} * picture.GetBpp() + 7) / 8;
     size_t dirty = 0;
     for (uint32_t y = 0; y < picture.GetHeight(); ++y)
-        for (size_t i = used; i < picture.GetEffWidth(); ++i) dirty += picture.GetBits(y)[i] != 0;
+        for (size_t i = used; i < picture.GetRowStride(); ++i) dirty += picture.GetBits(y)[i] != 0;
     return dirty;
 }
 

@@ -40,7 +40,7 @@ SInk Draw(const std::string& text, long height, const std::string& face = "", lo
           CPicture* result = nullptr) {
     const CPicture before = White(200, 80);
     CPicture picture(before);
-    EXPECT_TRUE(picture.DrawTextA(nullptr, 10, 60, text, kBlack, face, height, weight, false, underline))
+    EXPECT_TRUE(picture.DrawText(10, 60, text, kBlack, face, height, weight, false, underline))
         << picture.GetLastError();
     if (result) *result = picture;
     return InkBetween(before, picture);
@@ -84,7 +84,7 @@ TEST(Text, OnlyInkedPixelsChangeAndFullInkTakesTheColourExactly) {
     const CPicture before =
         MakeColourPicture(120, 40, [](long x, long y) { return Grey(uint8_t((x * 5 + y * 3) % 200)); });
     CPicture picture(before);
-    ASSERT_TRUE(picture.DrawTextA(nullptr, 5, 30, "I", kRedInk, "", -30, 400, false, false));
+    ASSERT_TRUE(picture.DrawText(5, 30, "I", kRedInk, "", -30, 400, false, false));
     const SInk ink = InkBetween(before, picture);
     long full = 0;
     for (long y = 0; y < 40; ++y)
@@ -104,7 +104,7 @@ TEST(Text, PalettePicturesTakeTheNearestEntries) {
     CPicture picture(60, 30, 4);
     picture.SetStdPalette();
     picture.SetPixelIndex(0, 0, 15);
-    ASSERT_TRUE(picture.DrawTextA(nullptr, 2, 25, "M", RGB(255, 0, 0), "", -24, 700, false, false));
+    ASSERT_TRUE(picture.DrawText(2, 25, "M", RGB(255, 0, 0), "", -24, 700, false, false));
     long red = 0;
     for (long y = 0; y < 30; ++y)
         for (long x = 0; x < 60; ++x) red += picture.GetPixelIndex(x, y) == 9;
@@ -115,21 +115,19 @@ TEST(Text, AlphaRefusalsAndExtremes) {
     CPicture picture = White(40, 30);
     ASSERT_TRUE(picture.AlphaCreate());
     picture.AlphaClear();
-    ASSERT_TRUE(picture.DrawTextA(nullptr, 2, 25, "O", kBlack, "", -20, 400, false, false, true));
+    ASSERT_TRUE(picture.DrawText(2, 25, "O", kBlack, "", -20, 400, false, false, true));
     long opaque = 0;
     for (long y = 0; y < 30; ++y)
         for (long x = 0; x < 40; ++x) opaque += picture.AlphaGet(x, y) == 255;
     EXPECT_GT(opaque, 10);
 
     const CPicture before(picture);
-    EXPECT_TRUE(picture.DrawTextA(nullptr, 2, 25, "", kBlack, "", -20, 400, false, false));
+    EXPECT_TRUE(picture.DrawText(2, 25, "", kBlack, "", -20, 400, false, false));
     EXPECT_EQ(InkBetween(before, picture).count, 0);
-    int context = 0;
-    EXPECT_FALSE(picture.DrawTextA(&context, 2, 25, "x", kBlack, "", -20, 400, false, false));
-    EXPECT_FALSE(CPicture().DrawTextA(nullptr, 0, 0, "x", kBlack, "", -20, 400, false, false));
+    EXPECT_FALSE(CPicture().DrawText(0, 0, "x", kBlack, "", -20, 400, false, false));
     // Sizes and places beyond reason are refused or draw nothing, without running out of memory.
-    EXPECT_FALSE(picture.DrawTextA(nullptr, 0, 20, std::string(2000, 'W'), kBlack, "", -30000, 400, false, false));
+    EXPECT_FALSE(picture.DrawText(0, 20, std::string(2000, 'W'), kBlack, "", -30000, 400, false, false));
     EXPECT_STRNE(picture.GetLastError(), "");
-    EXPECT_TRUE(picture.DrawTextA(nullptr, LONG_MIN, LONG_MAX, "x", kBlack, "", -20, 400, false, false));
-    EXPECT_TRUE(picture.DrawTextA(nullptr, -5, 2, "Wide", kBlack, "", -20, 400, false, false));  // cut at the edges
+    EXPECT_TRUE(picture.DrawText(LONG_MIN, LONG_MAX, "x", kBlack, "", -20, 400, false, false));
+    EXPECT_TRUE(picture.DrawText(-5, 2, "Wide", kBlack, "", -20, 400, false, false));  // cut at the edges
 }

@@ -383,7 +383,7 @@ bool ReadEmbeddedFile(CByteReader& reader, const SDibHeader& header, int64_t pix
     if (!ReadEmbeddedBytes(reader, header, pixelOffset, data, picture)) return false;
     CMemoryFile embedded(std::move(data));
     if (!EmbeddedCodec(header).Decode(embedded, picture)) {
-        if (IsCancelled(picture)) return false;
+        if (picture.IsCancelRequested()) return false;
         return Fail(picture, EmbeddedFailure(header, picture.GetLastError()));
     }
     SetResolution(header, picture);
@@ -503,7 +503,7 @@ void WriteDib(CByteWriter& writer, const CPicture& picture, const SDibLayout& la
     std::vector<uint8_t> indices(width), alpha(width), bgr(size_t{width} * 3), bgra(size_t{width} * 4);
     for (uint32_t y = 0; y < height; ++y) {
         if (layout.bpp != 32) {
-            writer.Bytes(picture.GetBits(y), picture.GetEffWidth());
+            writer.Bytes(picture.GetBits(y), picture.GetRowStride());
             continue;
         }
         rows.ReadBgr(y, bgr.data());

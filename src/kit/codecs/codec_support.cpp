@@ -9,7 +9,7 @@
 bool ReportRows(CPicture& picture, uint64_t done, uint64_t total) {
     constexpr uint64_t kFull = 100;
     if (total > 0) picture.SetProgress(static_cast<long>(std::min(done, total) * kFull / total));
-    return !IsCancelled(picture);
+    return !picture.IsCancelRequested();
 }
 
 bool ApplyOrientation(CPicture& picture, int orientation) {

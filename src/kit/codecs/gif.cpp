@@ -376,7 +376,7 @@ private:
             FillLookup(lookup, FrameTable(gif));
             if (frame.disposal == DISPOSE_PREVIOUS) CopyRect(frame, canvas, saved, true);
             const bool complete = DrawFrame(gif, frame, canvas, lookup);
-            if (IsCancelled(*m_picture)) return Cancelled(*m_picture);
+            if (m_picture->IsCancelRequested()) return Cancelled(*m_picture);
             const long drawn = m_next++;
             if (!complete) m_ended = true;  // a damaged frame ends the animation there
             if (m_ended || drawn == target) {

@@ -179,7 +179,7 @@ public:
             return Fail("Picture too large (" + std::to_string(width) + " x " + std::to_string(height) + ")");
         const bool alpha = heif_image_handle_has_alpha_channel(handle.get()) != 0;
         const THeif<heif_image> decoded = Decode(*handle, alpha, error);
-        if (IsCancelled(*m_picture)) return Fail(kCancelled);
+        if (m_picture->IsCancelRequested()) return Fail(kCancelled);
         if (!decoded) return Fail(error);
         // libheif has turned the pixels upright already; the EXIF orientation is rewritten on saving.
         if (!Store(*decoded, alpha)) return false;
@@ -192,7 +192,7 @@ private:
         const long frames = m_picture->GetNumFrames();
         m_picture->Destroy();
         m_picture->SetNumFrames(frames);
-        if (IsCancelled(*m_picture)) return Cancelled(*m_picture);
+        if (m_picture->IsCancelRequested()) return Cancelled(*m_picture);
         m_picture->SetLastError(error);
         return false;
     }
@@ -300,12 +300,12 @@ public:
         const std::vector<uint8_t>& icc = m_picture.GetMetadata().icc;
         if (!Failed(status) && IccProfileFits(icc, false))
             status = heif_image_set_raw_color_profile(image.get(), "prof", icc.data(), icc.size());
-        if (IsCancelled(m_picture)) return Cancel(error);
+        if (m_picture.IsCancelRequested()) return Cancel(error);
         heif_image_handle* handle = nullptr;
         if (!Failed(status))
             status = heif_context_encode_image(m_context.get(), image.get(), encoder, options.get(), &handle);
         const THeif<heif_image_handle> encoded(handle);
-        if (IsCancelled(m_picture)) return Cancel(error);
+        if (m_picture.IsCancelRequested()) return Cancel(error);
         if (!Failed(status)) status = AddMetadata(*encoded);
         if (Failed(status)) {
             error = WriteError(status.message);

@@ -247,7 +247,7 @@ private:
         InstallErrorHandler(m_error, reinterpret_cast<j_common_ptr>(&m_info));
         if (setjmp(m_error.jump)) {
             m_picture.Destroy();
-            if (IsCancelled(m_picture)) return Cancelled(m_picture);
+            if (m_picture.IsCancelRequested()) return Cancelled(m_picture);
             m_picture.SetLastError(std::string("Cannot read the JPEG file: ") + m_error.message);
             return false;
         }
@@ -379,7 +379,8 @@ public:
     bool Write(std::string& error) {
         InstallErrorHandler(m_error, reinterpret_cast<j_common_ptr>(&m_info));
         if (setjmp(m_error.jump)) {
-            error = IsCancelled(m_picture) ? kCancelled : std::string("Cannot write the JPEG file: ") + m_error.message;
+            error = m_picture.IsCancelRequested() ? kCancelled
+                                                  : std::string("Cannot write the JPEG file: ") + m_error.message;
             return false;
         }
         jpeg_create_compress(&m_info);

@@ -57,7 +57,7 @@ private:
         // A cancel seen by the thread that took an earlier band leaves that band undone for good, and
         // nothing would wake this one: waits look at the cancel flag now and then.
         while (!m_failed && begin >= uint64_t{m_nextUnit} + kBandsAhead * m_band) {
-            if (IsCancelled(m_picture)) Fail(kCancelled);
+            if (m_picture.IsCancelRequested()) Fail(kCancelled);
             else m_written.wait_for(guard, kCancelPoll);
         }
         if (m_failed) return false;

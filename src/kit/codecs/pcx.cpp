@@ -139,7 +139,7 @@ void StoreLine(const SPcxHeader& header, const uint8_t* line, uint32_t lineBytes
     const uint32_t width = picture.GetWidth();
     uint8_t* dst = picture.GetBits(y);
     if (header.planes == 1 && header.bits != 2) {  // 1, 4 and 8 bits are stored as the picture stores them
-        std::copy_n(line, std::min(lineBytes, picture.GetEffWidth()), dst);
+        std::copy_n(line, std::min(lineBytes, picture.GetRowStride()), dst);
         return;
     }
     if (header.bits == 2) {

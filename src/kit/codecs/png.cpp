@@ -207,7 +207,7 @@ public:
         if (!Open()) return false;
         if (setjmp(png_jmpbuf(m_png))) {
             m_picture.Destroy();
-            if (IsCancelled(m_picture)) return Cancelled(m_picture);
+            if (m_picture.IsCancelRequested()) return Cancelled(m_picture);
             return ReadFailed();
         }
         png_read_info(m_png, m_info);
@@ -420,7 +420,8 @@ public:
             return false;
         }
         if (setjmp(png_jmpbuf(m_png))) {
-            error = IsCancelled(m_picture) ? kCancelled : std::string("Cannot write the PNG file: ") + m_stream.message;
+            error = m_picture.IsCancelRequested() ? kCancelled
+                                                  : std::string("Cannot write the PNG file: ") + m_stream.message;
             return false;
         }
         png_set_write_fn(m_png, &m_stream, WriteData, FlushData);

@@ -290,7 +290,7 @@ private:
         m_withAlpha = withAlpha;
         m_indices.resize(m_page.width);
         if (!ReadRows()) {
-            if (IsCancelled(m_picture)) return Cancelled(m_picture);
+            if (m_picture.IsCancelRequested()) return Cancelled(m_picture);
             if (m_unreadable.empty()) return Fail("the data is damaged");
             m_picture.SetLastError("Cannot read the TIFF file: " + m_unreadable);
             return false;
@@ -785,7 +785,7 @@ private:
         const uint32_t width = m_picture.GetWidth();
         const size_t rowBytes = (size_t{width} * m_encoding.bits * m_encoding.samples + 7) / 8;
         if (m_layout != KTiffLayout::Rgb) {
-            std::memcpy(out, m_picture.GetBits(y), std::min<size_t>(rowBytes, m_picture.GetEffWidth()));
+            std::memcpy(out, m_picture.GetBits(y), std::min<size_t>(rowBytes, m_picture.GetRowStride()));
             return;
         }
         const uint8_t* bgr = m_picture.GetBits(y);
@@ -947,7 +947,7 @@ private:
             CTiffPageWriter writer(handle.Get(), *picture);
             if (!writer.Write(page, count)) {
                 const std::string reason = writer.Failure().empty() ? handle.Error(kWriteFailed) : writer.Failure();
-                error = IsCancelled(*picture) ? kCancelled : "Cannot write the TIFF file: " + reason;
+                error = picture->IsCancelRequested() ? kCancelled : "Cannot write the TIFF file: " + reason;
                 return false;
             }
         }

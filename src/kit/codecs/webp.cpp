@@ -139,7 +139,7 @@ private:
         const long frames = m_picture->GetNumFrames();
         m_picture->Destroy();
         m_picture->SetNumFrames(frames);
-        if (IsCancelled(*m_picture)) return Cancelled(*m_picture);
+        if (m_picture->IsCancelRequested()) return Cancelled(*m_picture);
         m_picture->SetLastError(error);
         return false;
     }

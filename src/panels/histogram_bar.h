@@ -11,7 +11,7 @@
 
 #include "document/histogram.h"
 
-class CDemoDoc;
+class CPictureDocument;
 class QCheckBox;
 class QPushButton;
 
@@ -23,7 +23,7 @@ int HistogramCurveY(long count, long peak, int bottom, bool log);
 class CHistogramBar : public QWidget {
     Q_OBJECT
 public:
-    using ActiveDocument = std::function<CDemoDoc*()>;
+    using ActiveDocument = std::function<CPictureDocument*()>;
     enum Curve { kRed, kGreen, kBlue, kGrey, kCurves };
 
     explicit CHistogramBar(ActiveDocument activeDocument, QWidget* parent = nullptr);
@@ -45,7 +45,7 @@ protected:
 private:
     void OnChoiceChanged();
     // Counts the document's histogram when it is out of date and no operation is changing the picture.
-    void EnsureCounts(CDemoDoc& doc);
+    void EnsureCounts(CPictureDocument& doc);
     void OnCounted();
     void DrawGrid(QPainter& painter, int bottom) const;
     void DrawCurve(QPainter& painter, const std::array<long, 256>& counts, long peak, int bottom, QColor colour) const;
@@ -62,6 +62,6 @@ private:
     QFutureWatcher<SHistogram> m_watcher;
     // The document and picture generation being counted; the pointer is only compared, never followed,
     // as the document may be gone when the count ends.
-    const CDemoDoc* m_counting_doc = nullptr;
+    const CPictureDocument* m_counting_doc = nullptr;
     uint64_t m_counting_generation = 0;
 };

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Runs every kestrix-batch operation with its defaults on the pictures given and prints one checksum
 # per operation and picture, so that two builds can be compared for identical outputs:
-#   tools/batch_outputs.sh build/src/batch/kestrix-batch a.jpg b.png > before.txt
+#   scripts/batch_outputs.sh build/src/batch/kestrix-batch a.jpg b.png > before.txt
 set -e
 program="$1"
 shift

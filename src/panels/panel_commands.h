@@ -3,10 +3,10 @@
 // link: the enabling rule is the document's, running it opens the editor.
 #include "platform/command_target.h"
 
-class CDemoDoc;
+class CPictureDocument;
 class QWidget;
 
-class CToolCommands : public CActiveDocumentTarget {
+class CPanelCommands : public CActiveDocumentTarget {
 public:
     using CActiveDocumentTarget::CActiveDocumentTarget;
     bool UpdateCommand(int id, SCommandUi& ui) override;
@@ -15,4 +15,4 @@ public:
 
 // "Palette": edits the picture's colour table; OK with a change applies it as one undo step.
 // False when nothing changed.
-bool RunPaletteEditor(CDemoDoc& doc, QWidget* parent);
+bool RunPaletteEditor(CPictureDocument& doc, QWidget* parent);

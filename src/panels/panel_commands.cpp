@@ -1,24 +1,24 @@
-#include "tools/tool_commands.h"
+#include "panels/panel_commands.h"
 
 #include "document/commands.h"
 #include "document/document.h"
 #include "document/picture_commands.h"
 #include "kit/palette_file.h"
-#include "tools/palette_dialog.h"
+#include "panels/palette_dialog.h"
 
-bool CToolCommands::UpdateCommand(int id, SCommandUi& ui) {
-    CDemoDoc* document = ActiveDocumentNow();
+bool CPanelCommands::UpdateCommand(int id, SCommandUi& ui) {
+    CPictureDocument* document = ActiveDocumentNow();
     if (id != ID_PALETTE || !document) return false;
     ui.enabled = EvaluateCommand(*document, id).enabled;
     return true;
 }
 
-void CToolCommands::RunCommand(int id) {
-    CDemoDoc* document = ActiveDocumentNow();
+void CPanelCommands::RunCommand(int id) {
+    CPictureDocument* document = ActiveDocumentNow();
     if (id == ID_PALETTE && document) RunPaletteEditor(*document, DialogParent());
 }
 
-bool RunPaletteEditor(CDemoDoc& doc, QWidget* parent) {
+bool RunPaletteEditor(CPictureDocument& doc, QWidget* parent) {
     const CPicture* picture = doc.GetPicture();
     if (!picture || picture->GetNumColors() == 0) return false;
     const RGBQUAD* colours = picture->GetPalette();

@@ -1,4 +1,4 @@
-#include "tools/palette_dialog.h"
+#include "panels/palette_dialog.h"
 
 #include <qdrawutil.h>
 #include <QCheckBox>

@@ -1,5 +1,5 @@
 #pragma once
-// CDemoView: a document's picture over a hatched background, zoomed or stretched to the window,
+// CPictureView: a document's picture over a hatched background, zoomed or stretched to the window,
 // drawn off-screen over the exposed area only; the pixel readout and the operation's progress;
 // the selection's marching ants, the mouse tools, printing and Copy.
 #include <QBasicTimer>
@@ -25,14 +25,14 @@ enum ViewCommandId : int {
 // The view's own commands in menu order; the zoom keys are the numeric pad's.
 const std::vector<SCommandText>& ViewCommands();
 
-class CDemoView : public CViewBase {
+class CPictureView : public CViewBase {
     Q_OBJECT
 public:
-    CDemoView(CDemoDoc* document, QWidget* parent);
+    CPictureView(CPictureDocument* document, QWidget* parent);
 
     void OnUpdate(int hint) override;
-    void OnImageProgress(int percent) override;
-    void OnImageRefresh() override;
+    void OnOperationProgress(int percent) override;
+    void OnOperationFinished() override;
     QSize IdealSize() const override;
 
     bool UpdateCommand(int id, SCommandUi& ui) override;

@@ -1,4 +1,4 @@
-#include "view/demo_view.h"
+#include "view/picture_view.h"
 
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -54,26 +54,26 @@ const std::vector<SCommandText>& ViewCommands() {
     return commands;
 }
 
-CDemoView::CDemoView(CDemoDoc* document, QWidget* parent) : CViewBase(document, parent) {
+CPictureView::CPictureView(CPictureDocument* document, QWidget* parent) : CViewBase(document, parent) {
     viewport()->setMouseTracking(true);
     viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::StrongFocus);
 }
 
-bool CDemoView::CanReadPicture() const { return GetDocument()->HasPicture() && !GetDocument()->IsBusy(); }
+bool CPictureView::CanReadPicture() const { return GetDocument()->HasPicture() && !GetDocument()->IsBusy(); }
 
-QSize CDemoView::ZoomedSize() const {
+QSize CPictureView::ZoomedSize() const {
     const CPicture* picture = GetDocument()->GetPicture();
     const float zoom = GetDocument()->GetZoom();
     return QSize(int(float(picture->GetWidth()) * zoom), int(float(picture->GetHeight()) * zoom));
 }
 
-QSize CDemoView::IdealSize() const {
+QSize CPictureView::IdealSize() const {
     if (!GetDocument()->HasPicture()) return kEmptyViewSize;
     return CanReadPicture() ? ZoomedSize() : m_extent;
 }
 
-void CDemoView::SetExtent(QSize extent) {
+void CPictureView::SetExtent(QSize extent) {
     m_extent = extent;
     // A picture that fits the view without scroll bars needs none, whether they show now or not.
     const QSize inner = size() - QSize(2 * frameWidth(), 2 * frameWidth());
@@ -85,7 +85,7 @@ void CDemoView::SetExtent(QSize extent) {
     verticalScrollBar()->setPageStep(client.height());
 }
 
-void CDemoView::OnUpdate(int hint) {
+void CPictureView::OnUpdate(int hint) {
     if (CanReadPicture()) {
         const QSize extent = GetDocument()->GetStretch() ? QSize(0, 0) : ZoomedSize();
         if (hint == HINT_REFIT) {
@@ -108,19 +108,19 @@ void CDemoView::OnUpdate(int hint) {
     viewport()->update();
 }
 
-void CDemoView::OnImageProgress(int percent) {
+void CPictureView::OnOperationProgress(int percent) {
     GetDocument()->Host().SetStatusPane(STATUS_PANE_TIME, FormatText(kProgressText, percent));
 }
 
-void CDemoView::OnImageRefresh() {
-    CDemoDoc& doc = *GetDocument();
+void CPictureView::OnOperationFinished() {
+    CPictureDocument& doc = *GetDocument();
     doc.UpdateAllViews(HINT_REFIT);
     doc.UpdateStatusPanes();
     if (const std::string failure = doc.TakeOperationFailure(); !failure.empty()) doc.Host().ShowMessage(failure);
 }
 
-bool CDemoView::UpdateCommand(int id, SCommandUi& ui) {
-    const CDemoDoc& document = *GetDocument();
+bool CPictureView::UpdateCommand(int id, SCommandUi& ui) {
+    const CPictureDocument& document = *GetDocument();
     const bool zooming = !document.GetStretch();
     switch (id) {
     case ID_VIEW_ZOOM_IN: ui.enabled = zooming && CanZoomIn(document.GetZoom()); return true;
@@ -142,7 +142,7 @@ bool CDemoView::UpdateCommand(int id, SCommandUi& ui) {
     }
 }
 
-void CDemoView::RunCommand(int id) {
+void CPictureView::RunCommand(int id) {
     const float zoom = GetDocument()->GetZoom();
     switch (id) {
     case ID_VIEW_ZOOM_IN: SetZoom(ZoomedIn(zoom)); break;
@@ -157,13 +157,13 @@ void CDemoView::RunCommand(int id) {
     }
 }
 
-void CDemoView::SetZoom(float zoom) {
+void CPictureView::SetZoom(float zoom) {
     GetDocument()->SetZoom(zoom);
     GetDocument()->UpdateAllViews(HINT_REFIT);
     GetDocument()->UpdateStatusPanes();
 }
 
-QPoint CDemoView::ScreenToImage(QPoint point) const {
+QPoint CPictureView::ScreenToImage(QPoint point) const {
     const CPicture* picture = GetDocument()->GetPicture();
     if (GetDocument()->GetStretch()) {
         const QSize client = viewport()->size();
@@ -176,7 +176,7 @@ QPoint CDemoView::ScreenToImage(QPoint point) const {
                   int(float(point.y() + verticalScrollBar()->value()) / zoom));
 }
 
-QString CDemoView::PixelReadout(QPoint point) const {
+QString CPictureView::PixelReadout(QPoint point) const {
     const CPicture* picture = GetDocument()->GetPicture();
     const QPoint pixel = ScreenToImage(point);
     if (point.x() < 0 || point.y() < 0 || pixel.x() < 0 || pixel.y() < 0 || pixel.x() >= long(picture->GetWidth()) ||
@@ -192,7 +192,7 @@ QString CDemoView::PixelReadout(QPoint point) const {
         FormatText(kReadoutColourText, colour.rgbRed, colour.rgbGreen, colour.rgbBlue, alpha));
 }
 
-void CDemoView::mouseMoveEvent(QMouseEvent* event) {
+void CPictureView::mouseMoveEvent(QMouseEvent* event) {
     const QPoint point = event->position().toPoint();
     if (CanReadPicture()) GetDocument()->Host().SetStatusPane(STATUS_PANE_PROMPT, PixelReadout(point).toStdString());
     if (event->buttons() & Qt::LeftButton) m_tools.MouseMoveWithLeftButton(point);
@@ -200,7 +200,7 @@ void CDemoView::mouseMoveEvent(QMouseEvent* event) {
     CViewBase::mouseMoveEvent(event);
 }
 
-void CDemoView::mousePressEvent(QMouseEvent* event) {
+void CPictureView::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) {
         m_tools.LeftButtonDown(event->position().toPoint());
     } else if (event->button() == Qt::RightButton && m_tools.RightButtonDown()) {
@@ -211,13 +211,13 @@ void CDemoView::mousePressEvent(QMouseEvent* event) {
     CViewBase::mousePressEvent(event);
 }
 
-void CDemoView::mouseReleaseEvent(QMouseEvent* event) {
+void CPictureView::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton) m_tools.LeftButtonUp();
     ShowToolCursor();
     CViewBase::mouseReleaseEvent(event);
 }
 
-void CDemoView::keyPressEvent(QKeyEvent* event) {
+void CPictureView::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && m_tools.AbandonSelection()) {
         event->accept();
         return;
@@ -225,26 +225,26 @@ void CDemoView::keyPressEvent(QKeyEvent* event) {
     CViewBase::keyPressEvent(event);
 }
 
-void CDemoView::contextMenuEvent(QContextMenuEvent* event) {
+void CPictureView::contextMenuEvent(QContextMenuEvent* event) {
     event->accept();
     if (m_tools.ShowsContextMenu()) emit ContextMenuRequested(event->globalPos());
 }
 
-void CDemoView::ShowToolCursor() { viewport()->setCursor(m_tools.Cursor()); }
+void CPictureView::ShowToolCursor() { viewport()->setCursor(m_tools.Cursor()); }
 
-void CDemoView::focusInEvent(QFocusEvent* event) {
+void CPictureView::focusInEvent(QFocusEvent* event) {
     CViewBase::focusInEvent(event);
     GetDocument()->UpdateStatusPanes();
 }
 
-void CDemoView::resizeEvent(QResizeEvent* event) {
+void CPictureView::resizeEvent(QResizeEvent* event) {
     CViewBase::resizeEvent(event);
     SetExtent(m_extent);
 }
 
-void CDemoView::scrollContentsBy(int, int) { viewport()->update(); }
+void CPictureView::scrollContentsBy(int, int) { viewport()->update(); }
 
-void CDemoView::RenderArea(const QRect& area) {
+void CPictureView::RenderArea(const QRect& area) {
     const int scrollX = horizontalScrollBar()->value(), scrollY = verticalScrollBar()->value();
     {
         QPainter painter(&m_frame);
@@ -262,8 +262,8 @@ void CDemoView::RenderArea(const QRect& area) {
     m_display_colours.Convert(picture.GetMetadata().icc, m_frame, placed & area);
 }
 
-QRect CDemoView::PictureRect() const {
-    const CDemoDoc& document = *GetDocument();
+QRect CPictureView::PictureRect() const {
+    const CPictureDocument& document = *GetDocument();
     if (document.GetStretch()) return QRect(QPoint(0, 0), viewport()->size());
     const QPoint origin = -ScrollPosition();
     if (document.GetZoom() != kNormalZoom) return QRect(origin, ZoomedSize());
@@ -271,7 +271,7 @@ QRect CDemoView::PictureRect() const {
     return QRect(origin, QSize(static_cast<int>(picture.GetWidth()), static_cast<int>(picture.GetHeight())));
 }
 
-void CDemoView::paintEvent(QPaintEvent* event) {
+void CPictureView::paintEvent(QPaintEvent* event) {
     if (m_frame.size() != viewport()->size()) {
         m_frame = QImage(viewport()->size(), QImage::Format_ARGB32_Premultiplied);
         m_frame.fill(palette().color(QPalette::Base));
@@ -285,9 +285,9 @@ void CDemoView::paintEvent(QPaintEvent* event) {
     m_outline_requested = false;
 }
 
-bool CDemoView::HasSelectionOutline() const { return GetDocument()->SelectionPoints().size() >= kMinOutlinePoints; }
+bool CPictureView::HasSelectionOutline() const { return GetDocument()->SelectionPoints().size() >= kMinOutlinePoints; }
 
-COutlineScale CDemoView::OutlineScale() const {
+COutlineScale CPictureView::OutlineScale() const {
     if (!GetDocument()->GetStretch() || !GetDocument()->HasPicture()) return GetDocument()->GetZoom();
     // Stretched, the picture fills the window: each axis has its own ratio.
     const CPicture& picture = *GetDocument()->GetPicture();
@@ -296,20 +296,20 @@ COutlineScale CDemoView::OutlineScale() const {
                          float(client.height()) / float(std::max(1u, picture.GetHeight())));
 }
 
-QPoint CDemoView::ScrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
+QPoint CPictureView::ScrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
 
-void CDemoView::StartSelectionAnts() {
+void CPictureView::StartSelectionAnts() {
     if (HasSelectionOutline()) m_ants_timer.start(kAntsIntervalMs, this);
 }
 
-void CDemoView::StopSelectionAnts() { m_ants_timer.stop(); }
+void CPictureView::StopSelectionAnts() { m_ants_timer.stop(); }
 
-void CDemoView::ResetSelectionOutline() {
+void CPictureView::ResetSelectionOutline() {
     StopSelectionAnts();
     m_ants_phase = 0;
 }
 
-void CDemoView::timerEvent(QTimerEvent* event) {
+void CPictureView::timerEvent(QTimerEvent* event) {
     if (event->timerId() != m_ants_timer.timerId()) {
         CViewBase::timerEvent(event);
         return;
@@ -318,7 +318,7 @@ void CDemoView::timerEvent(QTimerEvent* event) {
     DrawSelectionOutline();
 }
 
-void CDemoView::DrawSelectionOutline() {
+void CPictureView::DrawSelectionOutline() {
     if (!HasSelectionOutline()) return;
     // Only the outline's box is repainted, the picture under it first, so each step stays cheap.
     const QRect box =
@@ -328,7 +328,7 @@ void CDemoView::DrawSelectionOutline() {
     viewport()->update(box);
 }
 
-void CDemoView::PaintSelectionOutline(QPainter& painter, const QRect& area) {
+void CPictureView::PaintSelectionOutline(QPainter& painter, const QRect& area) {
     if (!HasSelectionOutline()) return;
     m_dash_count = m_ants_phase;
     const SAntsDots dots =
@@ -339,7 +339,7 @@ void CDemoView::PaintSelectionOutline(QPainter& painter, const QRect& area) {
     painter.drawPoints(dots.black);
 }
 
-void CDemoView::OnEditCopy() {
+void CPictureView::OnEditCopy() {
     const QImage image = PictureToImage(*GetDocument()->GetPicture());
     QClipboard* clipboard = QGuiApplication::clipboard();
     if (!image.isNull()) clipboard->setImage(image);
@@ -347,8 +347,8 @@ void CDemoView::OnEditCopy() {
     if (image.isNull() || !mime || !mime->hasImage()) ShowMessageBox(this, kClipboardFailedText);
 }
 
-void CDemoView::OnToolText() {
-    CDemoDoc& document = *GetDocument();
+void CPictureView::OnToolText() {
+    CPictureDocument& document = *GetDocument();
     if (!document.HasPicture()) return;
     CTextToolDialog dialog(document.TextStamp(), this);
     if (dialog.exec() != QDialog::Accepted) return;

@@ -1,4 +1,4 @@
-#include "tools/histogram_bar.h"
+#include "panels/histogram_bar.h"
 
 #include <QCheckBox>
 #include <QPainter>
@@ -104,7 +104,7 @@ void CHistogramBar::OnChoiceChanged() {
     update();
 }
 
-void CHistogramBar::EnsureCounts(CDemoDoc& doc) {
+void CHistogramBar::EnsureCounts(CPictureDocument& doc) {
     CHistogramState& state = doc.Histogram();
     const CPicture* picture = doc.GetPicture();
     // A running operation announces its end with an update, which brings the bar back here.
@@ -129,7 +129,7 @@ void CHistogramBar::EnsureCounts(CDemoDoc& doc) {
 
 void CHistogramBar::OnCounted() {
     // Only the active document can be followed safely; a count for another is dropped.
-    CDemoDoc* doc = m_active_document();
+    CPictureDocument* doc = m_active_document();
     if (doc && doc == m_counting_doc) doc->Histogram().Store(m_watcher.result(), m_counting_generation);
     m_counting_doc = nullptr;
     update();
@@ -158,7 +158,7 @@ void CHistogramBar::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int bottom = height();
     DrawGrid(painter, bottom);
-    CDemoDoc* doc = m_active_document();
+    CPictureDocument* doc = m_active_document();
     if (!doc || !doc->GetPicture()) return;
     EnsureCounts(*doc);
     const CHistogramState& state = doc->Histogram();

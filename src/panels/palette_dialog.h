@@ -6,8 +6,8 @@
 #include <QRect>
 #include <vector>
 
-#include "kit/palette_file.h"
 #include "kit/kit_types.h"
+#include "kit/palette_file.h"
 
 class QCheckBox;
 class QLabel;
