@@ -2,9 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "harness.h"
 #include "kit/picture.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTRIX_HARNESS(ico) {
     CPicture picture;
     if (picture.Decode(data, size, FORMAT_ICO) && picture.GetNumFrames() > 1) {
         CPicture last;  // the directory's last entry too

@@ -1,4 +1,5 @@
 // Decodes arbitrary bytes as a WMF or EMF file: records, objects, bitmaps and text all played.
 #include "decode_harness.h"
+#include "harness.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) { return FuzzDecode(data, size, FORMAT_WMF); }
+KESTRIX_HARNESS(metafile) { return FuzzDecode(data, size, FORMAT_WMF); }

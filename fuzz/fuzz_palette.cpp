@@ -7,9 +7,10 @@
 #include <span>
 #include <vector>
 
+#include "harness.h"
 #include "kit/palette_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTRIX_HARNESS(palette) {
     const std::span<const uint8_t> bytes(data, size);
     for (const size_t colours : {1u, 16u, 256u}) {
         const std::vector<RGBQUAD> before(colours, RGBQUAD{1, 2, 3, 4});

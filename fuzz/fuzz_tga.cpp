@@ -2,9 +2,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "harness.h"
 #include "kit/picture.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+KESTRIX_HARNESS(tga) {
     CPicture picture;
     picture.Decode(data, size, FORMAT_TGA);
     return 0;

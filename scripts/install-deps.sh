@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian 12 packages that building, testing and running Kestrix need.
 set -e
-PACKAGES="build-essential ccache cmake ninja-build pkg-config clang libclang-rt-14-dev \
+PACKAGES="build-essential ccache cmake ninja-build pkg-config clang clang-format libclang-rt-14-dev git \
   libjpeg62-turbo-dev libpng-dev zlib1g-dev libtiff-dev libgif-dev libkissfft-dev libzstd-dev libexif-dev liblcms2-dev \
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libwebp-dev libheif-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
