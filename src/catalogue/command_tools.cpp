@@ -70,6 +70,8 @@ constexpr long kIncreaseBits = 24;
 constexpr long kNearestPixel = 1, kBilinear = 0, kBicubic = 2;
 
 float Thousandths(double value) { return FromThousandths(ToThousandths(static_cast<float>(value))); }
+// An angle kept in whole thousandths, divided exactly, so that whole turns stay whole.
+float AngleInThousandths(double value) { return static_cast<float>(ToThousandths(static_cast<float>(value)) / 1000.0); }
 
 // Resize: by the scale, or to the width and height given; with keep-aspect, a dimension left out
 // follows the one given.
@@ -210,10 +212,10 @@ std::vector<STool> CommandTools() {
             WorkerTool(command.name, command.id, {}, {},
                        [change = command.change](const SToolInput& in) { return change(in.picture); }));
 
-    operations.push_back(
-        WorkerTool("rotate", ID_ROTATE, "turns the picture clockwise by an angle",
-                   {Real("angle", -kMaxTurn, kMaxTurn, Fixed(kRotateAngle), "degrees, clockwise")},
-                   [](const SToolInput& in) { return in.picture.Rotate(Thousandths(in.args.Number("angle"))); }));
+    operations.push_back(WorkerTool(
+        "rotate", ID_ROTATE, "turns the picture clockwise by an angle",
+        {Real("angle", -kMaxTurn, kMaxTurn, Fixed(kRotateAngle), "degrees, clockwise")},
+        [](const SToolInput& in) { return in.picture.Rotate(AngleInThousandths(in.args.Number("angle"))); }));
 
     STool resize = WorkerTool(
         "resize", ID_RESIZE, "to a width and height, or by a scale",

@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <type_traits>
 
 #include "kit/parallel.h"
 #include "kit/picture.h"
 #include "kit/pixel_rows.h"
 #include "kit/sampling.h"
-#include "kit/turn.h"
 
 namespace {
 
@@ -188,21 +188,45 @@ bool RemapPlane(const SConstPlane& src, const SPlane& dst, const std::vector<uin
         progress);
 }
 
-bool TurnPlane(const SConstPlane& src, const SPlane& dst, const STurn& turn, const uint8_t* outside,
-               CPicture* progress) {
-    const CTurnSampler sampler(turn, dst.width);
+// A free turn about the centres of both pictures: turned pixel (x, y) takes the source pixel that holds
+// its own centre turned back, (cx + dx cos t + dy sin t, cy + dy cos t - dx sin t), where (dx, dy) is
+// the turned pixel's centre measured from the turned picture's centre.
+struct SCentredTurn {
+    double cosine = 1;
+    double sine = 0;
+    uint32_t width = 0;
+    uint32_t height = 0;
+};
+
+SCentredTurn MakeCentredTurn(double angle, uint32_t width, uint32_t height) {
+    const double theta = -angle * std::numbers::pi / 180.0;
+    SCentredTurn turn{std::cos(theta), std::sin(theta), 0, 0};
+    // The turned picture spans the turned corners; a hair of rounding does not add a column.
+    constexpr double kHair = 1e-6;
+    const double w = width, h = height, c = std::fabs(turn.cosine), s = std::fabs(turn.sine);
+    turn.width = static_cast<uint32_t>(std::max(1.0, std::ceil(w * c + h * s - kHair)));
+    turn.height = static_cast<uint32_t>(std::max(1.0, std::ceil(w * s + h * c - kHair)));
+    return turn;
+}
+
+bool CentredTurnPlane(const SConstPlane& src, const SPlane& dst, const SCentredTurn& turn, const uint8_t* outside,
+                      CPicture* progress) {
+    const double c = turn.cosine, s = turn.sine;
+    const double srcX = src.width / 2.0, srcY = src.height / 2.0;
+    const double dstX = dst.width / 2.0, dstY = dst.height / 2.0;
     return ParallelRows(
         dst.height,
         [&](uint32_t begin, uint32_t end) {
             WithPixelSize(src.bytes, [&]<uint32_t N>() {
                 for (uint32_t y = begin; y < end; ++y) {
-                    const CTurnSampler::SRow row = sampler.Row(y);
+                    const double dy = y + 0.5 - dstY;
                     uint8_t* out = dst.Row(y);
                     for (uint32_t x = 0; x < dst.width; ++x, out += N) {
-                        const long sx = sampler.SourceX(row, x), sy = sampler.SourceY(row, x);
-                        const bool inside = sx >= 0 && sy >= 0 && sx < static_cast<long>(src.width) &&
-                                            sy < static_cast<long>(src.height);
-                        CopyPixel<N>(out, inside ? src.Row(static_cast<uint32_t>(sy)) + size_t(sx) * N : outside);
+                        const double dx = x + 0.5 - dstX;
+                        const double sx = std::floor(srcX + dx * c + dy * s), sy = std::floor(srcY + dy * c - dx * s);
+                        const bool inside = sx >= 0 && sy >= 0 && sx < src.width && sy < src.height;
+                        CopyPixel<N>(
+                            out, inside ? src.Row(static_cast<uint32_t>(sy)) + static_cast<size_t>(sx) * N : outside);
                     }
                 }
             });
@@ -527,11 +551,29 @@ bool CPicture::Rotate(float angle, CPicture* dest) {
         SetLastError("Invalid angle");
         return false;
     }
-    const STurn turn = MakeTurn(angle, m_width, m_height);
+    // Whole quarter turns move pixels exactly, whatever the cosine comes to in floating point.
+    const double quarters = angle / 90.0;
+    if (quarters == std::trunc(quarters) && std::fabs(quarters) < 1e9) {
+        const auto quarter = (static_cast<long long>(quarters) % 4 + 4) % 4;
+        if (quarter == 1) return RotateRight(dest);
+        if (quarter == 3) return RotateLeft(dest);
+        std::vector<uint32_t> columns = CountingFrom(0, m_width), rows = CountingFrom(0, m_height);
+        if (quarter == 2) {
+            std::reverse(columns.begin(), columns.end());
+            std::reverse(rows.begin(), rows.end());
+        }
+        return MoveAll(
+            m_width, m_height,
+            [&](const SConstPlane& src, const SPlane& dst, const uint8_t*, CPicture* progress) {
+                return RemapPlane(src, dst, columns, rows, progress);
+            },
+            dest);
+    }
+    const SCentredTurn turn = MakeCentredTurn(angle, m_width, m_height);
     return MoveAll(
         turn.width, turn.height,
         [&turn](const SConstPlane& src, const SPlane& dst, const uint8_t* outside, CPicture* progress) {
-            return TurnPlane(src, dst, turn, outside, progress);
+            return CentredTurnPlane(src, dst, turn, outside, progress);
         },
         dest);
 }

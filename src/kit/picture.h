@@ -217,11 +217,11 @@ public:
     bool Flip();
     bool RotateLeft(CPicture* dest = nullptr);   // anticlockwise as seen on screen
     bool RotateRight(CPicture* dest = nullptr);  // clockwise
-    // Positive angles in degrees turn clockwise. In single precision with t = -angle * pi / 180:
-    // the size spans the truncated turned corners (0, 0), (W cos t, W sin t), (-H sin t, H cos t),
-    // ((W - 1) cos t - H sin t, (W - 1) sin t + H cos t); pixel (x - minX, y - minY) takes source
-    // pixel (trunc(x cos t + y sin t - 0.5), trunc(y cos t - x sin t - 0.5)), or the outside colour
-    // (the transparent colour if set, else pixel (0, 0); alpha 0) where that is not in the picture.
+    // Positive angles in degrees turn clockwise, about the picture's centre. Whole quarter turns are
+    // exact (the picture itself, RotateRight, a half turn, RotateLeft). Other angles give the size
+    // that holds the turned corners; each pixel takes the source pixel under its centre turned back,
+    // or the outside colour (the transparent colour if set, else pixel (0, 0); alpha 0) where that
+    // is not in the picture.
     bool Rotate(float angle, CPicture* dest = nullptr);
     // mode 1 nearest pixel (source x = trunc(x * W / newWidth), y likewise); 2 bicubic, other
     // bilinear: these average every source pixel on reductions and make palette pictures 24-bit

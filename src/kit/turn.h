@@ -1,7 +1,7 @@
 #pragma once
-// Free rotation in single precision, shared by Rotate and the effects that turn copies of a
-// picture. Turned pixel (x, y) stands for the position (X, Y) = (x + minX, y + minY) and takes
-// source pixel (trunc(X cos + Y sin - 0.5), trunc(Y cos - X sin - 0.5)), which may lie outside.
+// Free rotation in single precision for the effects that turn copies of a picture (their look
+// follows this rule, turning about the corner). Turned pixel (x, y) stands for the position (X, Y) = (x + minX, y +
+// minY) and takes source pixel (trunc(X cos + Y sin - 0.5), trunc(Y cos - X sin - 0.5)), which may lie outside.
 #include <cstdint>
 #include <vector>
 

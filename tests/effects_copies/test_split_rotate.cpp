@@ -5,6 +5,7 @@
 
 #include "effects/copies.h"
 #include "fixtures.h"
+#include "kit/turn.h"
 
 namespace {
 
@@ -145,16 +146,27 @@ TEST(RotatedCopies, CanvasIsTheDiagonalSquare) {
     }
 }
 
-// The effect done the long way: whole copies turned by the kit, averaged into the canvas one after another.
+// A copy turned about the picture's corner, as the effect turns its copies (kit/turn.h), pixel by pixel.
+CPicture TurnedAboutTheCorner(const CPicture& source, float angle) {
+    const STurn turn = MakeTurn(angle, source.GetWidth(), source.GetHeight());
+    const CTurnSampler sampler(turn, turn.width);
+    CPicture turned(turn.width, turn.height, 24);
+    for (uint32_t y = 0; y < turn.height; ++y) {
+        const CTurnSampler::SRow row = sampler.Row(y);
+        for (uint32_t x = 0; x < turn.width; ++x)
+            turned.SetPixelColor(x, y, source.GetPixelColor(sampler.SourceX(row, x), sampler.SourceY(row, x), false));
+    }
+    return turned;
+}
+
+// The effect done the long way: whole copies turned, averaged into the canvas one after another.
 CPicture AveragedTurnedCopies(const CPicture& source, int copies, int angle, RGBQUAD colour) {
     const double w = source.GetWidth(), h = source.GetHeight();
     const auto side = static_cast<uint32_t>(std::sqrt(w * w + h * h));
     CPicture canvas(side, side, 24);
-    CPicture work(source);
     float turn = static_cast<float>(angle);
     for (int k = 0; k < copies; ++k, turn += static_cast<float>(angle)) {
-        CPicture turned;
-        EXPECT_TRUE(work.Rotate(turn, &turned));
+        const CPicture turned = TurnedAboutTheCorner(source, turn);
         for (long y = 0; y < std::min<long>(side, turned.GetHeight()); ++y)
             for (long x = 0; x < std::min<long>(side, turned.GetWidth()); ++x) {
                 const RGBQUAD under = k == 0 ? colour : PixelAt(canvas, x, y), t = PixelAt(turned, x, y);
@@ -167,7 +179,7 @@ CPicture AveragedTurnedCopies(const CPicture& source, int copies, int angle, RGB
     return canvas;
 }
 
-TEST(RotatedCopies, EachCopyIsTheKitsTurnAveragedInTurn) {
+TEST(RotatedCopies, EachCopyIsTurnedAboutTheCornerAndAveragedInTurn) {
     // Palette pictures and a transparent colour decide what the corners outside a turned copy show.
     CPicture palette8 = PatternPicture(41, 29);
     ASSERT_TRUE(palette8.DecreaseBpp(8, false));

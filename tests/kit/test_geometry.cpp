@@ -86,25 +86,74 @@ TEST(Geometry, AlphaAndSelectionTravelWithThePixels) {
     EXPECT_EQ(picture.AlphaGet(0, 0), 255);
 }
 
-TEST(Geometry, RotationFollowsTheTurnedCornersRule) {
-    // Angle 0: the picture moves one pixel right and up, repeating its first column and row.
-    const CPicture source = MakeTaggedPicture(7, 4, 24);
-    CPicture same(source);
-    ASSERT_TRUE(same.Rotate(0));
-    ASSERT_EQ(same.GetWidth(), 7u);
-    ASSERT_EQ(same.GetHeight(), 4u);
-    ExpectMoved(same, 24, [](long x, long y) { return At(std::max(x - 1, 0L), std::max(y - 1, 0L)); });
+TEST(Geometry, WholeTurnsAreExact) {
+    // Every whole turn is the picture itself or a quarter turn, pixels, alpha and selection alike.
+    for (uint32_t bpp : {1u, 8u, 24u}) {
+        CPicture source = MakeTaggedPicture(9, 6, bpp);
+        ASSERT_TRUE(source.AlphaCreate());
+        source.AlphaSet(2, 1, 77);
+        ASSERT_TRUE(source.SelectionCreate());
+        const SPoint corners[] = {{1, 1}, {3, 1}, {3, 4}, {1, 4}};
+        ASSERT_TRUE(source.SelectionAddPolygon(corners, 4));
+        CPicture right(source), left(source), half(source);
+        ASSERT_TRUE(right.RotateRight());
+        ASSERT_TRUE(left.RotateLeft());
+        ASSERT_TRUE(half.Mirror() && half.Flip());
+        const struct {
+            float angle;
+            const CPicture& expected;
+        } cases[] = {{0, source}, {360, source}, {-720, source}, {90, right}, {-270, right}, {450, right},
+                     {180, half}, {-180, half},  {540, half},    {270, left}, {-90, left},   {-450, left}};
+        for (const auto& test : cases) {
+            CPicture turned(source);
+            ASSERT_TRUE(turned.Rotate(test.angle)) << test.angle;
+            EXPECT_EQ(turned.GetBpp(), bpp);
+            EXPECT_TRUE(SamePixels(turned, test.expected)) << test.angle << " degrees, " << bpp << " bits";
+            EXPECT_EQ(turned.SelectionGetBox(), test.expected.SelectionGetBox()) << test.angle;
+        }
+    }
+}
 
-    // 90 degrees turns clockwise on screen: 40 x 30 becomes 30 x 40.
-    CPicture quarter = MakeTaggedPicture(40, 30, 8);
-    ASSERT_TRUE(quarter.Rotate(90));
-    ASSERT_EQ(quarter.GetWidth(), 30u);
-    ASSERT_EQ(quarter.GetHeight(), 40u);
-    EXPECT_EQ(quarter.GetBpp(), 8u);
-    // Bottom row: the source's right column read upwards; left column: the source's bottom row.
-    EXPECT_EQ(quarter.GetPixelIndex(0, 0), TagAt(8, 39, 0));
-    EXPECT_EQ(quarter.GetPixelIndex(29, 0), TagAt(8, 39, 28));
-    EXPECT_EQ(quarter.GetPixelIndex(2, 39), TagAt(8, 0, 1));
+TEST(Geometry, FreeTurnsAreAboutTheCentre) {
+    // The middle of the picture stays in the middle, and turning one way is the mirror image of
+    // turning the mirrored picture the other way.
+    CPicture source = MakeColourPicture(41, 41, [](long x, long y) {
+        const bool middle = std::abs(x - 20) <= 1 && std::abs(y - 20) <= 1;
+        return middle ? RGBQUAD{0, 0, 255, 0} : RGBQUAD{uint8_t(x * 6), uint8_t(y * 6), 0, 0};
+    });
+    // Outside the turned picture: the same colour for the mirrored one.
+    source.SetTransIndex(0);
+    source.SetTransColor(RGBQUAD{1, 2, 3, 0});
+    for (const float angle : {3.0f, 10.0f, 45.0f, 123.0f}) {
+        CPicture turned(source);
+        ASSERT_TRUE(turned.Rotate(angle));
+        double sumX = 0, sumY = 0, count = 0;
+        for (long y = 0; y < long(turned.GetHeight()); ++y)
+            for (long x = 0; x < long(turned.GetWidth()); ++x)
+                if (turned.GetPixelColor(x, y).rgbRed == 255)
+                    sumX += static_cast<double>(x) + 0.5, sumY += static_cast<double>(y) + 0.5, ++count;
+        ASSERT_GT(count, 0) << angle;
+        EXPECT_NEAR(sumX / count, turned.GetWidth() / 2.0, 0.5) << angle;
+        EXPECT_NEAR(sumY / count, turned.GetHeight() / 2.0, 0.5) << angle;
+        CPicture mirrored(source), other;
+        ASSERT_TRUE(mirrored.Mirror());
+        ASSERT_TRUE(mirrored.Rotate(-angle, &other));
+        ASSERT_TRUE(other.Mirror());
+        EXPECT_TRUE(SamePixels(turned, other)) << "mirror symmetry at " << angle << " degrees";
+    }
+}
+
+TEST(Geometry, RotationTurnsClockwise) {
+    // A free angle turns the same way: the top of the picture moves right.
+    CPicture marked = MakeColourPicture(41, 41, [](long x, long y) {
+        return std::abs(x - 20) <= 1 && y >= 37 ? RGBQUAD{0, 0, 255, 0} : RGBQUAD{90, 90, 90, 0};
+    });
+    ASSERT_TRUE(marked.Rotate(30));
+    long markX = -1;
+    for (long y = 0; y < long(marked.GetHeight()); ++y)
+        for (long x = 0; x < long(marked.GetWidth()); ++x)
+            if (marked.GetPixelColor(x, y).rgbRed == 255) markX = x;
+    EXPECT_GT(markX, long(marked.GetWidth()) / 2 + 8);
 
     // 180 degrees: the source's top-right pixel lands at the bottom-left.
     CPicture half = MakeTaggedPicture(6, 5, 24);
@@ -120,9 +169,9 @@ TEST(Geometry, RotationSizeAndOutsideColour) {
     });
     CPicture turned;
     ASSERT_TRUE(picture.Rotate(30, &turned));
-    // Corners (0, 0), (86, -50), (25, 43) and (110, -6) after truncation.
-    EXPECT_EQ(turned.GetWidth(), 110u);
-    EXPECT_EQ(turned.GetHeight(), 93u);
+    // The turned corners span 100 cos 30 + 50 sin 30 = 111.6 by 100 sin 30 + 50 cos 30 = 93.3.
+    EXPECT_EQ(turned.GetWidth(), 112u);
+    EXPECT_EQ(turned.GetHeight(), 94u);
     // Corners of the turned canvas lie outside the picture: pixel (0, 0)'s colour.
     EXPECT_EQ(turned.GetPixelColor(0, 0), (RGBQUAD{9, 8, 7, 0}));
     EXPECT_EQ(turned.GetPixelColor(long(turned.GetWidth()) - 1, long(turned.GetHeight()) - 1), (RGBQUAD{9, 8, 7, 0}));
