@@ -10,7 +10,7 @@
 
 namespace {
 constexpr const char* kAboutTitle = "About Kestrix";
-constexpr const char* kVersionText = "Kestrix Version 1.2";
+constexpr const char* kVersionText = "Kestrix Version " KESTRIX_VERSION;
 constexpr const char* kMakerText =
     "A picture editor for decorating pictures with frames, shadows, masks, textures and captions.\n"
     "Made by the Kestrix team.";

@@ -62,7 +62,7 @@ void CImageApp::StartRecovery() {
     m_recovery_keeper->OfferRecovery(m_main_frame.get());
 }
 
-void CImageApp::InitInstance(const QString& fileName) {
+void CImageApp::InitInstance(const QStringList& files) {
     const std::string warning = LoadSettings(m_state.m_settings, m_profile_path, m_state.m_settings.m_program_folder);
     SetMaxPixels(PixelLimitOf(m_state.m_settings));
     m_background = PrepareWorkspaceBackground(m_state.m_settings);
@@ -97,7 +97,7 @@ void CImageApp::InitInstance(const QString& fileName) {
     m_doc_template->SetArea(m_main_frame->Area());
     m_main_frame->show();
     if (!warning.empty()) ShowMessageBox(m_main_frame.get(), QString::fromStdString(warning));
-    if (!fileName.isEmpty()) m_doc_template->OpenDocumentFile(fileName.toStdString());
+    for (const QString& file : files) m_doc_template->OpenDocumentFile(file.toStdString());
 }
 
 void CImageApp::ExitInstance() {

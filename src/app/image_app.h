@@ -1,7 +1,7 @@
 #pragma once
 // CImageApp: the settings record read at start and written at exit, the document template, the main
 // frame, and the application's own commands (New, Open, About, Exit).
-#include <QString>
+#include <QStringList>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,8 +26,8 @@ public:
     CImageApp(std::string profilePath, std::string programFolder);
     ~CImageApp() override;
 
-    // Reads the settings, makes the main frame and shows it, then opens the file named, if any.
-    void InitInstance(const QString& fileName);
+    // Reads the settings, makes the main frame and shows it, then opens each file named.
+    void InitInstance(const QStringList& files = {});
     // Keeps recovery copies of changed pictures from now on, first offering those an editor that
     // ended without closing them left behind. Without a recovery folder it says why and goes on.
     void StartRecovery();

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "catalogue/profile.h"
 #include "catalogue/settings.h"
@@ -29,7 +31,38 @@ int RunUnderX(const CTempFolder& folder, const char* script, const std::string& 
     return std::system(command.c_str());
 }
 
+// What a command printed on its standard output and standard error, and its exit status.
+struct SCommandResult {
+    int status = -1;
+    std::string output;
+};
+
+SCommandResult RunCapturing(const CTempFolder& folder, const std::string& command) {
+    const std::string log = folder / "command.log";
+    SCommandResult result;
+    result.status = std::system((command + " >" + Quoted(log) + " 2>&1").c_str());
+    std::ifstream file(log);
+    result.output.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    return result;
+}
+
 }  // namespace
+
+TEST(EditorEndToEnd, HelpAndVersionAnswerOnTheTerminalWithoutADisplay) {
+    const CTempFolder folder;
+    const std::string editor = "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " + Quoted(KESTRIX_EDITOR);
+    const SCommandResult help = RunCapturing(folder, editor + " --help");
+    EXPECT_EQ(help.status, 0) << help.output;
+    EXPECT_EQ(help.output.rfind("Usage: kestrix [OPTION]... [FILE]...\n", 0), 0u) << help.output;
+    const SCommandResult version = RunCapturing(folder, editor + " --version");
+    EXPECT_EQ(version.status, 0) << version.output;
+    EXPECT_EQ(version.output.rfind("kestrix 1.", 0), 0u) << version.output;
+    // An option the editor does not know stops it before a window opens.
+    const SCommandResult unknown =
+        RunCapturing(folder, "QT_QPA_PLATFORM=offscreen " + Quoted(KESTRIX_EDITOR) + " --colour a.jpg");
+    EXPECT_NE(unknown.status, 0);
+    EXPECT_NE(unknown.output.find("unknown option '--colour'"), std::string::npos) << unknown.output;
+}
 
 TEST(EditorEndToEnd, RandomEffectUndoSaveAsAndExitWriteThePictureAndTheProfile) {
     if (!ToolPresent("xvfb-run") || !ToolPresent("xdotool")) GTEST_SKIP() << "xvfb-run and xdotool are needed";

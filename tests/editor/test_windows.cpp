@@ -8,6 +8,7 @@
 #include <QtTest>
 #include <fstream>
 
+#include "app/editor_arguments.h"
 #include "catalogue/tools.h"
 #include "document/command_dispatch.h"
 #include "document/commands.h"
@@ -51,6 +52,45 @@ class CWindowTest : public CEditorFixture {
     }
 
 private slots:
+    void eachArgumentOfTheCommandLineIsOneFile() {
+        using EAction = SEditorArguments::EAction;
+        const struct {
+            QStringList arguments;
+            EAction action;
+            QStringList files;
+        } cases[] = {
+            {{}, EAction::Run, {}},
+            {{"a.jpg", "my photo.png"}, EAction::Run, {"a.jpg", "my photo.png"}},
+            {{"--help", "a.jpg"}, EAction::Help, {}},
+            {{"a.jpg", "-h"}, EAction::Help, {}},
+            {{"--version"}, EAction::Version, {}},
+            {{"--", "-dash.png", "--help"}, EAction::Run, {"-dash.png", "--help"}},
+            {{"-"}, EAction::Run, {"-"}},
+            {{"--colour", "a.jpg"}, EAction::Error, {}},
+        };
+        for (const auto& test : cases) {
+            const SEditorArguments parsed = ParseEditorArguments(test.arguments);
+            QCOMPARE(parsed.action, test.action);
+            QCOMPARE(parsed.files, test.files);
+            QCOMPARE(parsed.error.isEmpty(), test.action != EAction::Error);
+        }
+    }
+
+    void everyFileOfTheCommandLineOpensInAWindowOfItsOwn() {
+        QVERIFY(OpenPicture("a.png", 30, 20));
+        QVERIFY(OpenPicture("with blank.png", 40, 10));
+        for (CChildFrame* frame : m_app->Template()->Frames()) frame->Discard();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_app = std::make_unique<CImageApp>(*m_folder / "kestrix.ini", m_folder->Path().string());
+        const QString folder = QString::fromStdString(m_folder->Path().string());
+        m_app->InitInstance({folder + "/a.png", folder + "/with blank.png"});
+        QStringList titles;
+        for (CChildFrame* frame : m_app->Template()->Frames())
+            titles << QString::fromStdString(frame->Document().GetTitle());
+        titles.sort();
+        QCOMPARE(titles, (QStringList{"a.png", "with blank.png"}));
+    }
+
     // A picture that was never written to a file is lost when it closes: it counts as unsaved, and
     // several such pictures are asked about once, in a list.
     void picturesOnlyInMemoryAreAskedAboutTogether() {
