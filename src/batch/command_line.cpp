@@ -109,8 +109,10 @@ public:
 
     SCommandLine Parse() {
         SCommandLine line;
-        if (m_args.empty()) throw CUsageError("no operation given");
-        const std::string& first = m_args.front();
+        // The profile may come first, whatever follows it.
+        while (!AtEnd() && StartsWith(m_args[m_next], "--profile")) TakeProfile(line.batch);
+        if (AtEnd()) throw CUsageError("no operation given");
+        const std::string& first = Take();
         if (first == "--help" || first == "-h" || first == "help") return line;
         if (first == "--version") {
             line.command = BatchCommand::Version;
@@ -118,24 +120,23 @@ public:
         }
         if (first == "info") {
             line.command = BatchCommand::Info;
-            line.infoPalette = m_args.size() > 1 && m_args[1] == "--palette";
-            size_t firstFile = line.infoPalette ? 2 : 1;
-            if (firstFile < m_args.size() && m_args[firstFile] == kEndOfOptions) ++firstFile;
-            line.files.assign(m_args.begin() + static_cast<std::ptrdiff_t>(firstFile), m_args.end());
+            line.infoPalette = !AtEnd() && m_args[m_next] == "--palette";
+            if (line.infoPalette) ++m_next;
+            if (!AtEnd() && m_args[m_next] == kEndOfOptions) ++m_next;
+            line.files.assign(m_args.begin() + static_cast<std::ptrdiff_t>(m_next), m_args.end());
             if (line.files.empty()) throw CUsageError("info needs at least one file");
             return line;
         }
         if (first == "list") {
             line.command = BatchCommand::List;
-            if (m_args.size() > 2) throw CUsageError("list takes at most one operation");
-            if (m_args.size() == 2) {
-                line.listed = m_args[1];
-                if (!FindTool(line.listed)) throw CUsageError("unknown operation '" + line.listed + "'");
-            }
+            ParseList(line);
             return line;
         }
-        line.command = BatchCommand::Run;
+        --m_next;
         ParseRun(line.batch);
+        // OPERATION --help: that operation's options, as list shows them.
+        line.command = m_help_for ? BatchCommand::List : BatchCommand::Run;
+        if (m_help_for) line.listed = m_help_for->name;
         return line;
     }
 
@@ -143,10 +144,30 @@ private:
     bool AtEnd() const { return m_next >= m_args.size(); }
     const std::string& Take() { return m_args[m_next++]; }
 
+    void TakeProfile(SBatchOptions& options) {
+        const std::string& token = Take();
+        if (!TakeGlobal(token, options)) throw CUsageError("unknown option '" + token + "'");
+    }
+
+    // list [OPERATION], with --profile anywhere: the operation's values as that profile sets them.
+    void ParseList(SCommandLine& line) {
+        while (!AtEnd()) {
+            if (StartsWith(m_args[m_next], "--profile")) {
+                TakeProfile(line.batch);
+                continue;
+            }
+            const std::string& name = Take();
+            if (!line.listed.empty()) throw CUsageError("list takes at most one operation");
+            if (!FindTool(name)) throw CUsageError("unknown operation '" + name + "'");
+            line.listed = name;
+        }
+    }
+
     void ParseRun(SBatchOptions& options) {
         do {
             if (AtEnd()) throw CUsageError("'+' must be followed by an operation");
             options.chain.push_back(ParseStep(Take(), options));
+            if (m_help_for) return;
         } while (m_chained);
         ParseInputs(options);
         CheckRun(options);
@@ -167,6 +188,10 @@ private:
             }
             if (token == kEndOfOptions || !StartsWith(token, "-") || token == "-") break;
             ++m_next;
+            if (token == "--help") {
+                m_help_for = step.operation;
+                return step;
+            }
             if (!TakeGlobal(token, options)) TakeOperationOption(*step.operation, token, step.given);
         }
         if (step.operation->check) {
@@ -270,6 +295,8 @@ private:
     const std::vector<std::string>& m_args;
     size_t m_next = 0;
     bool m_chained = false;
+    // The operation whose --help was asked for.
+    const STool* m_help_for = nullptr;
 };
 
 }  // namespace

@@ -52,10 +52,10 @@ enum class BatchCommand { Run, Info, List, Help, Version };
 
 struct SCommandLine {
     BatchCommand command = BatchCommand::Help;
-    SBatchOptions batch;             // Run
+    SBatchOptions batch;             // Run; List takes its profile
     std::vector<std::string> files;  // Info
     bool infoPalette = false;        // Info: each picture's colour table too
-    std::string listed;              // List: one operation, or empty for all
+    std::string listed;              // List (and OPERATION --help): one operation, or empty for all
 };
 
 // An option that applies to the whole run, declared once for the parser and the help.

@@ -19,7 +19,8 @@ const char* const kRunDescription =
     "settings (its defaults, or those of --profile).";
 
 const char* const kListAndInfoDescription =
-    "'kestrix-batch list' shows the operations, 'kestrix-batch list OP' the options of one.\n"
+    "'kestrix-batch list' shows the operations, 'kestrix-batch list OP' (or 'OP --help') the options\n"
+    "of one, with the defaults of --profile when it is given.\n"
     "'kestrix-batch info' prints one line per file, tab separated: name, format, width, height,\n"
     "bits per pixel, frames, resolution (dpi), transparent index, alpha (yes/no); with --palette\n"
     "each line is followed by the colour table, one 'index r g b a' line per entry.";
@@ -32,7 +33,8 @@ const std::vector<std::string>& SynopsisForms() {
     static const std::vector<std::string> forms = {
         "kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... (-o OUTPUT | -d DIR) [OPTIONS]",
         "kestrix-batch info [--palette] FILE...",
-        "kestrix-batch list [OP]",
+        "kestrix-batch list [OP] [--profile FILE]",
+        "kestrix-batch OP --help",
         "kestrix-batch --version",
     };
     return forms;

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         case BatchCommand::Info: return PrintInfo(line.files, line.infoPalette);
         case BatchCommand::List:
             if (line.listed.empty()) PrintOperations(stdout);
-            else PrintOperation(stdout, *FindTool(line.listed), BatchSettings(std::nullopt, programFolder));
+            else PrintOperation(stdout, *FindTool(line.listed), BatchSettings(line.batch.profile, programFolder));
             return 0;
         case BatchCommand::Run: return RunBatch(line.batch, BatchSettings(line.batch.profile, programFolder));
         }

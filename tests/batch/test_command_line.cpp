@@ -68,6 +68,33 @@ TEST(BatchCommandLine, NegativeValuesAndInputsAfterEndOfOptions) {
     EXPECT_EQ(line.batch.outputFile, "x.png");
 }
 
+TEST(BatchCommandLine, HelpOfAnOperationAndListTakeTheProfileAnywhere) {
+    const struct {
+        std::vector<std::string> args;
+        std::string listed;
+        std::optional<std::string> profile;
+    } cases[] = {
+        {{"palette", "--help"}, "palette", std::nullopt},
+        {{"solid-frame", "--x", "3", "--help", "a.jpg"}, "solid-frame", std::nullopt},
+        {{"blur", "+", "drop-shadow", "--help"}, "drop-shadow", std::nullopt},
+        {{"list", "drop-shadow", "--profile", "p.ini"}, "drop-shadow", "p.ini"},
+        {{"list", "--profile=p.ini", "drop-shadow"}, "drop-shadow", "p.ini"},
+        {{"--profile", "p.ini", "list", "drop-shadow"}, "drop-shadow", "p.ini"},
+        {{"--profile", "p.ini", "drop-shadow", "--help"}, "drop-shadow", "p.ini"},
+        {{"list"}, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const SCommandLine line = Parse(c.args);
+        EXPECT_EQ(line.command, BatchCommand::List) << testing::PrintToString(c.args);
+        EXPECT_EQ(line.listed, c.listed) << testing::PrintToString(c.args);
+        EXPECT_EQ(line.batch.profile, c.profile) << testing::PrintToString(c.args);
+    }
+    // A leading profile before a run counts as it does after the operation.
+    const SCommandLine run = Parse({"--profile", "p.ini", "blur", "a.jpg", "-o", "b.jpg"});
+    EXPECT_EQ(run.command, BatchCommand::Run);
+    EXPECT_EQ(run.batch.profile, "p.ini");
+}
+
 TEST(BatchCommandLine, RefusesWhatCannotRun) {
     const struct {
         std::vector<std::string> args;
@@ -93,6 +120,9 @@ TEST(BatchCommandLine, RefusesWhatCannotRun) {
         {{"blur", "a", "-o", "b", "--format", "wmf"}, "not a format that can be written"},
         {{"blur", "a", "-o", "b", "--quality", "0"}, "from 1 to 100"},
         {{"list", "sparkle"}, "unknown operation"},
+        {{"list", "blur", "flip"}, "at most one operation"},
+        {{"--profile"}, "--profile needs a value"},
+        {{"--profile", "p.ini"}, "no operation given"},
         {{"info"}, "at least one file"},
     };
     for (const auto& c : cases) {

@@ -168,6 +168,20 @@ TEST_F(BatchProgram, InfoPrintsOneLinePerFile) {
     EXPECT_NE(run.err.find("missing.png"), std::string::npos);
 }
 
+TEST_F(BatchProgram, ListAndHelpShowTheValuesAProfileSets) {
+    std::ofstream(Path("p.ini")) << "[Vellumcraft]\nm_drop_shadow_x=17\n";
+    const SRun plain = Run({"drop-shadow", "--help"});
+    ASSERT_EQ(plain.exitCode, 0) << plain.err;
+    EXPECT_NE(plain.out.find("horizontal padding (default: 25)"), std::string::npos) << plain.out;
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"list", "drop-shadow", "--profile", Path("p.ini")},
+          {"--profile", Path("p.ini"), "drop-shadow", "--help"}}) {
+        const SRun run = Run(args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_NE(run.out.find("horizontal padding (default: 17)"), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(BatchProgram, PaletteFilesAreAppliedSavedAndListed) {
     // A 4-bit picture whose pixel x holds index x, with a grey palette.
     CPicture indexed(16, 1, 4);
