@@ -17,10 +17,12 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <string_view>
 
 #include "app/app_commands.h"
 #include "app/command_icons.h"
 #include "app/recent_files.h"
+#include "app/window_arrangement.h"
 #include "app/workspace_background.h"
 #include "catalogue/profile.h"
 #include "document/commands.h"
@@ -48,12 +50,14 @@ constexpr int kLockPollMs = 250;
 // The histogram bar first floats this far left of the frame's right edge and below its top.
 constexpr int kHistogramLeftOfRight = 300, kHistogramBelowTop = 80;
 constexpr const char* kHistogramSection = "Histogram Bar";
+// The menu that lists the open windows at its end.
+constexpr const char* kWindowMenuTitle = "&Window";
 
 const std::vector<SCommandText>& FrameCommands() {
     static const std::vector<SCommandText> commands = {
-        {ID_CLOSE_ALL, "Close &All"},      {ID_MENU_STYLE_DEFAULT, "&Default"}, {ID_MENU_STYLE_XP, "&XP"},
-        {ID_FULL_SCREEN, "&Full Screen"},  {ID_WINDOW_CASCADE, "&Cascade"},     {ID_WINDOW_TILE, "&Tile"},
-        {ID_VIEW_HISTOGRAM, "&Histogram"},
+        {ID_FILE_CLOSE, "C&lose\tCtrl+W"}, {ID_CLOSE_ALL, "Close &All"},          {ID_MENU_STYLE_DEFAULT, "&Default"},
+        {ID_MENU_STYLE_XP, "&XP"},         {ID_FULL_SCREEN, "&Full Screen"},      {ID_WINDOW_CASCADE, "&Cascade"},
+        {ID_WINDOW_TILE, "&Tile"},         {ID_WINDOW_ARRANGE, "Arrange &Icons"}, {ID_VIEW_HISTOGRAM, "&Histogram"},
     };
     return commands;
 }
@@ -71,6 +75,7 @@ const std::vector<SMenuLayout>& MenuLayout() {
         {"&File",
          {ID_FILE_NEW,
           ID_FILE_OPEN,
+          ID_FILE_CLOSE,
           ID_FILE_SAVE,
           ID_FILE_SAVE_AS,
           0,
@@ -145,7 +150,7 @@ const std::vector<SMenuLayout>& MenuLayout() {
           ID_TRIANGLE, ID_ELLIPSE_TRANSFORM},
          {}},
         {"&Special", {ID_RANDOM_EFFECT, 0, ID_CREATE_THUMBNAIL, ID_SAVE_ICON}, {}},
-        {"&Window", {ID_WINDOW_CASCADE, ID_WINDOW_TILE, ID_CLOSE_ALL}, {}},
+        {kWindowMenuTitle, {ID_WINDOW_CASCADE, ID_WINDOW_TILE, ID_WINDOW_ARRANGE, ID_CLOSE_ALL}, {}},
         {"&Help",
          {ID_APP_ABOUT},
          {{"&Samples",
@@ -199,14 +204,25 @@ const std::vector<int>& ToolBarLayout() {
     return buttons;
 }
 
-// The view's zoom keys are on the numeric pad.
+// The view's zoom keys: Ctrl with +, = (+ without Shift), - and 0 on any keyboard, and the numeric
+// pad's own +, - and /.
 QList<QKeySequence> ViewShortcuts(int id) {
     switch (id) {
-    case ID_VIEW_ZOOM_IN: return {QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)};
-    case ID_VIEW_ZOOM_OUT: return {QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)};
-    case ID_VIEW_ZOOM_NORMAL: return {QKeySequence(Qt::KeypadModifier | Qt::Key_Slash)};
+    case ID_VIEW_ZOOM_IN:
+        return {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal),
+                QKeySequence(Qt::KeypadModifier | Qt::Key_Plus)};
+    case ID_VIEW_ZOOM_OUT:
+        return {QKeySequence(Qt::CTRL | Qt::Key_Minus), QKeySequence(Qt::KeypadModifier | Qt::Key_Minus)};
+    case ID_VIEW_ZOOM_NORMAL:
+        return {QKeySequence(Qt::CTRL | Qt::Key_0), QKeySequence(Qt::KeypadModifier | Qt::Key_Slash)};
     default: return {};
     }
+}
+
+// Close answers the key of the platform's other programs too.
+QList<QKeySequence> FrameShortcuts(int id) {
+    if (id == ID_FILE_CLOSE) return {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)};
+    return {};
 }
 
 void FillMenu(QMenu* menu, const SMenuLayout& layout, CCommandTable& commands) {
@@ -223,6 +239,7 @@ void FillMenu(QMenu* menu, const SMenuLayout& layout, CCommandTable& commands) {
 CMainFrame::CMainFrame(SParts parts)
     : m_parts(std::move(parts)),
       m_area(new CWorkspaceBackground(m_parts.background, this)),
+      m_windows(new CWindowArrangement(m_area)),
       m_panel_commands([this] { return ActiveDocument(); }, this),
       m_effect_commands([this] { return ActiveDocument(); }, this),
       m_parameter_commands({[this] { return ActiveDocument(); }, [this] { return OpenDocuments(); }, this,
@@ -291,7 +308,8 @@ void CMainFrame::AddCommands() {
     }
     for (const SCommandText& command : ViewCommands())
         m_commands.Add(command.id, command.text, ViewShortcuts(command.id));
-    for (const SCommandText& command : FrameCommands()) m_commands.Add(command.id, command.text);
+    for (const SCommandText& command : FrameCommands())
+        m_commands.Add(command.id, command.text, FrameShortcuts(command.id));
     for (const SCommandText& command : AcquireCommands())
         m_commands.Add(command.id, command.text, AcquireShortcuts(command.id));
     m_parts.addApplicationCommands(m_commands);
@@ -308,7 +326,11 @@ void CMainFrame::AddCommands() {
 void CMainFrame::BuildMenus() {
     // One menu bar serves with and without a document, so the menus always show every command icon.
     ApplyCommandIcons(m_commands);
-    for (const SMenuLayout& layout : MenuLayout()) FillMenu(menuBar()->addMenu(layout.title), layout, m_commands);
+    for (const SMenuLayout& layout : MenuLayout()) {
+        QMenu* menu = menuBar()->addMenu(layout.title);
+        FillMenu(menu, layout, m_commands);
+        if (std::string_view(layout.title) == kWindowMenuTitle) m_windows->ListWindowsIn(menu);
+    }
     m_menu_style = new CIconMenuStyle(this);
     m_menu_style->Attach(menuBar());
 }
@@ -451,9 +473,11 @@ void CMainFrame::SetPaneText(int pane, const QString& text) {
 
 bool CMainFrame::UpdateCommand(int id, SCommandUi& ui) {
     switch (id) {
+    case ID_FILE_CLOSE: ui.enabled = ActiveFrame() != nullptr; return true;
     case ID_CLOSE_ALL:
     case ID_WINDOW_CASCADE:
-    case ID_WINDOW_TILE: ui.enabled = !m_area->subWindowList().isEmpty(); return true;
+    case ID_WINDOW_TILE:
+    case ID_WINDOW_ARRANGE: ui.enabled = !m_area->subWindowList().isEmpty(); return true;
     case ID_FULL_SCREEN:
         ui.enabled = true;
         ui.checked = m_fullscreen;
@@ -470,8 +494,12 @@ bool CMainFrame::UpdateCommand(int id, SCommandUi& ui) {
 
 void CMainFrame::RunCommand(int id) {
     switch (id) {
+    case ID_FILE_CLOSE:
+        if (CChildFrame* frame = ActiveFrame()) frame->close();
+        break;
     case ID_CLOSE_ALL: CloseAllDocuments(); break;
-    case ID_WINDOW_CASCADE: m_area->cascadeSubWindows(); break;
+    case ID_WINDOW_CASCADE: m_windows->Cascade(); break;
+    case ID_WINDOW_ARRANGE: m_windows->ArrangeIcons(); break;
     case ID_WINDOW_TILE: m_area->tileSubWindows(); break;
     case ID_FULL_SCREEN: ToggleFullScreen(); break;
     case ID_VIEW_HISTOGRAM: ToggleHistogramBar(); break;

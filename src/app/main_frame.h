@@ -21,6 +21,7 @@ class CPictureDocument;
 class CHistogramBar;
 class CProfile;
 class CWorkspaceBackground;
+class CWindowArrangement;
 struct CWorkspaceBackgroundState;
 class QAction;
 class QLabel;
@@ -34,6 +35,8 @@ enum FrameCommandId : int {
     ID_MENU_STYLE_XP = 32847,
     ID_FULL_SCREEN = 32872,
     ID_VIEW_HISTOGRAM = 32876,
+    ID_FILE_CLOSE = 57602,
+    ID_WINDOW_ARRANGE = 57649,
     ID_WINDOW_CASCADE = 57650,
     ID_WINDOW_TILE = 57651,
 };
@@ -104,6 +107,7 @@ private:
     SParts m_parts;
     CCommandTable m_commands;
     CWorkspaceBackground* m_area;
+    CWindowArrangement* m_windows;
     std::array<QLabel*, kStatusPanes> m_panes{};
     CIconMenuStyle* m_menu_style = nullptr;
     QAction* m_leave_full_screen = nullptr;

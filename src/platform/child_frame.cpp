@@ -2,7 +2,9 @@
 
 #include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMessageBox>
+#include <QStyle>
 
 #include "document/command_dispatch.h"
 #include "document/commands.h"
@@ -11,6 +13,9 @@
 namespace {
 // Room kept free right of and below a frame that is sized to its picture.
 constexpr int kFitMargin = 12;
+// However small its picture, a frame's title bar shows its buttons and the start of its title.
+constexpr int kTitleBarButtons = 3;
+const QString kShortestTitle = QStringLiteral("Wwwwwwww");
 
 }  // namespace
 
@@ -18,6 +23,11 @@ CChildFrame::CChildFrame(std::unique_ptr<CPictureDocument> document)
     : m_document(std::move(document)), m_target(*m_document, [this] { UpdateTitle(); }) {
     setAttribute(Qt::WA_DeleteOnClose);
     UpdateTitle();
+    // The window menu's keys belong to the editor's own commands (File > Close, Ctrl+W and Ctrl+F4).
+    if (QMenu* menu = systemMenu())
+        for (QAction* action : menu->actions()) action->setShortcuts({});
+    const int button = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this);
+    setMinimumWidth((kTitleBarButtons + 1) * button + fontMetrics().horizontalAdvance(kShortestTitle));
 }
 
 CChildFrame::~CChildFrame() {
@@ -42,7 +52,7 @@ void CChildFrame::FitToView() {
     // Measured without the scroll bars, which go once the picture fits.
     const int border = 2 * m_view->frameWidth();
     const QSize decoration = size() - m_view->size() + QSize(border, border);
-    resize(std::min(room.width(), ideal.width() + decoration.width()),
+    resize(std::max(minimumWidth(), std::min(room.width(), ideal.width() + decoration.width())),
            std::min(room.height(), ideal.height() + decoration.height()));
 }
 

@@ -44,9 +44,9 @@ constexpr QSize kEmptyViewSize(320, 240);
 
 const std::vector<SCommandText>& ViewCommands() {
     static const std::vector<SCommandText> commands = {
-        {ID_VIEW_ZOOM_IN, "Zoom &In\t+"},
-        {ID_VIEW_ZOOM_OUT, "Zoom &Out\t-"},
-        {ID_VIEW_ZOOM_NORMAL, "&Normal Viewing (1:1)\t/"},
+        {ID_VIEW_ZOOM_IN, "Zoom &In\tCtrl++"},
+        {ID_VIEW_ZOOM_OUT, "Zoom &Out\tCtrl+-"},
+        {ID_VIEW_ZOOM_NORMAL, "&Normal Viewing (1:1)\tCtrl+0"},
         {ID_FILE_PRINT, "&Print...\tCtrl+P"},
         {ID_FILE_PRINT_DIRECT, "Quick Print"},
         {ID_FILE_PRINT_PREVIEW, "Print Pre&view"},

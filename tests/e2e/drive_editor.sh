@@ -6,9 +6,8 @@ set -e
 editor="$1" picture="$2" saved="$3"
 . "$(dirname "$0")/editor_keys.sh"
 # The tests around may have chosen the offscreen platform; this one needs the X display. The picture's
-# name has a blank and goes unquoted: the editor takes the rest of its command line as one name.
-# shellcheck disable=SC2086
-QT_QPA_PLATFORM=xcb "$editor" $picture &
+# name has a blank: one argument is one file.
+QT_QPA_PLATFORM=xcb "$editor" "$picture" &
 pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Kestrix' | head -n 1)
 xdotool windowfocus --sync "$window"

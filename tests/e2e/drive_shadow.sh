@@ -5,8 +5,7 @@
 set -e
 editor="$1" picture="$2" saved="$3"
 . "$(dirname "$0")/editor_keys.sh"
-# shellcheck disable=SC2086
-QT_QPA_PLATFORM=xcb "$editor" $picture &
+QT_QPA_PLATFORM=xcb "$editor" "$picture" &
 pid=$!
 window=$(xdotool search --sync --onlyvisible --name '^Kestrix' | head -n 1)
 xdotool windowfocus --sync "$window"

@@ -3,10 +3,15 @@
 #include <QAbstractButton>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStyleOptionTitleBar>
 #include <QtTest>
+#include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "app/editor_arguments.h"
 #include "catalogue/tools.h"
@@ -93,6 +98,86 @@ private slots:
 
     // A picture that was never written to a file is lost when it closes: it counts as unsaved, and
     // several such pictures are asked about once, in a list.
+    void closeAndZoomAnswerTheKeysOfAnyKeyboard() {
+        CPictureDocument* doc = OpenPicture("keys.png", 200, 100);
+        QVERIFY(doc);
+        Frame().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&Frame()));
+        QWidget* view = Frame().ActiveFrame()->View();
+        QTest::keyClick(view, Qt::Key_Equal, Qt::ControlModifier);
+        QCOMPARE(doc->GetZoom(), 1.5f);
+        QTest::keyClick(view, Qt::Key_0, Qt::ControlModifier);
+        QCOMPARE(doc->GetZoom(), 1.0f);
+        QTest::keyClick(view, Qt::Key_Minus, Qt::ControlModifier);
+        QVERIFY(doc->GetZoom() < 1.0f);
+        // The menu names the keys a laptop has.
+        QVERIFY(Shown(ID_VIEW_ZOOM_IN)->text().endsWith(QStringLiteral("\tCtrl++")));
+        for (const QKeySequence& close : {QKeySequence(Qt::CTRL | Qt::Key_W), QKeySequence(Qt::CTRL | Qt::Key_F4)})
+            QVERIFY(Action(ID_FILE_CLOSE)->shortcuts().contains(close));
+        QVERIFY(OpenPicture("second.png", 50, 50));
+        QTRY_VERIFY(Action(ID_FILE_CLOSE)->isEnabled());
+        QTest::keyClick(Frame().ActiveFrame()->View(), Qt::Key_W, Qt::ControlModifier);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCOMPARE(m_app->Template()->Frames().size(), size_t(1));
+        QCOMPARE(Frame().ActiveFrame()->Document().GetTitle(), std::string("keys.png"));
+    }
+
+    void theWindowMenuListsTheOpenPicturesAndSwitchesToOne() {
+        QVERIFY(OpenPicture("first & last.png", 60, 40));
+        QVERIFY(OpenPicture("second.png", 60, 40));
+        QMenu* window = nullptr;
+        for (QAction* action : Frame().menuBar()->actions())
+            if (action->text() == QStringLiteral("&Window")) window = action->menu();
+        QVERIFY(window);
+        QMetaObject::invokeMethod(window, "aboutToShow");
+        QStringList listed;
+        QAction* first = nullptr;
+        for (QAction* action : window->actions())
+            if (action->isCheckable()) {
+                listed << action->text() + (action->isChecked() ? QStringLiteral(" *") : QString());
+                if (!first) first = action;
+            }
+        QCOMPARE(listed, (QStringList{"&1 first && last.png", "&2 second.png *"}));
+        first->trigger();
+        QCOMPARE(Frame().ActiveFrame()->Document().GetTitle(), std::string("first & last.png"));
+        // Opened again, the menu lists each window once.
+        QMetaObject::invokeMethod(window, "aboutToShow");
+        const QList<QAction*> again = window->actions();
+        QCOMPARE(std::count_if(again.begin(), again.end(), [](QAction* action) { return action->isCheckable(); }), 2);
+    }
+
+    void cascadeKeepsTheSizesThatFit() {
+        Frame().Area()->resize(1000, 700);
+        QVERIFY(OpenPicture("small.png", 300, 200));
+        QVERIFY(OpenPicture("wide.png", 2000, 300));
+        std::map<std::string, QSize> before;
+        for (CChildFrame* frame : m_app->Template()->Frames()) before[frame->Document().GetTitle()] = frame->size();
+        Trigger(ID_WINDOW_CASCADE);
+        const QRect room = Frame().Area()->viewport()->rect();
+        for (CChildFrame* frame : m_app->Template()->Frames()) {
+            QVERIFY(room.contains(frame->geometry()));
+            QCOMPARE(frame->size(),
+                     before[frame->Document().GetTitle()].boundedTo(room.size() - QSize(frame->x(), frame->y())));
+        }
+    }
+
+    void aTinyPictureKeepsATitleBarWithItsButtons() {
+        CPictureDocument* doc = OpenPicture("tiny.png", 8, 8);
+        QVERIFY(doc);
+        CChildFrame* frame = Frame().ActiveFrame();
+        QStyleOptionTitleBar bar;
+        bar.initFrom(frame);
+        bar.rect = QRect(0, 0, frame->width(), frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame));
+        bar.titleBarFlags = Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint;
+        bar.subControls = QStyle::SC_All;
+        const auto place = [&](QStyle::SubControl control) {
+            return frame->style()->subControlRect(QStyle::CC_TitleBar, &bar, control, frame);
+        };
+        QVERIFY(bar.rect.contains(place(QStyle::SC_TitleBarCloseButton)));
+        QVERIFY(bar.rect.contains(place(QStyle::SC_TitleBarMinButton)));
+        QVERIFY(place(QStyle::SC_TitleBarLabel).width() >= frame->fontMetrics().averageCharWidth() * 4);
+    }
+
     void picturesOnlyInMemoryAreAskedAboutTogether() {
         QVERIFY(OpenHopper());
         for (int copy = 0; copy < 3; ++copy) Trigger(ID_DUPLICATE);
@@ -174,7 +259,9 @@ private slots:
         QVERIFY(doc);
         CChildFrame* frame = Frame().ActiveFrame();
         const QSize before = frame->View()->viewport()->size();
-        QCOMPARE(before, QSize(128, 128));
+        // As wide as the picture, or as the title bar needs.
+        QCOMPARE(before.height(), 128);
+        QCOMPARE(before.width(), std::max(128, frame->minimumWidth() - (frame->width() - before.width())));
         // An effect that puts a border around the picture replaces it and asks only for a repaint.
         const auto enlarge = [](CPicture& source, std::unique_ptr<CPicture>& output) {
             output = std::make_unique<CPicture>(source.GetWidth() + 60, source.GetHeight() + 40, 24);
