@@ -6,6 +6,7 @@
 #include "acquire/acquire_commands.h"
 #include "app/about_dialog.h"
 #include "app/main_frame.h"
+#include "app/new_picture_dialog.h"
 #include "app/recovery_keeper.h"
 #include "app/resource_pictures.h"
 #include "catalogue/profile.h"
@@ -14,6 +15,7 @@
 #include "document/file_prompt.h"
 #include "document/recovery_store.h"
 #include "kit/picture.h"
+#include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/message_box.h"
 #include "platform/qt_host.h"
@@ -123,9 +125,19 @@ bool CImageApp::UpdateCommand(int id, SCommandUi& ui) {
     }
 }
 
+void CImageApp::OnFileNew() {
+    CNewPictureDialog dialog(SuggestedNewPicture(), m_main_frame.get());
+    if (dialog.exec() != QDialog::Accepted) return;
+    const SNewPicture choice = dialog.Choice();
+    CPictureDocument* doc = m_doc_template->OpenDocumentFile({});
+    if (doc && !doc->MakeBlankPicture(choice.width, choice.height, choice.background)) {
+        if (CChildFrame* frame = m_doc_template->FrameOf(doc)) frame->Discard();
+    }
+}
+
 void CImageApp::RunCommand(int id) {
     switch (id) {
-    case ID_FILE_NEW: m_doc_template->OpenDocumentFile({}); break;
+    case ID_FILE_NEW: OnFileNew(); break;
     case ID_FILE_OPEN: OnFileOpen(); break;
     case ID_FILE_PRINT_SETUP: RunPrintSetup(m_main_frame.get()); break;
     case ID_APP_ABOUT: OnAppAbout(); break;

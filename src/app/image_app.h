@@ -45,6 +45,7 @@ public:
     void RunCommand(int id) override;
 
 private:
+    void OnFileNew();
     void OnFileOpen();
     void OnAppAbout();
 

@@ -276,13 +276,15 @@ CMainFrame::CMainFrame(SParts parts)
 void CMainFrame::OnActiveFrameChanged() {
     CChildFrame* frame = ActiveFrame();
     disconnect(m_title_follower);
+    // The pixel readout belongs to the window the mouse was last over.
+    SetPaneText(STATUS_PANE_PROMPT, {});
     if (frame) {
         m_title_follower = connect(frame, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateFrameTitle);
         // The active picture's size and zoom show in the status bar.
         frame->Document().UpdateStatusPanes();
     } else {
         // Nothing is left to describe.
-        for (const int pane : {0, STATUS_PANE_TIME, STATUS_PANE_SIZE, STATUS_PANE_PROFILE}) SetPaneText(pane, {});
+        for (const int pane : {STATUS_PANE_TIME, STATUS_PANE_SIZE, STATUS_PANE_PROFILE}) SetPaneText(pane, {});
     }
     UpdateFrameTitle();
     m_commands.UpdateAll();

@@ -106,7 +106,11 @@ void CPictureDocument::MeasureTime(int stop) {
 }
 
 void CPictureDocument::UpdateStatusPanes() {
-    if (!m_picture) return;
+    if (!m_picture) {
+        // Another picture's facts must not stay on show.
+        for (const int pane : {STATUS_PANE_SIZE, STATUS_PANE_TIME, STATUS_PANE_PROFILE}) m_host.SetStatusPane(pane, {});
+        return;
+    }
     m_host.SetStatusPane(
         STATUS_PANE_SIZE,
         FormatText(kSizePaneText, static_cast<int>(m_picture->GetWidth()), static_cast<int>(m_picture->GetHeight()),

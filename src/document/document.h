@@ -71,6 +71,8 @@ public:
 
     // ---- files (document_io.cpp)
     bool OnNewDocument();
+    // File > New: a 24-bit picture of one colour; a size the kit refuses is said and changes nothing.
+    bool MakeBlankPicture(uint32_t width, uint32_t height, COLORREF background);
     // Reads the file; a file with several frames offers one more document per further frame.
     // chosenFormat: the type picked in the Open dialog; any other value (the all-formats row) lets
     // the name's extension decide.

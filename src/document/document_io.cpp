@@ -11,6 +11,7 @@
 #include "document/jpeg_size_limit.h"
 #include "document/naming.h"
 #include "document/text_format.h"
+#include "effects/effect.h"
 #include "kit/frame_reader.h"
 #include "kit/frames_budget.h"
 
@@ -25,6 +26,19 @@ constexpr const char* kSaveAnywayText = "\n\nSave that file all the same?";
 
 bool CPictureDocument::OnNewDocument() {
     m_picture.reset();
+    return true;
+}
+
+bool CPictureDocument::MakeBlankPicture(uint32_t width, uint32_t height, COLORREF background) {
+    auto picture = std::make_unique<CPicture>();
+    if (!picture->Create(width, height, 24, FORMAT_UNKNOWN, KFill::Overwritten)) {
+        m_host.ShowMessage(picture->GetLastError());
+        return false;
+    }
+    CPixelWriter(*picture).FillRect(0, 0, width, height, RGBtoRGBQUAD(background));
+    SetPicture(std::move(picture));
+    UpdateAllViews(HINT_REFIT);
+    UpdateStatusPanes();
     return true;
 }
 

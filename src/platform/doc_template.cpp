@@ -8,7 +8,7 @@
 #include "platform/view_base.h"
 
 namespace {
-constexpr const char* kUntitledTitle = "Demo%d";
+constexpr const char* kUntitledTitle = "Untitled %d";
 }
 
 CDocTemplate::CDocTemplate(CAppState& app, CDocumentHost& host, ViewFactory makeView, QObject* parent)
@@ -18,12 +18,12 @@ CPictureDocument* CDocTemplate::OpenDocumentFile(const std::string& path, int ch
     if (!m_area) return nullptr;
     auto document = std::make_unique<CPictureDocument>(m_app, m_host);
     CPictureDocument* made = document.get();
-    made->SetTitle(FormatText(kUntitledTitle, ++m_untitled_count));
     auto* frame = new CChildFrame(std::move(document));
     frame->SetView(m_make_view(made, frame));
     // The window shows only once its document is ready: a file that does not open shows none.
     m_area->addSubWindow(frame);
     if (path.empty()) {
+        made->SetTitle(FormatText(kUntitledTitle, ++m_untitled_count));
         made->OnNewDocument();
     } else if (made->OnOpenDocument(path, chosenFormat)) {
         made->SetPathName(path);

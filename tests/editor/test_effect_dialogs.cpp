@@ -18,6 +18,7 @@
 #include "editor_support.h"
 #include "effects/frames.h"
 #include "platform/colour_button.h"
+#include "platform/doc_template.h"
 #include "platform/image_button.h"
 #include "platform/image_picker.h"
 #include "platform/spin_edit.h"
@@ -369,7 +370,8 @@ private slots:
     }
 
     void noPictureOpensNoDialog() {
-        Trigger(ID_FILE_NEW);
+        // A document still waiting for its picture, as a download's is.
+        QVERIFY(m_app->Template()->OpenDocumentFile({}));
         CPictureDocument* empty = Frame().ActiveDocument();
         QVERIFY(empty && !empty->HasPicture());
         QVERIFY(Shown(ID_SOLID_FRAME)->isEnabled());

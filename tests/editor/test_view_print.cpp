@@ -210,7 +210,8 @@ private slots:
     }
 
     void printCommandsNeedAPicture() {
-        Trigger(ID_FILE_NEW);
+        // A document still waiting for its picture, as a download's is.
+        QVERIFY(m_app->Template()->OpenDocumentFile({}));
         for (int id : std::initializer_list<int>{ID_FILE_PRINT, ID_FILE_PRINT_PREVIEW, ID_EDIT_COPY})
             QVERIFY2(!Shown(id)->isEnabled(), qPrintable(Action(id)->text()));
         QVERIFY(Shown(ID_FILE_PRINT_SETUP)->isEnabled());

@@ -1,12 +1,14 @@
 // The picture windows as a new user meets them: their size within the workspace, their refit when the
 // picture changes size, the main window's title and the status panes.
 #include <QAbstractButton>
+#include <QClipboard>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QStyleOptionTitleBar>
 #include <QtTest>
 #include <algorithm>
@@ -14,12 +16,14 @@
 #include <map>
 
 #include "app/editor_arguments.h"
+#include "app/new_picture_dialog.h"
 #include "catalogue/tools.h"
 #include "document/command_dispatch.h"
 #include "document/commands.h"
 #include "document/effect_session.h"
 #include "editor_support.h"
 #include "platform/child_frame.h"
+#include "platform/colour_button.h"
 #include "platform/doc_template.h"
 #include "platform/unsaved_pictures_dialog.h"
 #include "support/metadata_fixtures.h"
@@ -275,14 +279,44 @@ private slots:
         QTRY_COMPARE(frame->View()->viewport()->size(), before);
     }
 
-    void aNewDocumentGetsAWindowAPictureCouldAppearIn() {
-        Trigger(ID_FILE_NEW);
+    void aDocumentWithoutAPictureGetsAWindowAPictureCouldAppearIn() {
+        // A document still waiting for its picture, as a download's is.
+        QVERIFY(m_app->Template()->OpenDocumentFile({}));
         CChildFrame* frame = Frame().ActiveFrame();
         QVERIFY(frame && !frame->Document().HasPicture());
         QVERIFY2(frame->View()->viewport()->width() >= 320 && frame->View()->viewport()->height() >= 240,
                  qPrintable(QStringLiteral("%1x%2")
                                 .arg(frame->View()->viewport()->width())
                                 .arg(frame->View()->viewport()->height())));
+    }
+
+    void fileNewMakesThePictureAskedFor() {
+        QGuiApplication::clipboard()->setImage(QImage(123, 45, QImage::Format_RGB32));
+        QCOMPARE(SuggestedNewPicture().width, 123u);
+        QCOMPARE(SuggestedNewPicture().height, 45u);
+        QGuiApplication::clipboard()->clear();
+        QCOMPARE(SuggestedNewPicture().width, 800u);
+
+        WhenShown<CNewPictureDialog>([](CNewPictureDialog& dialog) { dialog.reject(); });
+        Trigger(ID_FILE_NEW);
+        QVERIFY(m_app->Template()->Frames().empty());
+        WhenShown<CNewPictureDialog>([](CNewPictureDialog& dialog) {
+            dialog.findChild<QSpinBox*>(QStringLiteral("width"))->setValue(320);
+            dialog.findChild<QSpinBox*>(QStringLiteral("height"))->setValue(200);
+            dialog.findChild<CColorButton*>(QStringLiteral("background"))->SetColour(RGB(10, 20, 30));
+            dialog.accept();
+        });
+        Trigger(ID_FILE_NEW);
+        CPictureDocument* doc = Frame().ActiveDocument();
+        QVERIFY(doc && doc->HasPicture());
+        QCOMPARE(doc->GetTitle(), std::string("Untitled 1"));
+        QCOMPARE(doc->GetPicture()->GetWidth(), 320u);
+        QCOMPARE(doc->GetPicture()->GetHeight(), 200u);
+        QCOMPARE(doc->GetPicture()->GetPixelColor(319, 199, false), (RGBQUAD{30, 20, 10, 0}));
+        QCOMPARE(doc->GetPicture()->GetPixelColor(0, 0, false), (RGBQUAD{30, 20, 10, 0}));
+        // A picture that exists only in memory can be saved, and the status bar describes it.
+        QVERIFY(Shown(ID_FILE_SAVE)->isEnabled());
+        QVERIFY(Frame().PaneText(STATUS_PANE_SIZE).contains(QStringLiteral("320x200x24")));
     }
 
     void anUnreadableFileNeverShowsAWindow() {
