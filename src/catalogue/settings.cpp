@@ -107,6 +107,7 @@ const SSettingKey kKeys[] = {
     {"m_colour_tb", &CSettings::m_colour_tb, 50, nullptr},
     {"m_max_pixels", &CSettings::m_max_pixels, static_cast<int>(kDefaultMaxPixels), nullptr},
     {"m_decode_memory_percent", &CSettings::m_decode_memory_percent, 25, nullptr},
+    {"m_print_fit", &CSettings::m_print_fit, 0, nullptr},
 };
 
 // The factor is stored in thousandths, read through the single-precision constant 0.001.

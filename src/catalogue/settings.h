@@ -120,6 +120,8 @@ public:
     // A picture whose pixels would take more than this percentage of the machine's memory is
     // opened only when the user agrees (the editor) or --max-pixels allows it (kestrix-batch).
     int m_decode_memory_percent = 0;
+    // Print and Print Preview scale the picture to fill the page.
+    bool m_print_fit = false;
 };
 
 // The picture-size limit the settings ask for; the kit's default where it is not positive.

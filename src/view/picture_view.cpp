@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "document/app_state.h"
 #include "document/commands.h"
 #include "document/document.h"
 #include "document/document_host.h"
@@ -53,6 +54,8 @@ const std::vector<SCommandText>& ViewCommands() {
     };
     return commands;
 }
+
+bool& CPictureView::PrintFit() { return GetDocument()->App().m_settings.m_print_fit; }
 
 CPictureView::CPictureView(CPictureDocument* document, QWidget* parent) : CViewBase(document, parent) {
     viewport()->setMouseTracking(true);
@@ -148,9 +151,9 @@ void CPictureView::RunCommand(int id) {
     case ID_VIEW_ZOOM_IN: SetZoom(ZoomedIn(zoom)); break;
     case ID_VIEW_ZOOM_OUT: SetZoom(ZoomedOut(zoom)); break;
     case ID_VIEW_ZOOM_NORMAL: SetZoom(kNormalZoom); break;
-    case ID_FILE_PRINT: RunPrint(*GetDocument()->GetPicture(), this, true); break;
-    case ID_FILE_PRINT_DIRECT: RunPrint(*GetDocument()->GetPicture(), this, false); break;
-    case ID_FILE_PRINT_PREVIEW: RunPrintPreview(*GetDocument()->GetPicture(), this); break;
+    case ID_FILE_PRINT: RunPrint(*GetDocument()->GetPicture(), this, true, PrintFit()); break;
+    case ID_FILE_PRINT_DIRECT: RunPrint(*GetDocument()->GetPicture(), this, false, PrintFit()); break;
+    case ID_FILE_PRINT_PREVIEW: RunPrintPreview(*GetDocument()->GetPicture(), this, PrintFit()); break;
     case ID_EDIT_COPY: OnEditCopy(); break;
     case ID_TOOL_TEXT: OnToolText(); break;
     default: break;

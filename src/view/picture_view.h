@@ -75,6 +75,8 @@ protected:
 private:
     // The picture may be read: present and not being changed by an operation.
     bool CanReadPicture() const;
+    // Whether printing fits the page: the remembered choice the print dialogs change.
+    bool& PrintFit();
     QSize ZoomedSize() const;
     void SetExtent(QSize extent);
     void SetZoom(float zoom);

@@ -1,13 +1,19 @@
 #include "view/view_printer.h"
 
+#include <QAction>
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QLabel>
 #include <QPageSetupDialog>
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QPrinter>
+#include <QToolBar>
+#include <QVBoxLayout>
 #include <algorithm>
-#include <climits>
+#include <cmath>
 #include <memory>
 
 #include "kit/picture.h"
@@ -16,9 +22,10 @@
 
 namespace {
 
-constexpr int kPrintOffset = 100;
 constexpr long kDefaultPictureDpi = 96;
+constexpr double kCentimetresPerInch = 2.54;
 constexpr const char* kPrintFailedText = "The picture could not be printed.";
+constexpr const char* kFitToPageText = "&Fit to page";
 
 // The program's printer, made on first use and freed with the application object.
 QPrinter* g_printer = nullptr;
@@ -35,22 +42,44 @@ QPrinter& ProgramPrinter() {
 }
 
 // One side of the picture on paper: size x printer pixels per inch / picture dots per inch.
-int PrintedLength(uint32_t size, int printerPpi, long pictureDpi) {
-    const uint64_t dpi = pictureDpi > 0 ? uint64_t(pictureDpi) : uint64_t(kDefaultPictureDpi);
-    const uint64_t length = uint64_t(size) * uint64_t(std::max(printerPpi, 0)) / dpi;
-    return int(std::min<uint64_t>(length, INT_MAX));
+double PhysicalLength(uint32_t size, int printerPpi, long pictureDpi) {
+    const double dpi = pictureDpi > 0 ? double(pictureDpi) : double(kDefaultPictureDpi);
+    return double(size) * double(std::max(printerPpi, 0)) / dpi;
 }
+
+QSize PageOf(const QPaintDevice& page) { return QSize(page.width(), page.height()); }
 
 }  // namespace
 
-QRect PrintPlacement(const CPicture& picture, int printerXppi, int printerYppi) {
-    const int w = PrintedLength(picture.GetWidth(), printerXppi, picture.GetXDPI());
-    const int h = PrintedLength(picture.GetHeight(), printerYppi, picture.GetYDPI());
-    // A picture smaller than the offset still prints as at least one printer pixel.
-    return QRect(kPrintOffset, kPrintOffset, std::max(w - kPrintOffset, 1), std::max(h - kPrintOffset, 1));
+QRect PrintPlacement(const CPicture& picture, QSize page, int printerXppi, int printerYppi, bool fitToPage) {
+    const double w = PhysicalLength(picture.GetWidth(), printerXppi, picture.GetXDPI());
+    const double h = PhysicalLength(picture.GetHeight(), printerYppi, picture.GetYDPI());
+    const bool fits = w <= page.width() && h <= page.height();
+    if (!fitToPage && fits) {
+        // Even the smallest picture prints as at least one printer pixel.
+        return QRect(0, 0, std::max(1, int(std::lround(w))), std::max(1, int(std::lround(h))));
+    }
+    const double scale = std::min(page.width() / std::max(w, 1.0), page.height() / std::max(h, 1.0));
+    const int fittedW = std::clamp(int(std::lround(w * scale)), 1, std::max(page.width(), 1));
+    const int fittedH = std::clamp(int(std::lround(h * scale)), 1, std::max(page.height(), 1));
+    return QRect((page.width() - fittedW) / 2, (page.height() - fittedH) / 2, fittedW, fittedH);
 }
 
-bool PrintPicture(const CPicture& picture, QPaintDevice& page) {
+QString PrintedSizeText(const CPicture& picture, QSize page, int printerXppi, int printerYppi, bool fitToPage) {
+    const QRect placed = PrintPlacement(picture, page, printerXppi, printerYppi, fitToPage);
+    const double inchesW = placed.width() / double(std::max(printerXppi, 1));
+    const double inchesH = placed.height() / double(std::max(printerYppi, 1));
+    const double w = PhysicalLength(picture.GetWidth(), printerXppi, picture.GetXDPI());
+    const bool scaled = placed.width() != std::max(1, int(std::lround(w)));
+    return QStringLiteral("Printed size: %1 x %2 cm (%3 x %4 in)%5")
+        .arg(inchesW * kCentimetresPerInch, 0, 'f', 1)
+        .arg(inchesH * kCentimetresPerInch, 0, 'f', 1)
+        .arg(inchesW, 0, 'f', 2)
+        .arg(inchesH, 0, 'f', 2)
+        .arg(scaled ? QStringLiteral(", fitted to the page") : QString());
+}
+
+bool PrintPicture(const CPicture& picture, QPaintDevice& page, bool fitToPage) {
     // Alpha is laid over white; a picture without alpha needs no copy for that.
     std::unique_ptr<CPicture> stripped;
     if (picture.AlphaIsValid() || picture.AlphaPaletteIsValid()) {
@@ -62,24 +91,52 @@ bool PrintPicture(const CPicture& picture, QPaintDevice& page) {
     const QImage image = PictureToImage(stripped ? *stripped : picture, Qt::white);
     QPainter painter;
     if (image.isNull() || !painter.begin(&page)) return false;
-    painter.drawImage(PrintPlacement(picture, page.logicalDpiX(), page.logicalDpiY()), image);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(PrintPlacement(picture, PageOf(page), page.logicalDpiX(), page.logicalDpiY(), fitToPage), image);
     return painter.end();
 }
 
-void RunPrint(const CPicture& picture, QWidget* parent, bool askPrinter) {
+void RunPrint(const CPicture& picture, QWidget* parent, bool askPrinter, bool& fitToPage) {
     QPrinter& printer = ProgramPrinter();
     if (askPrinter) {
         QPrintDialog dialog(&printer, parent);
         dialog.setMinMax(1, 1);
+        // The choice sits on a page of its own in the dialog's options.
+        auto* options = new QWidget;
+        options->setWindowTitle(QStringLiteral("Picture"));
+        auto* fit = new QCheckBox(QLatin1String(kFitToPageText), options);
+        fit->setObjectName(QStringLiteral("fitToPage"));
+        fit->setChecked(fitToPage);
+        (new QVBoxLayout(options))->addWidget(fit);
+        dialog.setOptionTabs({options});
         if (dialog.exec() != QDialog::Accepted) return;
+        fitToPage = fit->isChecked();
     }
-    if (!PrintPicture(picture, printer)) ShowMessageBox(parent, kPrintFailedText);
+    if (!PrintPicture(picture, printer, fitToPage)) ShowMessageBox(parent, kPrintFailedText);
 }
 
-void RunPrintPreview(const CPicture& picture, QWidget* parent) {
+void RunPrintPreview(const CPicture& picture, QWidget* parent, bool& fitToPage) {
     QPrintPreviewDialog preview(&ProgramPrinter(), parent);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested,
-                     [&picture](QPrinter* printer) { PrintPicture(picture, *printer); });
+    auto* size = new QLabel(&preview);
+    size->setObjectName(QStringLiteral("printedSize"));
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, [&](QPrinter* printer) {
+        PrintPicture(picture, *printer, fitToPage);
+        size->setText(
+            PrintedSizeText(picture, PageOf(*printer), printer->logicalDpiX(), printer->logicalDpiY(), fitToPage));
+    });
+    if (auto* toolBar = preview.findChild<QToolBar*>()) {
+        toolBar->addSeparator();
+        QAction* fit = toolBar->addAction(QLatin1String(kFitToPageText));
+        fit->setObjectName(QStringLiteral("fitToPage"));
+        fit->setCheckable(true);
+        fit->setChecked(fitToPage);
+        QObject::connect(fit, &QAction::toggled, &preview, [&fitToPage, &preview](bool checked) {
+            fitToPage = checked;
+            if (auto* widget = preview.findChild<QPrintPreviewWidget*>()) widget->updatePreview();
+        });
+        toolBar->addSeparator();
+        toolBar->addWidget(size);
+    }
     preview.exec();
 }
 

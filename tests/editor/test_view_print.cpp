@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QPageSetupDialog>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
@@ -57,27 +58,45 @@ class CViewPrintTest : public CEditorFixture {
     }
 
 private slots:
-    void printPlacementFollowsThePictureResolution() {
+    void printPlacementKeepsThePhysicalSizeOrFitsThePage() {
+        // An A4 page's printable area at 600 pixels per inch.
+        const QSize a4(4760, 6779);
         struct Case {
+            const char* name;
             uint32_t width, height;
             long xdpi, ydpi;
-            int ppi;
+            bool fit;
             QRect expected;
         };
         const Case cases[] = {
-            {600, 400, 96, 96, 600, QRect(100, 100, 3650, 2400)},
-            // No stored resolution counts as 96 dots per inch.
-            {600, 400, 0, 0, 600, QRect(100, 100, 3650, 2400)},
-            {600, 400, 300, 150, 600, QRect(100, 100, 1100, 1500)},
-            // Smaller than the offset: still one printer pixel.
-            {10, 10, 96, 96, 300, QRect(100, 100, 1, 1)},
+            {"physical size", 600, 400, 96, 96, false, QRect(0, 0, 3750, 2500)},
+            {"no stored resolution counts as 96 dpi", 600, 400, 0, 0, false, QRect(0, 0, 3750, 2500)},
+            {"each axis its own resolution", 600, 400, 300, 150, false, QRect(0, 0, 1200, 1600)},
+            {"the smallest picture is still a printer pixel", 1, 1, 9600, 9600, false, QRect(0, 0, 1, 1)},
+            {"fitted when asked, centred", 600, 400, 96, 96, true, QRect(0, 1803, 4760, 3173)},
+            // A 6000 x 4000 photo at 72 dpi is 83 x 56 inches: fitted whatever is asked.
+            {"too large for the page", 6000, 4000, 72, 72, false, QRect(0, 1803, 4760, 3173)},
         };
         for (const Case& c : cases) {
             CPicture picture(c.width, c.height, 24);
             picture.SetXDPI(c.xdpi);
             picture.SetYDPI(c.ydpi);
-            QCOMPARE(PrintPlacement(picture, c.ppi, c.ppi), c.expected);
+            const QRect placed = PrintPlacement(picture, a4, 600, 600, c.fit);
+            QVERIFY2(placed == c.expected, qPrintable(QStringLiteral("%1: %2,%3 %4x%5")
+                                                          .arg(c.name)
+                                                          .arg(placed.x())
+                                                          .arg(placed.y())
+                                                          .arg(placed.width())
+                                                          .arg(placed.height())));
         }
+        CPicture photo(6000, 4000, 24);
+        photo.SetXDPI(72);
+        photo.SetYDPI(72);
+        QCOMPARE(PrintedSizeText(photo, a4, 600, 600, false),
+                 QStringLiteral("Printed size: 20.2 x 13.4 cm (7.93 x 5.29 in), fitted to the page"));
+        CPicture small(600, 400, 24);
+        QCOMPARE(PrintedSizeText(small, a4, 600, 600, false),
+                 QStringLiteral("Printed size: 15.9 x 10.6 cm (6.25 x 4.17 in)"));
     }
 
     void printedPageShowsAlphaOverWhiteInPlace() {
@@ -87,10 +106,9 @@ private slots:
         page.setDotsPerMeterX(37795);
         page.setDotsPerMeterY(37795);
         page.fill(Qt::blue);
-        QVERIFY(PrintPicture(picture, page));
-        // Placed at (100, 100), 300 x 200; the left half of the picture is white on paper.
-        QCOMPARE(page.pixel(50, 50), qRgb(0, 0, 255));
-        QCOMPARE(page.pixel(120, 150), qRgb(255, 255, 255));
+        QVERIFY(PrintPicture(picture, page, false));
+        // At its physical size it fills the page; the left half of the picture is white on paper.
+        QCOMPARE(page.pixel(20, 150), qRgb(255, 255, 255));
         QCOMPARE(page.pixel(350, 250), qRgb(200, 0, 0));
         QCOMPARE(page.pixel(399, 299), qRgb(200, 0, 0));
         // The document's picture keeps its alpha.
@@ -220,10 +238,22 @@ private slots:
     void printPreviewShowsOnePageAndCloses() {
         QVERIFY(OpenHopper());
         int pages = 0;
-        CloseNextDialog<QPrintPreviewDialog>(
-            [&pages](QPrintPreviewDialog& dialog) { pages = dialog.findChild<QPrintPreviewWidget*>()->pageCount(); });
+        QString physical, fitted;
+        CloseNextDialog<QPrintPreviewDialog>([&](QPrintPreviewDialog& dialog) {
+            pages = dialog.findChild<QPrintPreviewWidget*>()->pageCount();
+            // The preview says the printed size, and fitting the page is one click away.
+            const auto* size = dialog.findChild<QLabel*>(QStringLiteral("printedSize"));
+            physical = size->text();
+            dialog.findChild<QAction*>(QStringLiteral("fitToPage"))->trigger();
+            fitted = size->text();
+        });
         Trigger(ID_FILE_PRINT_PREVIEW);
         QCOMPARE(pages, 1);
+        QVERIFY2(physical.startsWith(QStringLiteral("Printed size: ")) && !physical.contains(QStringLiteral("fitted")),
+                 qPrintable(physical));
+        QVERIFY2(fitted.endsWith(QStringLiteral(", fitted to the page")), qPrintable(fitted));
+        // The choice is remembered for the next print.
+        QVERIFY(m_app->State().m_settings.m_print_fit);
 
         bool setupShown = false;
         CloseNextDialog<QPageSetupDialog>([&setupShown](QPageSetupDialog&) { setupShown = true; });
