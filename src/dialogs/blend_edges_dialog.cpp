@@ -36,7 +36,7 @@ CBlendEdgesDialog::CBlendEdgesDialog(CPictureDocument& doc, QWidget* parent)
     AddRow(grid, FieldLabel(kSizeText, size), size);
     for (QRadioButton* style : styles) {
         style->setLayoutDirection(Qt::RightToLeft);
-        grid->addWidget(style, grid->rowCount(), 0, Qt::AlignLeft);
+        grid->addWidget(style, grid->rowCount(), 0, kAlignLeft);
     }
     AddPickerRow(grid, useBox, picker, Select::Below);
     AddRow(grid, FieldLabel(kBackgroundColourText, background), background);

@@ -25,7 +25,7 @@ C3DBorderDialog::C3DBorderDialog(CPictureDocument& doc, QWidget* parent) : CEffe
     CColorButton* colour = ColourField("colour", kBorderButtonText);
 
     auto* grid = new QGridLayout;
-    grid->addWidget(transparent, 0, 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(transparent, 0, 0, 1, 2, kAlignLeft);
     AddRow(grid, FieldLabel(kSizeText, size), size);
     AddRow(grid, FieldLabel(kColourText, colour), colour);
     grid->setColumnMinimumWidth(0, Units(80));

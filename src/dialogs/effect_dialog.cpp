@@ -222,15 +222,15 @@ QLabel* CEffectDialog::FieldLabel(const char* text, QWidget* field) {
 void CEffectDialog::AddRow(QGridLayout* grid, QWidget* label, QWidget* field, QWidget* extra) {
     const int row = grid->rowCount();
     if (label) grid->addWidget(label, row, 0);
-    if (field) grid->addWidget(field, row, 1, Qt::AlignLeft);
-    if (extra) grid->addWidget(extra, row, 2, Qt::AlignLeft);
+    if (field) grid->addWidget(field, row, 1, kAlignLeft);
+    if (extra) grid->addWidget(extra, row, 2, kAlignLeft);
 }
 
 void CEffectDialog::AddPickerRow(QGridLayout* grid, QWidget* label, CImagePicker* picker, Select select) {
     const int row = grid->rowCount();
-    grid->addWidget(label, row, 0);
-    if (select == Select::Beside) grid->addWidget(picker->SelectButton(), row, 1, Qt::AlignLeft);
-    else grid->addWidget(picker->SelectButton(), row + 1, 0, Qt::AlignLeft);
+    grid->addWidget(label, row, 0, kAlignLeft);
+    if (select == Select::Beside) grid->addWidget(picker->SelectButton(), row, 1, kAlignLeft);
+    else grid->addWidget(picker->SelectButton(), row + 1, 0, kAlignLeft);
     grid->addWidget(picker->ThumbnailButton(), row, 2, 2, 1, Qt::AlignRight);
 }
 

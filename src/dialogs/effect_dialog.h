@@ -93,6 +93,8 @@ protected:
     void Preset(const char* param, ParamValue value);
 
     // ---- the layout, in the template's dialog units
+    // Left whatever the control's own direction: the check boxes have their caption left of the box.
+    static constexpr Qt::Alignment kAlignLeft = Qt::AlignLeft | Qt::AlignAbsolute;
     // A label for a field, named "<field>-label".
     QLabel* FieldLabel(const char* text, QWidget* field);
     // A row of a label and a field (and something right of it) at the grid's next row.

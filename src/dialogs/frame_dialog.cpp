@@ -59,7 +59,7 @@ CFrameDialog::CFrameDialog(CPictureDocument& doc, QWidget* parent, Mode mode)
     AddRow(grid, FieldLabel(texts.thicknessLabel, thickness), thickness);
     AddRow(grid, FieldLabel(kVerticalText, vertical), vertical);
     AddRow(grid, FieldLabel(kHorizontalText, horizontal), horizontal);
-    grid->addWidget(check, grid->rowCount(), 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(check, grid->rowCount(), 0, 1, 2, kAlignLeft);
     Finish(grid, 190, 177,
            {useBox, thickness, vertical, horizontal, check, background, border, picker->SelectButton(),
             picker->ThumbnailButton()});

@@ -16,7 +16,7 @@ CMirrorDialog::CMirrorDialog(CPictureDocument& doc, QWidget* parent) : CEffectDi
     QCheckBox* horizontal = FlagField("horizontal", kHorizontalText);
     QCheckBox* vertical = FlagField("vertical", kVerticalText);
     auto* fields = new QVBoxLayout;
-    fields->addWidget(horizontal, 0, Qt::AlignLeft);
-    fields->addWidget(vertical, 0, Qt::AlignLeft);
+    fields->addWidget(horizontal, 0, kAlignLeft);
+    fields->addWidget(vertical, 0, kAlignLeft);
     Finish(fields, 186, 95, {horizontal, vertical});
 }

@@ -30,7 +30,7 @@ CSplitDialog::CSplitDialog(CPictureDocument& doc, QWidget* parent) : CEffectDial
     AddRow(grid, FieldLabel(kHorizontalText, horizontal), horizontal);
     AddRow(grid, FieldLabel(kVerticalText, vertical), vertical);
     AddRow(grid, FieldLabel(kGapText, gap), gap);
-    grid->addWidget(border, grid->rowCount(), 0, 1, 2, Qt::AlignLeft);
+    grid->addWidget(border, grid->rowCount(), 0, 1, 2, kAlignLeft);
     AddRow(grid, FieldLabel(kBorderColourText, colour), colour);
     Finish(grid, 190, 125, {horizontal, vertical, gap, border, colour});
 }

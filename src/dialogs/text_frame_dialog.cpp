@@ -45,7 +45,7 @@ CTextFrameDialog::CTextFrameDialog(CPictureDocument& doc, QWidget* parent) : CEf
     grid->addLayout(places, 2, 1);
     AddRow(grid, FieldLabel(kHorizontalEdgeText, horizontal), horizontal);
     AddRow(grid, FieldLabel(kVerticalEdgeText, vertical), vertical);
-    grid->addWidget(font, grid->rowCount(), 0, Qt::AlignLeft);
+    grid->addWidget(font, grid->rowCount(), 0, kAlignLeft);
     std::vector<QWidget*> tabOrder{text};
     tabOrder.insert(tabOrder.end(), positions.begin(), positions.end());
     tabOrder.insert(tabOrder.end(), {horizontal, vertical, font});
