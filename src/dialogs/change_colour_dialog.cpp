@@ -16,10 +16,10 @@ constexpr const char* kColourButtonText = "Border";
 constexpr int kToleranceLabelWidth = 130;
 }  // namespace
 
-CChangeColourDialog::CChangeColourDialog(CPictureDocument& doc, QWidget* parent, COLORREF colourToChange)
+CChangeColourDialog::CChangeColourDialog(CPictureDocument& doc, QWidget* parent, std::optional<COLORREF> colourToChange)
     : CEffectDialog(doc, ID_CHANGE_COLOUR, parent) {
     setWindowTitle(kCaption);
-    Preset("from", colourToChange);
+    if (colourToChange) Preset("from", *colourToChange);
     CColorButton* from = ColourField("from", kColourButtonText);
     CColorButton* to = ColourField("to", kColourButtonText);
     CSpinEdit* tolerance = NumberField("tolerance");
@@ -34,7 +34,7 @@ CChangeColourDialog::CChangeColourDialog(CPictureDocument& doc, QWidget* parent,
     Finish(grid, 190, 106, {from, to, tolerance});
 }
 
-bool OpenChangeColourDialog(CPictureDocument& doc, COLORREF colourToChange, QWidget* parent) {
+bool OpenChangeColourDialog(CPictureDocument& doc, std::optional<COLORREF> colourToChange, QWidget* parent) {
     if (!CanRunEffect(doc)) return false;
     CChangeColourDialog dialog(doc, parent, colourToChange);
     return RunEffectDialog(dialog) == QDialog::Accepted;

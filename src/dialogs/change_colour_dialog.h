@@ -7,9 +7,9 @@ class CChangeColourDialog : public CEffectDialog {
     Q_OBJECT
 public:
     // colourToChange: the colour picked, which the dialog offers in place of the remembered one.
-    CChangeColourDialog(CPictureDocument& doc, QWidget* parent, COLORREF colourToChange);
+    CChangeColourDialog(CPictureDocument& doc, QWidget* parent, std::optional<COLORREF> colourToChange);
 };
 
 // Opens the dialog on the document with the colour picked; true when it was applied. Nothing opens
 // when the document cannot run an effect now.
-bool OpenChangeColourDialog(CPictureDocument& doc, COLORREF colourToChange, QWidget* parent);
+bool OpenChangeColourDialog(CPictureDocument& doc, std::optional<COLORREF> colourToChange, QWidget* parent);
