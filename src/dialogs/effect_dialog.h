@@ -38,7 +38,6 @@ class CEffectDialog : public QDialog {
     Q_OBJECT
 public:
     CPictureDocument& Document() const { return m_doc; }
-    const STool& Tool() const { return m_tool; }
     // True once Preview has changed the document's picture.
     bool Previewed() const;
 
