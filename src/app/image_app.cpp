@@ -89,7 +89,9 @@ void CImageApp::InitInstance(const QStringList& files) {
             // Queued: the dialog runs after the click that picked its colour is over.
             QObject::connect(
                 view, &CPictureView::ChangeColourPicked, view,
-                [this, document](COLORREF colour) { OpenChangeColourDialog(*document, colour, m_main_frame.get()); },
+                [this, document](std::optional<COLORREF> colour) {
+                    OpenChangeColourDialog(*document, colour, m_main_frame.get());
+                },
                 Qt::QueuedConnection);
             return view;
         });

@@ -75,12 +75,12 @@ float AngleInThousandths(double value) { return static_cast<float>(ToThousandths
 
 // Resize: by the scale, or to the width and height given; with keep-aspect, a dimension left out
 // follows the one given.
-SPictureSize ResizeTarget(const SToolInput& input) {
+SPictureSize ResizeTarget(const SToolInput& input, const SParam& scale) {
     const CArguments& a = input.args;
     const CPicture& picture = input.picture;
     SResizeChoice choice;
     const bool sized = a.Given("width") || a.Given("height");
-    if (a.Given("scale") || (!sized && input.settings.m_resize_scale)) {
+    if (a.Given("scale") || (!sized && IsPreferred(scale, input.settings, picture))) {
         choice.scale_image = true;
         choice.scale = static_cast<float>(a.Number("scale"));
         return ResizedSize(picture, choice);
@@ -221,13 +221,15 @@ std::vector<STool> CommandTools() {
         "resize", ID_RESIZE, "to a width and height, or by a scale",
         {Integer("width", 1, kLargest, PictureWidth(), "new width"),
          Integer("height", 1, kLargest, PictureHeight(), "new height"),
-         Real("scale", kSmallestScale, kLargestScale, FromSetting(&CSettings::m_resize_factor),
-              "scale factor, used when neither width nor height is given and scaling is the setting's choice"),
+         Preferred(
+             Real("scale", kSmallestScale, kLargestScale, FromSetting(&CSettings::m_resize_factor),
+                  "scale factor, used when neither width nor height is given and scaling is the setting's choice"),
+             FromSetting(&CSettings::m_resize_scale)),
          Flag("keep-aspect", FromSetting(&CSettings::m_resize_keep), "a dimension left out follows the one given"),
          Choice("method", {{"nearest", kNearestPixel}, {"bilinear", kBilinear}, {"bicubic", kBicubic}},
                 Fixed(kNearestPixel), "resampling")},
         [](const SToolInput& in) {
-            const SPictureSize size = ResizeTarget(in);
+            const SPictureSize size = ResizeTarget(in, *FindTool("resize")->FindParam("scale"));
             return in.picture.Resample(size.width, size.height, in.args.Int32("method"));
         });
     resize.check = [](const std::map<std::string, ParamValue>& given) -> std::string {

@@ -59,6 +59,17 @@ constexpr long kMaxFontHeight = 2000;
 constexpr long kMaxFontWeight = 1000;
 constexpr long kLastTextPosition = 8;
 constexpr long kMaxHueStep = 255;
+// How far the editor's arrows step where that is less than may be typed: the common reach of a
+// dialog's arrows, and the thicknesses, band and text distances that its templates offered.
+constexpr int kArrowsTo = 100;
+constexpr int kThicknessArrows = 50;
+constexpr int kBlendSizeArrows = 200;
+constexpr int kTextEdgeArrows = 400;
+
+// A box bar's distance from its edge; -1 for no bar.
+SParam BoxDistance(std::string name, int CSettings::*member, std::string help) {
+    return WithArrows(Integer(std::move(name), -1, kMaxDistance, FromSetting(member), std::move(help)), -1, kArrowsTo);
+}
 
 // The tiled background picture that the frame-like effects fill with unless told to use the colour.
 SParam BackgroundImage(SParamDefault fallback) {
@@ -79,7 +90,9 @@ std::vector<STool> EffectTools() {
         ID_SOLID_FRAME, "solid-frame", "a solid border around the picture on a larger background",
         {Integer("x", 0, kMaxPadding, FromSetting(&CSettings::m_frame_x), "horizontal padding"),
          Integer("y", 0, kMaxPadding, FromSetting(&CSettings::m_frame_y), "vertical padding"),
-         Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_frame_thickness), "border thickness"),
+         WithArrows(
+             Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_frame_thickness), "border thickness"), 0,
+             kThicknessArrows),
          Colour("background", FromSetting(&CSettings::m_frame_bgcol), "background colour"),
          Colour("border-colour", FromSetting(&CSettings::m_frame_bcol), "border colour"),
          BackgroundImage(PictureSetting(&CSettings::m_frame_img, &CSettings::m_frame_bimg)),
@@ -98,7 +111,9 @@ std::vector<STool> EffectTools() {
         ID_DROP_SHADOW, "drop-shadow", "a soft shadow right of and below the picture on a larger background",
         {Integer("x", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_x), "horizontal padding"),
          Integer("y", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_y), "vertical padding"),
-         Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_thickness), "shadow thickness"),
+         WithArrows(
+             Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_thickness), "shadow thickness"),
+             0, kThicknessArrows),
          Colour("background", FromSetting(&CSettings::m_drop_shadow_bgcol), "background colour"),
          Colour("shadow-colour", FromSetting(&CSettings::m_drop_shadow_bcol), "shadow colour"),
          BackgroundImage(PictureSetting(&CSettings::m_drop_shadow_img, &CSettings::m_drop_shadow_bimg)),
@@ -117,7 +132,8 @@ std::vector<STool> EffectTools() {
         ID_3D_FRAMES, "border3d", "a bevelled frame in shades of one colour, or the picture's own edges bevelled",
         {Integer("margin-x", 0, kMaxBevel, Fixed(0L), "unpainted margin left and right"),
          Integer("margin-y", 0, kMaxBevel, Fixed(0L), "unpainted margin below and above"),
-         Integer("thickness", 0, kMaxBevel, FromSetting(&CSettings::m_3d_thickness), "bevel thickness"),
+         WithArrows(Integer("thickness", 0, kMaxBevel, FromSetting(&CSettings::m_3d_thickness), "bevel thickness"), 0,
+                    kThicknessArrows),
          Colour("colour", FromSetting(&CSettings::m_3d_bcol), "bevel colour"),
          Flag("transparent", FromSetting(&CSettings::m_3d_transparent), "bevel the picture's own edges"),
          Flag("inner-line", Fixed(true), "a black line between bevel and picture")},
@@ -132,12 +148,11 @@ std::vector<STool> EffectTools() {
 
     operations.push_back(EffectTool(
         ID_INDENTED_BOX, "indented-box", "translucent bars inside the picture, as if a box were pressed into it",
-        {Integer("top", -1, kMaxDistance, FromSetting(&CSettings::m_box_top), "top bar's distance; -1 for none"),
-         Integer("bottom", -1, kMaxDistance, FromSetting(&CSettings::m_box_bottom),
-                 "bottom bar's distance; -1 for none"),
-         Integer("left", -1, kMaxDistance, FromSetting(&CSettings::m_box_left), "left bar's distance; -1 for none"),
-         Integer("right", -1, kMaxDistance, FromSetting(&CSettings::m_box_right), "right bar's distance; -1 for none"),
-         Integer("size", 0, kMaxDistance, FromSetting(&CSettings::m_box_bs), "bar size"),
+        {BoxDistance("top", &CSettings::m_box_top, "top bar's distance; -1 for none"),
+         BoxDistance("bottom", &CSettings::m_box_bottom, "bottom bar's distance; -1 for none"),
+         BoxDistance("left", &CSettings::m_box_left, "left bar's distance; -1 for none"),
+         BoxDistance("right", &CSettings::m_box_right, "right bar's distance; -1 for none"),
+         WithArrows(Integer("size", 0, kMaxDistance, FromSetting(&CSettings::m_box_bs), "bar size"), 0, kArrowsTo),
          Colour("colour", FromSetting(&CSettings::m_box_bcol), "bar colour"),
          Integer("opacity", 0, kMaxPercent, FromSetting(&CSettings::m_box_opacity),
                  "the picture's weight under the bars, in percent")},
@@ -152,7 +167,8 @@ std::vector<STool> EffectTools() {
 
     STool blend = EffectTool(
         ID_BLEND_EDGES, "blend-edges", "dissolves the picture's edges into the background",
-        {Integer("size", 1, kMaxBlendSize, FromSetting(&CSettings::m_blurEdge_bs), "width of the band"),
+        {WithArrows(Integer("size", 1, kMaxBlendSize, FromSetting(&CSettings::m_blurEdge_bs), "width of the band"), 1,
+                    kBlendSizeArrows),
          Colour("colour", FromSetting(&CSettings::m_blurEdge_bcol), "background colour"),
          BackgroundImage(PictureSetting(&CSettings::m_blurEdge_img, &CSettings::m_blurEdge_bimg)),
          Choice("style", {{"fade", BLEND_FADE}, {"random", BLEND_RANDOM_PATTERN}, {"jagged", BLEND_JAGGED}},
@@ -197,37 +213,40 @@ std::vector<STool> EffectTools() {
                        };
                    }));
 
-    operations.push_back(DeclareTool(
-        ID_TEXT_FRAME, "text-frame", "writes a line of text onto the picture at one of nine places",
-        {Text("text", FromSetting(&CSettings::m_frameText_txt), "the text"),
-         Text("font", Fixed(std::string()), "font face; empty for the default font"),
-         Integer("height", -kMaxFontHeight, kMaxFontHeight, FromSetting(&CSettings::m_frameText_height),
-                 "font height: positive the cell height, negative the character height"),
-         Integer("weight", 0, kMaxFontWeight, Fixed(0L), "font weight, 0 normal, 700 bold"),
-         Flag("italic", Fixed(false), "italic"), Flag("underline", Fixed(false), "underlined"),
-         Integer("position", 0, kLastTextPosition, FromSetting(&CSettings::m_frameText_pos),
-                 "0 top left, 1 top centre, 2 top right, 3-5 middle, 6-8 bottom"),
-         Integer("horz", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_horz),
-                 "distance from the horizontal edge"),
-         Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert), "distance from the vertical edge"),
-         Colour("colour", FromSetting(&CSettings::m_frameText_col), "text colour")},
-        [](SToolInput& in, std::string& error) {
-            const CArguments& a = in.args;
-            STextFrame frame;
-            frame.text = a.TextOf("text");
-            frame.face = a.TextOf("font");
-            frame.height = a.Int("height");
-            frame.weight = a.Int("weight");
-            frame.italic = a.IsOn("italic");
-            frame.underline = a.IsOn("underline");
-            frame.colour = a.ColourOf("colour");
-            frame.position = static_cast<int>(a.Int("position"));
-            frame.edgeHorizontal = static_cast<int>(a.Int("horz"));
-            frame.edgeVertical = static_cast<int>(a.Int("vert"));
-            const CEffectResult result = DrawTextFrame(in.picture, frame);
-            if (!result.Ok()) error = result.Error();
-            return result.Ok();
-        }));
+    operations.push_back(
+        DeclareTool(ID_TEXT_FRAME, "text-frame", "writes a line of text onto the picture at one of nine places",
+                    {Text("text", FromSetting(&CSettings::m_frameText_txt), "the text"),
+                     Text("font", Fixed(std::string()), "font face; empty for the default font"),
+                     Integer("height", -kMaxFontHeight, kMaxFontHeight, FromSetting(&CSettings::m_frameText_height),
+                             "font height: positive the cell height, negative the character height"),
+                     Integer("weight", 0, kMaxFontWeight, Fixed(0L), "font weight, 0 normal, 700 bold"),
+                     Flag("italic", Fixed(false), "italic"), Flag("underline", Fixed(false), "underlined"),
+                     Integer("position", 0, kLastTextPosition, FromSetting(&CSettings::m_frameText_pos),
+                             "0 top left, 1 top centre, 2 top right, 3-5 middle, 6-8 bottom"),
+                     WithArrows(Integer("horz", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_horz),
+                                        "distance from the horizontal edge"),
+                                0, kTextEdgeArrows),
+                     WithArrows(Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert),
+                                        "distance from the vertical edge"),
+                                0, kTextEdgeArrows),
+                     Colour("colour", FromSetting(&CSettings::m_frameText_col), "text colour")},
+                    [](SToolInput& in, std::string& error) {
+                        const CArguments& a = in.args;
+                        STextFrame frame;
+                        frame.text = a.TextOf("text");
+                        frame.face = a.TextOf("font");
+                        frame.height = a.Int("height");
+                        frame.weight = a.Int("weight");
+                        frame.italic = a.IsOn("italic");
+                        frame.underline = a.IsOn("underline");
+                        frame.colour = a.ColourOf("colour");
+                        frame.position = static_cast<int>(a.Int("position"));
+                        frame.edgeHorizontal = static_cast<int>(a.Int("horz"));
+                        frame.edgeVertical = static_cast<int>(a.Int("vert"));
+                        const CEffectResult result = DrawTextFrame(in.picture, frame);
+                        if (!result.Ok()) error = result.Error();
+                        return result.Ok();
+                    }));
 
     operations.push_back(
         EffectTool(ID_BACKGROUND_TEXTURE, "texture", "mixes a tiled texture picture into the picture",
@@ -256,8 +275,11 @@ std::vector<STool> EffectTools() {
 
     operations.push_back(EffectTool(
         ID_SPLIT_IMAGE, "split-image", "cuts the picture into segments spread apart by gaps",
-        {Integer("horizontal", 1, kMaxSegments, FromSetting(&CSettings::m_split_horz), "segments side by side"),
-         Integer("vertical", 1, kMaxSegments, FromSetting(&CSettings::m_split_vert), "segments stacked"),
+        {WithArrows(
+             Integer("horizontal", 1, kMaxSegments, FromSetting(&CSettings::m_split_horz), "segments side by side"), 1,
+             kArrowsTo),
+         WithArrows(Integer("vertical", 1, kMaxSegments, FromSetting(&CSettings::m_split_vert), "segments stacked"), 1,
+                    kArrowsTo),
          Integer("gap", kMinGap, kMaxGap, FromSetting(&CSettings::m_split_gap), "gap between segments"),
          Flag("border", FromSetting(&CSettings::m_split_border), "lines at the segment edges"),
          Colour("border-colour", FromSetting(&CSettings::m_split_bcol), "line colour")},
@@ -272,9 +294,11 @@ std::vector<STool> EffectTools() {
 
     operations.push_back(EffectTool(
         ID_ROTATED_COPIES, "rotated-copies", "averages copies turned by a growing angle onto a square canvas",
-        {Integer("copies", 0, kMaxRotatedCopies, FromSetting(&CSettings::m_spin_copies), "number of copies"),
-         Integer("angle", -kMaxAngle, kMaxAngle, FromSetting(&CSettings::m_spin_angle),
-                 "angle between copies, degrees"),
+        {WithArrows(Integer("copies", 0, kMaxRotatedCopies, FromSetting(&CSettings::m_spin_copies), "number of copies"),
+                    0, kArrowsTo),
+         WithArrows(Integer("angle", -kMaxAngle, kMaxAngle, FromSetting(&CSettings::m_spin_angle),
+                            "angle between copies, degrees"),
+                    0, kArrowsTo),
          Colour("colour", FromSetting(&CSettings::m_spin_bcol), "colour the first copy is averaged with")},
         [](const SToolInput& in) {
             const CArguments& a = in.args;
@@ -287,8 +311,9 @@ std::vector<STool> EffectTools() {
         ID_CHANGE_COLOUR, "change-colour", "gives the pixels near the hue of one colour the hue of another",
         {Colour("from", FromSetting(&CSettings::m_colour_bcol), "colour to change"),
          Colour("to", FromSetting(&CSettings::m_colour_new_bcol), "new colour (its hue)"),
-         Integer("tolerance", 0, kMaxHueStep, FromSetting(&CSettings::m_colour_tr),
-                 "largest hue difference, exclusive")},
+         WithArrows(Integer("tolerance", 0, kMaxHueStep, FromSetting(&CSettings::m_colour_tr),
+                            "largest hue difference, exclusive"),
+                    0, kArrowsTo)},
         [](const SToolInput& in) {
             const CArguments& a = in.args;
             return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {

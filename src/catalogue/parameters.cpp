@@ -88,7 +88,9 @@ SParamDefault PictureSetting(int CSettings::*use, std::string CSettings::*path) 
                 const auto& picture = std::get<std::optional<std::string>>(value);
                 settings.*use = picture.has_value() ? 1 : 0;
                 if (picture) settings.*path = *picture;
-            }};
+            },
+            nullptr,
+            [path](const CSettings& settings) { return settings.*path; }};
 }
 
 SParamDefault PictureSetting(std::string CSettings::*path) {
@@ -144,6 +146,16 @@ SParam Picture(std::string name, SParamDefault fallback, std::string help) {
 SParam Choice(std::string name, std::vector<SChoice> choices, SParamDefault fallback, std::string help) {
     SParam param = Declare(std::move(name), ParamKind::Choice, std::move(fallback), std::move(help));
     param.choices = std::move(choices);
+    return param;
+}
+
+SParam WithArrows(SParam param, int low, int high) {
+    param.arrows = SRange{low, high};
+    return param;
+}
+
+SParam Preferred(SParam param, SParamDefault preferred) {
+    param.preferred = std::move(preferred);
     return param;
 }
 
@@ -225,6 +237,10 @@ std::string DescribeKind(const SParam& param) {
 
 ParamValue ResolveDefault(const SParam& param, const CSettings& settings, const CPicture& picture) {
     return Coerce(param.kind, param.fallback.value(settings, picture));
+}
+
+bool IsPreferred(const SParam& param, const CSettings& settings, const CPicture& picture) {
+    return param.preferred.value && std::get<bool>(Coerce(ParamKind::Flag, param.preferred.value(settings, picture)));
 }
 
 CArguments::CArguments(const std::vector<SParam>& params, const std::map<std::string, ParamValue>& given,

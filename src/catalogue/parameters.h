@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "catalogue/save_options.h"
 #include "catalogue/settings.h"
 #include "kit/kit_types.h"
 
@@ -39,6 +40,8 @@ struct SParamDefault {
     std::function<void(CSettings& settings, const ParamValue& value)> store;
     // The profile key of the one setting the default is, whose value the parameter's range bounds.
     const char* setting = nullptr;
+    // A picture setting's file, which it keeps while the picture is switched off; empty for others.
+    std::function<std::string(const CSettings& settings)> file = nullptr;
 };
 
 SParamDefault Fixed(ParamValue value);
@@ -96,6 +99,11 @@ struct SParam {
     std::string help;
     double min = 0, max = 0;       // Integer and Real
     std::vector<SChoice> choices;  // Choice
+    // The range a dialog's arrows step through, where it is narrower than what may be typed.
+    std::optional<SRange> arrows;
+    // For one of alternative parameters (resize's scale against the width and height): whether the
+    // settings choose it when none of them is given. Empty for the others.
+    SParamDefault preferred;
 };
 
 SParam Integer(std::string name, long min, long max, SParamDefault fallback, std::string help);
@@ -105,6 +113,10 @@ SParam Colour(std::string name, SParamDefault fallback, std::string help);
 SParam Text(std::string name, SParamDefault fallback, std::string help);
 SParam Picture(std::string name, SParamDefault fallback, std::string help);
 SParam Choice(std::string name, std::vector<SChoice> choices, SParamDefault fallback, std::string help);
+// The parameter with a dialog's arrows stepping only from low to high.
+SParam WithArrows(SParam param, int low, int high);
+// The parameter, chosen by the settings among its alternatives as preferred says.
+SParam Preferred(SParam param, SParamDefault preferred);
 
 // Reads an option's value from its text. Empty optional and an error text when it does not fit.
 std::optional<ParamValue> ParseParamValue(const SParam& param, const std::string& text, std::string& error);
@@ -142,3 +154,5 @@ private:
 // A default taken from the settings or the picture, converted to the kind of its parameter (an int
 // setting to a flag, a float setting to a real).
 ParamValue ResolveDefault(const SParam& param, const CSettings& settings, const CPicture& picture);
+// Whether the settings choose the parameter among its alternatives (false when it has none).
+bool IsPreferred(const SParam& param, const CSettings& settings, const CPicture& picture);

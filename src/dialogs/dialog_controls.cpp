@@ -9,10 +9,4 @@ QCheckBox* LeftTextCheckBox(const QString& text, QWidget* parent) {
     return box;
 }
 
-QLabel* Label(const QString& text, QWidget* parent, int id) {
-    auto* label = new QLabel(text, parent);
-    if (id) NameControl(label, id);
-    return label;
-}
-
-void NameControl(QWidget* control, int id) { control->setObjectName(QStringLiteral("id%1").arg(id)); }
+QLabel* Label(const QString& text, QWidget* parent) { return new QLabel(text, parent); }

@@ -8,10 +8,7 @@ class QWidget;
 
 // A check box with its caption left of the box, as the templates have them.
 QCheckBox* LeftTextCheckBox(const QString& text, QWidget* parent);
-// A static label, named for the template id when it has one.
-QLabel* Label(const QString& text, QWidget* parent, int id = 0);
-// Names a control after its template id, which the tests find it by.
-void NameControl(QWidget* control, int id);
+QLabel* Label(const QString& text, QWidget* parent);
 
 // The titles of the image pickers' open dialogs: the picture frame and the texture share the mask's.
 inline constexpr const char* kOpenBackgroundImageTitle = "Open background image";

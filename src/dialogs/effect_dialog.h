@@ -3,39 +3,50 @@
 // document's own picture, Apply keeps it as one undo step, Cancel (Escape, the close box) puts the
 // picture back with the last preview on the redo side.
 //
-// A dialog derives from CEffectDialog, makes its controls and binds them to its members through
-// Exchange() in template order, seeds and stores its members in LoadSettings/StoreSettings, and runs
-// its effect in RunEffect. The opening command calls OpenEffectDialog<Dialog>(doc, parent).
+// A dialog is the layout of its command's catalogue tool: it makes each control through the field
+// functions below, which bind it to the tool's parameter of that name (the control takes the name),
+// and ends with Finish(). Ranges, the values the fields open with, the check of what was typed, the
+// run of the effect and the write-back to the settings all come from the tool. The opening command
+// calls OpenEffectDialog<Dialog>(doc, parent).
 #include <QDialog>
+#include <deque>
+#include <functional>
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "catalogue/save_options.h"
+#include "catalogue/parameters.h"
 #include "document/effect_session.h"
+#include "document/font_record.h"
 #include "effects/effect.h"
 #include "platform/data_exchange.h"
 
 class CPictureDocument;
-class CDialogUnits;
+class CColorButton;
 class CImageButton;
-class CSettings;
+class CImagePicker;
+class CSpinEdit;
+class QCheckBox;
+class QGridLayout;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+struct STool;
 
 class CEffectDialog : public QDialog {
     Q_OBJECT
 public:
-    // The template ids of the three buttons every effect dialog has.
-    static constexpr int kPreviewId = 1031;
-
     CPictureDocument& Document() const { return m_doc; }
     // True once Preview has changed the document's picture.
     bool Previewed() const;
 
-    // The remembered values into the members and fields, and the members back: the opening
-    // command's two halves.
-    virtual void LoadSettings(const CSettings& settings) = 0;
-    virtual void StoreSettings(CSettings& settings) const = 0;
-    // Writes the members into the controls.
-    void ShowValues() { m_exchange.Write(); }
+    // The fields from the settings, as the tool takes its defaults from them (a preset value first).
+    void Seed(const CSettings& settings);
+    // The values the fields held when they were last read, by the tool's parameter names.
+    std::map<std::string, ParamValue> Values() const;
+    // Writes the values into the settings the tool remembers them in.
+    void Remember(CSettings& settings) const;
 
     CImageButton* ApplyButton() const { return m_apply; }
     CImageButton* CancelButton() const { return m_cancel; }
@@ -50,29 +61,83 @@ public:
     void reject() override;
 
 protected:
-    CEffectDialog(CPictureDocument& doc, QWidget* parent);
+    // command: the editor command whose catalogue tool the dialog runs.
+    CEffectDialog(CPictureDocument& doc, int command, QWidget* parent);
     ~CEffectDialog() override;
 
-    CDataExchange& Exchange() { return m_exchange; }
-    // Places Apply, Cancel and Preview where the template has them (dialog units: x, y, w, h).
-    struct SButtonPlace {
-        int x, y, width, height;
+    // ---- the fields, each bound to the tool's parameter of that name
+    // An integer box with arrows; the arrows step within the parameter's arrow range.
+    CSpinEdit* NumberField(const char* param);
+    // A check box with its caption left of the box.
+    QCheckBox* FlagField(const char* param, const char* text);
+    CColorButton* ColourField(const char* param, const char* buttonText);
+    QLineEdit* TextField(const char* param);
+    // One radio button per choice (or per value of an integer from 0), named "<param>-<choice>".
+    std::vector<QRadioButton*> RadioField(const char* param, const std::vector<const char*>& texts);
+    // A picture file; a parameter that can be switched off takes a "use" check box with that text,
+    // named "<param>-use". The picker keeps its file while switched off.
+    CImagePicker* PictureField(const char* param, const char* title, const char* useText = nullptr);
+    QCheckBox* UseBox(const char* param) const;
+    // The font dialog's button, for the face, height, weight, italic, underline and colour parameters.
+    struct SFontParams {
+        const char* face;
+        const char* height;
+        const char* weight;
+        const char* italic;
+        const char* underline;
+        const char* colour;
     };
-    void PlaceButtons(const CDialogUnits& units, SButtonPlace apply, SButtonPlace cancel, SButtonPlace preview);
-    // The template's tab order: the fields as given, then Apply, Cancel and Preview. The first field
-    // has the focus when the dialog opens.
-    void SetTabOrder(const std::vector<QWidget*>& fields);
+    CImageButton* FontField(const char* text, SFontParams params);
+    // A value the dialog opens with in place of the remembered one.
+    void Preset(const char* param, ParamValue value);
 
-    // The effect with the members as arguments, on the document's current picture.
-    virtual CEffectResult RunEffect(CPicture& source, std::unique_ptr<CPicture>& result) = 0;
-    // False when the values just read must not run (Preview then stops without a word).
-    virtual bool CanRun() const { return true; }
+    // ---- the layout, in the template's dialog units
+    // Left whatever the control's own direction: the check boxes have their caption left of the box.
+    static constexpr Qt::Alignment kAlignLeft = Qt::AlignLeft | Qt::AlignAbsolute;
+    // A label for a field, named "<field>-label".
+    QLabel* FieldLabel(const char* text, QWidget* field);
+    // A row of a label and a field (and something right of it) at the grid's next row.
+    static void AddRow(QGridLayout* grid, QWidget* label, QWidget* field, QWidget* extra = nullptr);
+    // A picker's rows: its label or use box, the select button beside it or below, the thumbnail at
+    // the right.
+    enum class Select { Beside, Below };
+    static void AddPickerRow(QGridLayout* grid, QWidget* label, CImagePicker* picker, Select select);
+    int Units(int dialogUnitsAcross) const;
+    // After every field is made: Apply, Preview and Cancel below the fields, the dialog at least
+    // the template's size, and the tab order: the fields as given, then the three buttons. The
+    // first field has the focus when the dialog opens.
+    void Finish(QLayout* fields, int templateWidth, int templateHeight, const std::vector<QWidget*>& tabOrder);
 
 private:
     friend int RunEffectDialog(CEffectDialog& dialog);
 
+    // A bound parameter: how a value shows in the dialog and how the dialog gives it back.
+    struct SBinding {
+        const SParam* param;
+        std::function<void(const ParamValue&)> show;
+        std::function<ParamValue()> value;
+    };
+    struct SPicture {
+        const SParam* param;
+        CImagePicker* picker;
+        const int* use;  // null when the picture cannot be switched off
+    };
+    const SParam& Param(const char* name) const;
+    int& NewInt() { return m_ints.emplace_back(0); }
+    CEffectResult RunTool(CPicture& source, std::unique_ptr<CPicture>& output) const;
+
     CPictureDocument& m_doc;
+    const STool& m_tool;
     CDataExchange m_exchange;
+    std::vector<SBinding> m_bindings;
+    std::vector<SPicture> m_pictures;
+    std::map<std::string, ParamValue> m_presets;
+    std::map<std::string, QCheckBox*> m_use_boxes;
+    // The members the data exchange reads into; a deque keeps them in place as fields are added.
+    std::deque<int> m_ints;
+    std::deque<std::string> m_texts;
+    CFontRecord m_font;
+    COLORREF m_font_colour = 0;
     // Open while the dialog runs; it keeps the document stretched and counts the previews.
     std::unique_ptr<CEffectSession> m_session;
     CImageButton* m_apply;
@@ -93,6 +158,3 @@ bool OpenEffectDialog(CPictureDocument& doc, QWidget* parent) {
     Dialog dialog(doc, parent);
     return RunEffectDialog(dialog) == QDialog::Accepted;
 }
-
-// The validation range the catalogue gives a parameter of the tool that the command runs.
-SRange CatalogueRange(int command, const char* param);

@@ -37,6 +37,13 @@ QFormLayout* CParameterDialog::Form() {
     return m_form;
 }
 
+QLineEdit* CParameterDialog::AddEdit(const QString& label, const SParam& param) {
+    auto* edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromStdString(param.name));
+    Form()->addRow(label, edit);
+    return edit;
+}
+
 QLineEdit* CParameterDialog::AddEdit(const QString& label, int id) {
     auto* edit = new QLineEdit(this);
     edit->setObjectName(ControlName("edit", id));
@@ -44,10 +51,11 @@ QLineEdit* CParameterDialog::AddEdit(const QString& label, int id) {
     return edit;
 }
 
-QLineEdit* CParameterDialog::AddSpinEdit(const QString& label, int id, SRange range) {
+QLineEdit* CParameterDialog::AddSpinEdit(const QString& label, const SParam& param) {
+    const SRange range = IntegerRange(param);
     auto* spin = new CSpinEdit(this);
-    spin->SetSpinRange(range);
-    spin->Edit()->setObjectName(ControlName("edit", id));
+    spin->SetSpinRange(ArrowRange(param));
+    spin->Edit()->setObjectName(QString::fromStdString(param.name));
     // Wide enough for the range's longest number beside the arrows.
     const QString widest = QString::number(range.minimum).size() > QString::number(range.maximum).size()
                                ? QString::number(range.minimum)
@@ -55,6 +63,13 @@ QLineEdit* CParameterDialog::AddSpinEdit(const QString& label, int id, SRange ra
     spin->setMinimumWidth(fontMetrics().horizontalAdvance(widest + QStringLiteral("00")) + kSpinArrowsWidth);
     Form()->addRow(label, spin);
     return spin->Edit();
+}
+
+QComboBox* CParameterDialog::AddCombo(const QString& label, const SParam& param,
+                                      const std::vector<const char*>& items) {
+    QComboBox* combo = AddCombo(label, 0, items);
+    combo->setObjectName(QString::fromStdString(param.name));
+    return combo;
 }
 
 QComboBox* CParameterDialog::AddCombo(const QString& label, int id, const std::vector<const char*>& items) {
@@ -65,15 +80,35 @@ QComboBox* CParameterDialog::AddCombo(const QString& label, int id, const std::v
     return combo;
 }
 
-QCheckBox* CParameterDialog::AddCheck(const QString& text, int id) {
+QCheckBox* CParameterDialog::AddCheck(const QString& text, const QString& name) {
     auto* box = new QCheckBox(text, this);
-    box->setObjectName(ControlName("check", id));
+    box->setObjectName(name);
     m_body->addWidget(box);
     m_form = nullptr;
     return box;
 }
 
+QCheckBox* CParameterDialog::AddCheck(const QString& text, int id) { return AddCheck(text, ControlName("check", id)); }
+
+std::vector<QAbstractButton*> CParameterDialog::AddRadios(const QString& title, const SParam& param,
+                                                          const std::vector<QString>& texts) {
+    std::vector<QString> names;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QString choice =
+            param.choices.empty() ? QString::number(i) : QString::fromLatin1(param.choices.at(i).name);
+        names.push_back(QString::fromStdString(param.name) + QLatin1Char('-') + choice);
+    }
+    return AddRadios(title, names, texts);
+}
+
 std::vector<QAbstractButton*> CParameterDialog::AddRadios(const QString& title, int firstId,
+                                                          const std::vector<QString>& texts) {
+    std::vector<QString> names;
+    for (size_t i = 0; i < texts.size(); ++i) names.push_back(ControlName("radio", firstId + static_cast<int>(i)));
+    return AddRadios(title, names, texts);
+}
+
+std::vector<QAbstractButton*> CParameterDialog::AddRadios(const QString& title, const std::vector<QString>& names,
                                                           const std::vector<QString>& texts) {
     QWidget* frame = title.isEmpty() ? new QWidget(this) : new QGroupBox(title, this);
     auto* column = new QVBoxLayout(frame);
@@ -81,7 +116,7 @@ std::vector<QAbstractButton*> CParameterDialog::AddRadios(const QString& title, 
     std::vector<QAbstractButton*> buttons;
     for (size_t i = 0; i < texts.size(); ++i) {
         auto* radio = new QRadioButton(texts[i], frame);
-        radio->setObjectName(ControlName("radio", firstId + static_cast<int>(i)));
+        radio->setObjectName(names.at(i));
         column->addWidget(radio);
         buttons.push_back(radio);
     }
@@ -113,15 +148,13 @@ void CParameterDialog::accept() {
     if (m_exchange.Read() && Accepted()) QDialog::accept();
 }
 
-int CPresets::Integer(const SParam& param) const {
-    return static_cast<int>(std::get<long>(ResolveDefault(param, m_settings, m_picture)));
-}
+int CPresets::Integer(const SParam& param) const { return static_cast<int>(std::get<long>(Value(param))); }
 
-double CPresets::Real(const SParam& param) const {
-    return std::get<double>(ResolveDefault(param, m_settings, m_picture));
-}
+double CPresets::Real(const SParam& param) const { return std::get<double>(Value(param)); }
 
-bool CPresets::Flag(const SParam& param) const { return std::get<bool>(ResolveDefault(param, m_settings, m_picture)); }
+bool CPresets::Flag(const SParam& param) const { return std::get<bool>(Value(param)); }
+
+ParamValue CPresets::Value(const SParam& param) const { return ResolveDefault(param, m_settings, m_picture); }
 
 const STool& CatalogueTool(const char* name) {
     const STool* tool = FindTool(name);
@@ -136,6 +169,8 @@ const SParam& CatalogueParam(const STool& tool, const char* name) {
 }
 
 SRange IntegerRange(const SParam& param) { return {static_cast<int>(param.min), static_cast<int>(param.max)}; }
+
+SRange ArrowRange(const SParam& param) { return param.arrows.value_or(IntegerRange(param)); }
 
 SRealRange RealRange(const SParam& param) { return {param.min, param.max}; }
 

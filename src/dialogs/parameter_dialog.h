@@ -28,10 +28,21 @@ public:
 protected:
     CParameterDialog(const char* caption, QWidget* parent);
 
-    // Controls are named after their template ids ("edit1000", "radio1003", ...).
+    // The fields of a tool's parameters are named after them; a parameter's radio buttons
+    // "<parameter>-<choice>" (its position for a flag or an integer).
+    QLineEdit* AddEdit(const QString& label, const SParam& param);
+    // An integer field: its range what may be typed, its arrows stepping within the arrow range.
+    QLineEdit* AddSpinEdit(const QString& label, const SParam& param);
+    QComboBox* AddCombo(const QString& label, const SParam& param, const std::vector<const char*>& items);
+    QCheckBox* AddCheck(const QString& text, const QString& name);
+    std::vector<QAbstractButton*> AddRadios(const QString& title, const SParam& param,
+                                            const std::vector<QString>& texts);
+    // Radio buttons named as given, for a choice that is no parameter.
+    std::vector<QAbstractButton*> AddRadios(const QString& title, const std::vector<QString>& names,
+                                            const std::vector<QString>& texts);
+    // The fields of dialogs that run no tool are named after their template ids ("edit1000",
+    // "radio1003", ...).
     QLineEdit* AddEdit(const QString& label, int id);
-    // An integer field whose arrows step within range.
-    QLineEdit* AddSpinEdit(const QString& label, int id, SRange range);
     QComboBox* AddCombo(const QString& label, int id, const std::vector<const char*>& items);
     QCheckBox* AddCheck(const QString& text, int id);
     // Radio buttons in a titled frame (no frame when the title is empty), ids counting up from firstId.
@@ -77,6 +88,7 @@ public:
     int Integer(const SParam& param) const;
     double Real(const SParam& param) const;
     bool Flag(const SParam& param) const;
+    ParamValue Value(const SParam& param) const;
     const CSettings& Settings() const { return m_settings; }
     const CPicture& Picture() const { return m_picture; }
 
@@ -89,6 +101,8 @@ private:
 const STool& CatalogueTool(const char* name);
 const SParam& CatalogueParam(const STool& tool, const char* name);
 SRange IntegerRange(const SParam& param);
+// The range a field's arrows step through: the parameter's own where it has one, else its range.
+SRange ArrowRange(const SParam& param);
 SRealRange RealRange(const SParam& param);
 // The position of value among a choice parameter's choices, -1 when it is none of them.
 int ChoiceIndex(const SParam& param, long value);

@@ -22,7 +22,7 @@ long ChoiceValue(const SParam& param, int index, long preset) {
 CNumberDialog::CNumberDialog(const char* caption, const STool& tool, const char* param, const QString& label,
                              const CPresets& presets, QWidget* parent)
     : CToolDialog(caption, parent), m_tool(tool), m_param(Param(tool, param)), m_value(presets.Real(m_param)) {
-    Exchange().Number(AddEdit(label, 1000), m_value, RealRange(m_param));
+    Exchange().Number(AddEdit(label, m_param), m_value, RealRange(m_param));
     Finish();
 }
 
@@ -31,7 +31,7 @@ SToolRequest CNumberDialog::Request() const { return {&m_tool, {{m_param.name, m
 CIntegerDialog::CIntegerDialog(const char* caption, const STool& tool, const char* param, const QString& label,
                                const CPresets& presets, QWidget* parent)
     : CToolDialog(caption, parent), m_tool(tool), m_param(Param(tool, param)), m_value(presets.Integer(m_param)) {
-    Exchange().Integer(AddSpinEdit(label, 1000, IntegerRange(m_param)), m_value, IntegerRange(m_param));
+    Exchange().Integer(AddSpinEdit(label, m_param), m_value, IntegerRange(m_param));
     Finish();
 }
 
@@ -44,7 +44,7 @@ CChoiceDialog::CChoiceDialog(const char* caption, const STool& tool, const char*
       m_param(Param(tool, param)),
       m_preset(presets.Integer(m_param)),
       m_index(ChoiceIndex(m_param, m_preset)) {
-    Exchange().Radio(AddRadios({}, 1003, texts), m_index);
+    Exchange().Radio(AddRadios({}, m_param, texts), m_index);
     Finish();
 }
 
@@ -58,9 +58,10 @@ CDecreaseBppDialog::CDecreaseBppDialog(const CPresets& presets, QWidget* parent)
       m_bpp_index(ChoiceIndex(Param(m_tool, "bpp"), presets.Integer(Param(m_tool, "bpp")))),
       m_palette(presets.Flag(Param(m_tool, "optimized")) ? 1 : 0),
       m_diffusion(presets.Flag(Param(m_tool, "error-diffusion")) ? 1 : 0) {
-    Exchange().Radio(AddRadios(QStringLiteral("Bpp"), 1003, {"1", "4", "8"}), m_bpp_index);
-    Exchange().Radio(AddRadios(QStringLiteral("Palette"), 1006, {"Standard", "Optimized"}), m_palette);
-    Exchange().Check(AddCheck(QStringLiteral(" Error Diffusion"), 1002), m_diffusion);
+    Exchange().Radio(AddRadios(QStringLiteral("Bpp"), Param(m_tool, "bpp"), {"1", "4", "8"}), m_bpp_index);
+    Exchange().Radio(AddRadios(QStringLiteral("Palette"), Param(m_tool, "optimized"), {"Standard", "Optimized"}),
+                     m_palette);
+    Exchange().Check(AddCheck(QStringLiteral(" Error Diffusion"), QStringLiteral("error-diffusion")), m_diffusion);
     Finish();
 }
 
@@ -82,15 +83,18 @@ CColorizeDialog::CColorizeDialog(const CPresets& presets, QWidget* parent)
       m_red(presets.Integer(Param(m_shift, "red"))),
       m_green(presets.Integer(Param(m_shift, "green"))),
       m_blue(presets.Integer(Param(m_shift, "blue"))) {
-    Exchange().Radio(AddRadios({}, 1005, {"HSL", "RGB"}), m_mode);
-    const auto bindInteger = [this](const QString& label, int id, const SParam& param, int& member) {
-        Exchange().Integer(AddSpinEdit(label, id, IntegerRange(param)), member, IntegerRange(param));
+    // The two modes run two tools, and the buttons are named after them.
+    Exchange().Radio(
+        AddRadios({}, {QString::fromStdString(m_colorize.name), QString::fromStdString(m_shift.name)}, {"HSL", "RGB"}),
+        m_mode);
+    const auto bindInteger = [this](const QString& label, const SParam& param, int& member) {
+        Exchange().Integer(AddSpinEdit(label, param), member, IntegerRange(param));
     };
-    bindInteger(QStringLiteral("Hue: [0 : 255]"), 1000, Param(m_colorize, "hue"), m_hue);
-    bindInteger(QStringLiteral("Saturation: [0 : 255]"), 1001, Param(m_colorize, "saturation"), m_saturation);
-    bindInteger(QStringLiteral("Red [-255 : 255]"), 1002, Param(m_shift, "red"), m_red);
-    bindInteger(QStringLiteral("Green [-255 : 255]"), 1003, Param(m_shift, "green"), m_green);
-    bindInteger(QStringLiteral("Blue [-255 : 255]"), 1004, Param(m_shift, "blue"), m_blue);
+    bindInteger(QStringLiteral("Hue: [0 : 255]"), Param(m_colorize, "hue"), m_hue);
+    bindInteger(QStringLiteral("Saturation: [0 : 255]"), Param(m_colorize, "saturation"), m_saturation);
+    bindInteger(QStringLiteral("Red [-255 : 255]"), Param(m_shift, "red"), m_red);
+    bindInteger(QStringLiteral("Green [-255 : 255]"), Param(m_shift, "green"), m_green);
+    bindInteger(QStringLiteral("Blue [-255 : 255]"), Param(m_shift, "blue"), m_blue);
     Finish();
 }
 
@@ -102,14 +106,15 @@ SToolRequest CColorizeDialog::Request() const {
 CRepairDialog::CRepairDialog(const CPresets& presets, QWidget* parent)
     : CToolDialog("Repair", parent),
       m_tool(CatalogueTool("repair")),
-      m_space_box(AddCombo(QStringLiteral("Color Space"), 1015, kColourSpaceNames)),
+      m_space_box(AddCombo(QStringLiteral("Color Space"), Param(m_tool, "space"), kColourSpaceNames)),
       m_space_index(ChoiceIndex(Param(m_tool, "space"), presets.Integer(Param(m_tool, "space")))),
       m_radius(presets.Real(Param(m_tool, "radius"))),
       m_iterations(presets.Integer(Param(m_tool, "iterations"))) {
     m_space_box->setCurrentIndex(m_space_index);
-    Exchange().Number(AddEdit(QStringLiteral("Radius"), 1001), m_radius, RealRange(Param(m_tool, "radius")));
-    const SRange iterations = IntegerRange(Param(m_tool, "iterations"));
-    Exchange().Integer(AddSpinEdit(QStringLiteral("Iterations"), 1002, iterations), m_iterations, iterations);
+    Exchange().Number(AddEdit(QStringLiteral("Radius"), Param(m_tool, "radius")), m_radius,
+                      RealRange(Param(m_tool, "radius")));
+    const SParam& iterations = Param(m_tool, "iterations");
+    Exchange().Integer(AddSpinEdit(QStringLiteral("Iterations"), iterations), m_iterations, IntegerRange(iterations));
     Finish();
 }
 

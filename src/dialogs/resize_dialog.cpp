@@ -10,26 +10,30 @@
 CResizeDialog::CResizeDialog(const CPresets& presets, QWidget* parent)
     : CToolDialog("Resize Image", parent),
       m_tool(CatalogueTool("resize")),
+      m_picture(presets.Picture()),
       m_ratio(static_cast<float>(presets.Picture().GetWidth()) / static_cast<float>(presets.Picture().GetHeight())),
       m_width(presets.Integer(CatalogueParam(m_tool, "width"))),
       m_height(presets.Integer(CatalogueParam(m_tool, "height"))),
       m_keep(presets.Flag(CatalogueParam(m_tool, "keep-aspect")) ? 1 : 0),
-      m_scale_image(presets.Settings().m_resize_scale ? 1 : 0),
+      m_scale_image(IsPreferred(CatalogueParam(m_tool, "scale"), presets.Settings(), presets.Picture()) ? 1 : 0),
       m_scale(static_cast<float>(presets.Real(CatalogueParam(m_tool, "scale")))),
       m_method_index(ChoiceIndex(CatalogueParam(m_tool, "method"), presets.Integer(CatalogueParam(m_tool, "method")))) {
-    const SRange width = IntegerRange(CatalogueParam(m_tool, "width"));
-    const SRange height = IntegerRange(CatalogueParam(m_tool, "height"));
-    m_width_edit = AddSpinEdit(QStringLiteral("Width"), 1042, width);
-    m_height_edit = AddSpinEdit(QStringLiteral("Height"), 1041, height);
-    m_keep_box = AddCheck(QStringLiteral("Keep Width and Height Propotion"), 1044);
-    QCheckBox* scaleBox = AddCheck(QStringLiteral("Scale Image"), 1043);
-    QLineEdit* scaleEdit = AddEdit(QStringLiteral("Scale By"), 1000);
-    Exchange().Integer(m_width_edit, m_width, width);
-    Exchange().Integer(m_height_edit, m_height, height);
+    const SParam& width = CatalogueParam(m_tool, "width");
+    const SParam& height = CatalogueParam(m_tool, "height");
+    const SParam& scale = CatalogueParam(m_tool, "scale");
+    m_width_edit = AddSpinEdit(QStringLiteral("Width"), width);
+    m_height_edit = AddSpinEdit(QStringLiteral("Height"), height);
+    m_keep_box = AddCheck(QStringLiteral("Keep Width and Height Propotion"), QStringLiteral("keep-aspect"));
+    // Whether the scale is used rather than the width and height.
+    QCheckBox* scaleBox = AddCheck(QStringLiteral("Scale Image"), QString::fromStdString(scale.name) + "-use");
+    QLineEdit* scaleEdit = AddEdit(QStringLiteral("Scale By"), scale);
+    Exchange().Integer(m_width_edit, m_width, IntegerRange(width));
+    Exchange().Integer(m_height_edit, m_height, IntegerRange(height));
     Exchange().Check(m_keep_box, m_keep);
     Exchange().Check(scaleBox, m_scale_image);
-    Exchange().Number(scaleEdit, m_scale, RealRange(CatalogueParam(m_tool, "scale")));
-    Exchange().Radio(AddRadios({}, 1003, {"Nearest Pixel", "Bilinear", "Bicubic"}), m_method_index);
+    Exchange().Number(scaleEdit, m_scale, RealRange(scale));
+    Exchange().Radio(AddRadios({}, CatalogueParam(m_tool, "method"), {"Nearest Pixel", "Bilinear", "Bicubic"}),
+                     m_method_index);
     connect(m_width_edit, &QLineEdit::textEdited, this, &CResizeDialog::WidthEdited);
     connect(m_height_edit, &QLineEdit::textEdited, this, &CResizeDialog::HeightEdited);
     Finish();
@@ -64,7 +68,8 @@ void CResizeDialog::reject() {
 }
 
 void CResizeDialog::RememberValues(CSettings& settings) const {
-    settings.m_resize_factor = m_scale;
-    settings.m_resize_scale = m_scale_image != 0;
-    settings.m_resize_keep = m_keep != 0;
+    // The width and height are the picture's, which no setting keeps.
+    const std::map<std::string, ParamValue> kept{{"scale", double{m_scale}}, {"keep-aspect", m_keep != 0}};
+    StoreToolValues(m_tool, CArguments(m_tool.params, kept, settings, m_picture), settings);
+    CatalogueParam(m_tool, "scale").preferred.store(settings, m_scale_image != 0);
 }

@@ -18,6 +18,7 @@ private:
     void HeightEdited(const QString& text);
 
     const STool& m_tool;
+    const CPicture& m_picture;
     // Width over height of the picture.
     float m_ratio;
     QLineEdit* m_width_edit;

@@ -43,9 +43,9 @@ bool SetTransparencyFromPixel(CPictureDocument& doc, SPoint point) {
     return true;
 }
 
-COLORREF PickColourToChange(CPictureDocument& doc, SPoint point) {
+std::optional<COLORREF> PickColourToChange(CPictureDocument& doc, SPoint point) {
     CPicture* picture = ChangeablePicture(doc);
-    if (!picture || !Contains(*picture, point)) return doc.App().m_settings.m_colour_bcol;
+    if (!picture || !Contains(*picture, point)) return std::nullopt;
     const RGBQUAD pixel = picture->GetPixelColor(point.x, RowFromBottom(*picture, point.y), false);
     return RGBQUADtoRGB(pixel);
 }

@@ -4,6 +4,7 @@
 // the selection's marching ants, the mouse tools, printing and Copy.
 #include <QBasicTimer>
 #include <QImage>
+#include <optional>
 #include <vector>
 
 #include "platform/view_base.h"
@@ -57,8 +58,9 @@ public:
 signals:
     // The context menu is wanted at that screen position (not with the zoom tool).
     void ContextMenuRequested(QPoint globalPosition);
-    // The change-colour pick took its click: the change-colour dialog is wanted with this colour to change.
-    void ChangeColourPicked(COLORREF colour);
+    // The change-colour pick took its click: the change-colour dialog is wanted with this colour to
+    // change (none beside the picture).
+    void ChangeColourPicked(std::optional<COLORREF> colour);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -56,3 +56,35 @@ TEST(Catalogue, StoresTheValuesAToolRanWithInTheirSettings) {
     EXPECT_FLOAT_EQ(settings.m_resize_factor, 0.5f);
     EXPECT_TRUE(settings.m_resize_keep);
 }
+
+TEST(Catalogue, ArrowsStepOnlyThroughValuesTheParameterTakes) {
+    for (const STool& tool : AllTools())
+        for (const SParam& param : tool.params) {
+            if (!param.arrows) continue;
+            SCOPED_TRACE(tool.name + " --" + param.name);
+            EXPECT_EQ(param.kind, ParamKind::Integer);
+            EXPECT_GE(param.arrows->minimum, param.min);
+            EXPECT_LE(param.arrows->maximum, param.max);
+            EXPECT_LT(param.arrows->minimum, param.arrows->maximum);
+        }
+}
+
+TEST(Catalogue, SettingsChooseResizesScaleAndKeepASwitchedOffPicturesFile) {
+    const STool& resize = *FindTool("resize");
+    const SParam& scale = *resize.FindParam("scale");
+    const CPicture picture = SolidPicture(4, 4, Rgb(1, 2, 3));
+    CSettings settings;
+    settings.m_resize_scale = true;
+    EXPECT_TRUE(IsPreferred(scale, settings, picture));
+    settings.m_resize_scale = false;
+    EXPECT_FALSE(IsPreferred(scale, settings, picture));
+    EXPECT_FALSE(IsPreferred(*resize.FindParam("width"), settings, picture)) << "the width has no alternative";
+    scale.preferred.store(settings, true);
+    EXPECT_TRUE(settings.m_resize_scale);
+
+    const SParam& background = *FindTool("solid-frame")->FindParam("background-image");
+    settings.m_frame_img = 0;
+    settings.m_frame_bimg = "/p/kept.png";
+    EXPECT_FALSE(std::get<std::optional<std::string>>(ResolveDefault(background, settings, picture)).has_value());
+    EXPECT_EQ(background.fallback.file(settings), "/p/kept.png");
+}

@@ -4,17 +4,15 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QtTest>
+#include <set>
 
 #include "app/app_commands.h"
 #include "catalogue/command_list.h"
-#include "dialogs/blend_edges_dialog.h"
-#include "dialogs/border3d_dialog.h"
-#include "dialogs/box_dialog.h"
-#include "dialogs/frame_dialog.h"
-#include "dialogs/rotate_copies_dialog.h"
-#include "dialogs/split_dialog.h"
-#include "dialogs/text_frame_dialog.h"
+#include "catalogue/tools.h"
+#include "dialogs/change_colour_dialog.h"
+#include "dialogs/parameter_dialog.h"
 #include "editor_support.h"
 #include "effects/frames.h"
 #include "platform/colour_button.h"
@@ -36,40 +34,83 @@ bool SamePixels(const CPicture& a, const CPicture& b) {
     return true;
 }
 
-void Type(CSpinEdit* edit, const QString& text) { edit->Edit()->setText(text); }
+// A field of a dialog by the name of its parameter.
+template <class Control = QLineEdit>
+Control* Find(QWidget& dialog, const QString& name) {
+    auto* control = dialog.findChild<Control*>(name);
+    if (!control) qFatal("no control %s", qPrintable(name));
+    return control;
+}
+
+void Type(QWidget& dialog, const QString& field, const QString& text) { Find(dialog, field)->setText(text); }
 
 // One effect dialog as the protocol cases drive it: the command that opens it, the field they edit,
-// the text that field refuses (empty when it takes any integer) and the setting that remembers it.
+// the text that field refuses and the setting that remembers it.
 struct SProtocolRow {
     const char* name;
     int command;
-    std::function<CSpinEdit*(CEffectDialog&)> field;
+    const char* field;
     const char* refused;
     std::function<int(const CSettings&)> remembered;
 };
 
 const std::vector<SProtocolRow>& ProtocolRows() {
     static const std::vector<SProtocolRow> rows = {
-        {"solid frame", ID_SOLID_FRAME, [](CEffectDialog& d) { return static_cast<CFrameDialog&>(d).ThicknessEdit(); },
-         "301", [](const CSettings& s) { return s.m_frame_thickness; }},
-        {"drop shadow", ID_DROP_SHADOW, [](CEffectDialog& d) { return static_cast<CFrameDialog&>(d).HorizontalEdit(); },
-         "-1", [](const CSettings& s) { return s.m_drop_shadow_x; }},
-        {"3D border", ID_3D_FRAMES, [](CEffectDialog& d) { return static_cast<C3DBorderDialog&>(d).SizeEdit(); },
-         "1001", [](const CSettings& s) { return s.m_3d_thickness; }},
-        {"indented box", ID_INDENTED_BOX, [](CEffectDialog& d) { return static_cast<CBoxDialog&>(d).OpacityEdit(); },
-         "101", [](const CSettings& s) { return s.m_box_opacity; }},
-        {"blend edges", ID_BLEND_EDGES, [](CEffectDialog& d) { return static_cast<CBlendEdgesDialog&>(d).SizeEdit(); },
-         "0", [](const CSettings& s) { return s.m_blurEdge_bs; }},
-        {"split image", ID_SPLIT_IMAGE, [](CEffectDialog& d) { return static_cast<CSplitDialog&>(d).GapEdit(); }, "0",
-         [](const CSettings& s) { return s.m_split_gap; }},
-        {"rotated copies", ID_ROTATED_COPIES,
-         [](CEffectDialog& d) { return static_cast<CRotateCopiesDialog&>(d).CopiesEdit(); }, "",
-         [](const CSettings& s) { return s.m_spin_copies; }},
-        {"text frame", ID_TEXT_FRAME,
-         [](CEffectDialog& d) { return static_cast<CTextFrameDialog&>(d).VerticalEdgeEdit(); }, "",
-         [](const CSettings& s) { return s.m_frameText_vert; }},
+        {"solid frame", ID_SOLID_FRAME, "thickness", "301", [](const CSettings& s) { return s.m_frame_thickness; }},
+        {"drop shadow", ID_DROP_SHADOW, "x", "-1", [](const CSettings& s) { return s.m_drop_shadow_x; }},
+        {"3D border", ID_3D_FRAMES, "thickness", "1001", [](const CSettings& s) { return s.m_3d_thickness; }},
+        {"indented box", ID_INDENTED_BOX, "opacity", "101", [](const CSettings& s) { return s.m_box_opacity; }},
+        {"blend edges", ID_BLEND_EDGES, "size", "0", [](const CSettings& s) { return s.m_blurEdge_bs; }},
+        {"split image", ID_SPLIT_IMAGE, "gap", "0", [](const CSettings& s) { return s.m_split_gap; }},
+        // The editor took any number here once; it takes the command line's range now.
+        {"rotated copies", ID_ROTATED_COPIES, "copies", "361", [](const CSettings& s) { return s.m_spin_copies; }},
+        {"text frame", ID_TEXT_FRAME, "vert", "-1", [](const CSettings& s) { return s.m_frameText_vert; }},
     };
     return rows;
+}
+
+// One effect tool's case: the values set through its dialog, the same values the command line gives.
+struct SToolCase {
+    const char* name;
+    int command;
+    std::map<std::string, ParamValue> values;
+};
+
+// Sets a parameter's control to the value, found by the parameter's name.
+void SetControl(CEffectDialog& dialog, const SParam& param, const ParamValue& value) {
+    const QString name = QString::fromStdString(param.name);
+    switch (param.kind) {
+    case ParamKind::Integer:
+        // An integer shown as radio buttons ticks the one of its value.
+        if (auto* radio = dialog.findChild<QRadioButton*>(name + "-" + QString::number(std::get<long>(value))))
+            radio->setChecked(true);
+        else Find(dialog, name)->setText(QString::number(std::get<long>(value)));
+        break;
+    case ParamKind::Choice:
+        Find<QRadioButton>(dialog, name + "-" + QString::fromStdString(FormatParamValue(param, value)))
+            ->setChecked(true);
+        break;
+    case ParamKind::Flag: Find<QCheckBox>(dialog, name)->setChecked(std::get<bool>(value)); break;
+    case ParamKind::Colour: Find<CColorButton>(dialog, name)->SetColour(std::get<COLORREF>(value)); break;
+    case ParamKind::Text: Find(dialog, name)->setText(QString::fromStdString(std::get<std::string>(value))); break;
+    case ParamKind::Picture: {
+        const auto& path = std::get<std::optional<std::string>>(value);
+        if (path) Find<CImagePicker>(dialog, name)->SetPath(*path);
+        if (auto* use = dialog.findChild<QCheckBox*>(name + "-use")) use->setChecked(path.has_value());
+        break;
+    }
+    case ParamKind::Real: qFatal("no effect dialog has a decimal field"); break;
+    }
+}
+
+// A small picture with no symmetry, as a file.
+std::string WritePattern(const std::string& path, uint32_t width, uint32_t height, int seed) {
+    CPicture picture(width, height, 24);
+    for (uint32_t y = 0; y < height; ++y)
+        for (uint32_t x = 0; x < width; ++x)
+            picture.SetPixelColor(long(x), long(y),
+                                  RGB(uint8_t(x * 11 + seed), uint8_t(y * 13 + seed * 3), uint8_t((x ^ y) * 7)));
+    return picture.Save(path, FORMAT_PNG) ? path : std::string();
 }
 
 // Values each field takes in the cases: distinct, valid, and not the defaults.
@@ -124,7 +165,7 @@ private slots:
         // Apply without a preview: the effect once, one step.
         RunDialog(dialogRow.command, [&](CEffectDialog& dialog) {
             QVERIFY(m_doc->GetStretch());
-            Type(dialogRow.field(dialog), QString::number(kValues[0]));
+            Type(dialog, dialogRow.field, QString::number(kValues[0]));
             Click(dialog.ApplyButton());
         });
         QCOMPARE(m_doc->History().Level(), m_opening_level + 1);
@@ -138,7 +179,7 @@ private slots:
         std::unique_ptr<CPicture> lastPreview;
         RunDialog(dialogRow.command, [&](CEffectDialog& dialog) {
             for (const int value : kValues) {
-                Type(dialogRow.field(dialog), QString::number(value));
+                Type(dialog, dialogRow.field, QString::number(value));
                 QVERIFY(dialog.OnPreview());
                 QCOMPARE(m_doc->History().Level(), m_opening_level + 1);
             }
@@ -155,9 +196,9 @@ private slots:
 
         // Preview, then Apply with another value: one step, the applied value; Undo gives the opening picture.
         RunDialog(dialogRow.command, [&](CEffectDialog& dialog) {
-            Type(dialogRow.field(dialog), QString::number(kValues[0]));
+            Type(dialog, dialogRow.field, QString::number(kValues[0]));
             QVERIFY(dialog.OnPreview());
-            Type(dialogRow.field(dialog), QString::number(kValues[1]));
+            Type(dialog, dialogRow.field, QString::number(kValues[1]));
             Click(dialog.ApplyButton());
         });
         QCOMPARE(m_doc->History().Level(), m_opening_level + 1);
@@ -167,8 +208,8 @@ private slots:
 
         // Cancel without a preview: nothing changes but the remembered value.
         RunDialog(dialogRow.command, [&](CEffectDialog& dialog) {
-            QCOMPARE(dialogRow.field(dialog)->Edit()->text(), QString::number(kValues[1]));
-            Type(dialogRow.field(dialog), QString::number(kValues[0]));
+            QCOMPARE(Find(dialog, dialogRow.field)->text(), QString::number(kValues[1]));
+            Type(dialog, dialogRow.field, QString::number(kValues[0]));
             Click(dialog.CancelButton());
         });
         QVERIFY(ShowsOpeningPicture());
@@ -177,7 +218,7 @@ private slots:
 
         // A value the field refuses: the standard message, the focus on the field, no change.
         RunDialog(dialogRow.command, [&](CEffectDialog& dialog) {
-            Type(dialogRow.field(dialog), QString::fromLatin1(dialogRow.refused));
+            Type(dialog, dialogRow.field, QString::fromLatin1(dialogRow.refused));
             AnswerNextMessageBox(QMessageBox::Ok);
             QVERIFY(!dialog.OnPreview());
             QVERIFY(!dialog.Previewed());
@@ -193,19 +234,18 @@ private slots:
 
     void solidFrameAppliesTheEnginesPixels() {
         OpenPicture();
-        RunDialog(ID_SOLID_FRAME, [&](CEffectDialog& base) {
-            auto& dialog = static_cast<CFrameDialog&>(base);
+        RunDialog(ID_SOLID_FRAME, [&](CEffectDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Frame"));
-            QVERIFY(dialog.RoundedBox()->isVisibleTo(&dialog));
-            QVERIFY(!dialog.DrawBorderBox()->isVisibleTo(&dialog));
-            Type(dialog.HorizontalEdit(), QStringLiteral("9"));
-            Type(dialog.VerticalEdit(), QStringLiteral("21"));
+            QVERIFY(Find<QCheckBox>(dialog, "rounded")->isVisibleTo(&dialog));
+            QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("draw-border")));
+            Type(dialog, "x", QStringLiteral("9"));
+            Type(dialog, "y", QStringLiteral("21"));
             // Past the spin's 50: validation alone decides.
-            Type(dialog.ThicknessEdit(), QStringLiteral("60"));
-            dialog.UseBackgroundBox()->setChecked(false);
-            dialog.RoundedBox()->setChecked(true);
-            dialog.BackgroundButton()->SetColour(RGB(10, 200, 30));
-            dialog.BorderButton()->SetColour(RGB(240, 20, 90));
+            Type(dialog, "thickness", QStringLiteral("60"));
+            Find<QCheckBox>(dialog, "background-image-use")->setChecked(false);
+            Find<QCheckBox>(dialog, "rounded")->setChecked(true);
+            Find<CColorButton>(dialog, "background")->SetColour(RGB(10, 200, 30));
+            Find<CColorButton>(dialog, "border-colour")->SetColour(RGB(240, 20, 90));
             Click(dialog.ApplyButton());
         });
         std::unique_ptr<CPicture> expected;
@@ -221,21 +261,20 @@ private slots:
     void dropShadowAppliesTheEnginesPixels() {
         OpenPicture();
         const std::string background = *m_folder / "hopper.png";
-        RunDialog(ID_DROP_SHADOW, [&](CEffectDialog& base) {
-            auto& dialog = static_cast<CFrameDialog&>(base);
+        RunDialog(ID_DROP_SHADOW, [&](CEffectDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Drop Shadow"));
-            QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("id1037"))->text(), QStringLiteral("Shadow Colour"));
-            QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("id1038"))->text(), QStringLiteral("Shadow Thickness"));
-            QVERIFY(dialog.DrawBorderBox()->isVisibleTo(&dialog));
-            QVERIFY(!dialog.RoundedBox()->isVisibleTo(&dialog));
-            Type(dialog.HorizontalEdit(), QStringLiteral("30"));
-            Type(dialog.VerticalEdit(), QStringLiteral("14"));
-            Type(dialog.ThicknessEdit(), QStringLiteral("11"));
-            dialog.UseBackgroundBox()->setChecked(true);
-            dialog.Picker()->SetPath(background);
-            dialog.DrawBorderBox()->setChecked(true);
-            dialog.BackgroundButton()->SetColour(RGB(1, 2, 3));
-            dialog.BorderButton()->SetColour(CColorButton::kAutomaticColour);
+            QCOMPARE(Find<QLabel>(dialog, "shadow-colour-label")->text(), QStringLiteral("Shadow Colour"));
+            QCOMPARE(Find<QLabel>(dialog, "thickness-label")->text(), QStringLiteral("Shadow Thickness"));
+            QVERIFY(Find<QCheckBox>(dialog, "draw-border")->isVisibleTo(&dialog));
+            QVERIFY(!dialog.findChild<QCheckBox*>(QStringLiteral("rounded")));
+            Type(dialog, "x", QStringLiteral("30"));
+            Type(dialog, "y", QStringLiteral("14"));
+            Type(dialog, "thickness", QStringLiteral("11"));
+            Find<QCheckBox>(dialog, "background-image-use")->setChecked(true);
+            Find<CImagePicker>(dialog, "background-image")->SetPath(background);
+            Find<QCheckBox>(dialog, "draw-border")->setChecked(true);
+            Find<CColorButton>(dialog, "background")->SetColour(RGB(1, 2, 3));
+            Find<CColorButton>(dialog, "shadow-colour")->SetColour(CColorButton::kAutomaticColour);
             Click(dialog.ApplyButton());
         });
         std::unique_ptr<CPicture> expected;
@@ -252,12 +291,11 @@ private slots:
     void border3DAppliesTheEnginesPixels() {
         OpenPicture();
         for (const bool transparent : {false, true}) {
-            RunDialog(ID_3D_FRAMES, [&](CEffectDialog& base) {
-                auto& dialog = static_cast<C3DBorderDialog&>(base);
+            RunDialog(ID_3D_FRAMES, [&](CEffectDialog& dialog) {
                 QCOMPARE(dialog.windowTitle(), QStringLiteral("3D Border"));
-                dialog.TransparentBox()->setChecked(transparent);
-                Type(dialog.SizeEdit(), QStringLiteral("13"));
-                dialog.BorderButton()->SetColour(RGB(200, 50, 50));
+                Find<QCheckBox>(dialog, "transparent")->setChecked(transparent);
+                Type(dialog, "thickness", QStringLiteral("13"));
+                Find<CColorButton>(dialog, "colour")->SetColour(RGB(200, 50, 50));
                 Click(dialog.ApplyButton());
             });
             CPicture source(*m_opening);
@@ -270,16 +308,15 @@ private slots:
 
     void boxAppliesTheEnginesPixels() {
         OpenPicture();
-        RunDialog(ID_INDENTED_BOX, [&](CEffectDialog& base) {
-            auto& dialog = static_cast<CBoxDialog&>(base);
+        RunDialog(ID_INDENTED_BOX, [&](CEffectDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Box"));
-            Type(dialog.TopEdit(), QStringLiteral("5"));
-            Type(dialog.BottomEdit(), QStringLiteral("-1"));
-            Type(dialog.LeftEdit(), QStringLiteral("30"));
-            Type(dialog.RightEdit(), QStringLiteral("2"));
-            Type(dialog.SizeEdit(), QStringLiteral("6"));
-            Type(dialog.OpacityEdit(), QStringLiteral("35"));
-            dialog.BorderButton()->SetColour(RGB(40, 40, 200));
+            Type(dialog, "top", QStringLiteral("5"));
+            Type(dialog, "bottom", QStringLiteral("-1"));
+            Type(dialog, "left", QStringLiteral("30"));
+            Type(dialog, "right", QStringLiteral("2"));
+            Type(dialog, "size", QStringLiteral("6"));
+            Type(dialog, "opacity", QStringLiteral("35"));
+            Find<CColorButton>(dialog, "colour")->SetColour(RGB(40, 40, 200));
             Click(dialog.ApplyButton());
         });
         std::unique_ptr<CPicture> expected;
@@ -290,13 +327,12 @@ private slots:
 
     void blendEdgesAppliesTheEnginesPixels() {
         OpenPicture();
-        RunDialog(ID_BLEND_EDGES, [&](CEffectDialog& base) {
-            auto& dialog = static_cast<CBlendEdgesDialog&>(base);
+        RunDialog(ID_BLEND_EDGES, [&](CEffectDialog& dialog) {
             QCOMPARE(dialog.windowTitle(), QStringLiteral("Blend Edges"));
-            Type(dialog.SizeEdit(), QStringLiteral("23"));
-            dialog.StyleButton(BLEND_FADE)->setChecked(true);
-            dialog.UseBackgroundBox()->setChecked(false);
-            dialog.BackgroundButton()->SetColour(RGB(150, 150, 200));
+            Type(dialog, "size", QStringLiteral("23"));
+            Find<QRadioButton>(dialog, "style-fade")->setChecked(true);
+            Find<QCheckBox>(dialog, "background-image-use")->setChecked(false);
+            Find<CColorButton>(dialog, "colour")->SetColour(RGB(150, 150, 200));
             Click(dialog.ApplyButton());
         });
         // Blend edges works in place.
@@ -307,16 +343,31 @@ private slots:
         QCOMPARE(m_app->State().m_settings.m_blurEdge_choice, int{BLEND_FADE});
     }
 
+    void aPictureSwitchedOffKeepsItsFile() {
+        OpenPicture();
+        const std::string chosen = *m_folder / "hopper.png";
+        CSettings& settings = m_app->State().m_settings;
+        settings.m_frame_img = 0;
+        settings.m_frame_bimg = "/nowhere/old.png";
+        RunDialog(ID_SOLID_FRAME, [&](CEffectDialog& dialog) {
+            QCOMPARE(Find<CImagePicker>(dialog, "background-image")->Path(), settings.m_frame_bimg);
+            Find<CImagePicker>(dialog, "background-image")->SetPath(chosen);
+            Click(dialog.CancelButton());
+        });
+        QCOMPARE(settings.m_frame_img, 0);
+        QCOMPARE(settings.m_frame_bimg, chosen);
+    }
+
     void unreadableBackgroundShowsTheEffectsErrorAndKeepsThePicture() {
         OpenPicture();
         const std::string missing = *m_folder / "missing.jpg";
         QString message;
-        RunDialog(ID_SOLID_FRAME, [&](CEffectDialog& base) {
-            auto& dialog = static_cast<CFrameDialog&>(base);
-            dialog.UseBackgroundBox()->setChecked(true);
-            dialog.Picker()->SetPath(missing);
+        RunDialog(ID_SOLID_FRAME, [&](CEffectDialog& dialog) {
+            auto* picker = Find<CImagePicker>(dialog, "background-image");
+            Find<QCheckBox>(dialog, "background-image-use")->setChecked(true);
+            picker->SetPath(missing);
             // An unreadable file gives an empty thumbnail and no message.
-            QVERIFY(dialog.Picker()->ThumbnailButton()->icon().isNull());
+            QVERIFY(picker->ThumbnailButton()->icon().isNull());
             WhenShown<QMessageBox>([&](QMessageBox& box) {
                 message = box.text();
                 box.accept();
@@ -333,14 +384,14 @@ private slots:
     void selectStaysEnabledUntilTheBoxIsClicked() {
         OpenPicture();
         m_app->State().m_settings.m_frame_img = 0;
-        RunDialog(ID_SOLID_FRAME, [&](CEffectDialog& base) {
-            auto& dialog = static_cast<CFrameDialog&>(base);
-            QPushButton* select = dialog.Picker()->SelectButton();
-            QVERIFY(!dialog.UseBackgroundBox()->isChecked());
+        RunDialog(ID_SOLID_FRAME, [&](CEffectDialog& dialog) {
+            QPushButton* select = Find<CImagePicker>(dialog, "background-image")->SelectButton();
+            auto* useBox = Find<QCheckBox>(dialog, "background-image-use");
+            QVERIFY(!useBox->isChecked());
             QVERIFY(select->isEnabled());
-            dialog.UseBackgroundBox()->click();
+            useBox->click();
             QVERIFY(select->isEnabled());
-            dialog.UseBackgroundBox()->click();
+            useBox->click();
             QVERIFY(!select->isEnabled());
             QTest::keyClick(&dialog, Qt::Key_Escape);
         });
@@ -350,23 +401,117 @@ private slots:
     void selectTakesTheChosenFileAndItsThumbnail() {
         OpenPicture();
         const std::string chosen = *m_folder / "hopper.png";
-        RunDialog(ID_BLEND_EDGES, [&](CEffectDialog& base) {
-            auto& dialog = static_cast<CBlendEdgesDialog&>(base);
+        RunDialog(ID_BLEND_EDGES, [&](CEffectDialog& dialog) {
+            auto* picker = Find<CImagePicker>(dialog, "background-image");
             WhenShown<QFileDialog>([](QFileDialog& files) {
                 QCOMPARE(files.windowTitle(), QStringLiteral("Open background image"));
                 QVERIFY(files.selectedNameFilter().contains(QStringLiteral("jpg"), Qt::CaseInsensitive));
                 files.reject();
             });
-            const std::string before = dialog.Picker()->Path();
-            QVERIFY(!dialog.Picker()->Select());
-            QCOMPARE(dialog.Picker()->Path(), before);
+            const std::string before = picker->Path();
+            QVERIFY(!picker->Select());
+            QCOMPARE(picker->Path(), before);
             AnswerNextFileDialog(QString::fromStdString(chosen));
-            QVERIFY(dialog.Picker()->Select());
-            QCOMPARE(dialog.Picker()->Path(), chosen);
-            QCOMPARE(dialog.Picker()->ThumbnailButton()->icon().availableSizes().value(0), QSize(50, 50));
+            QVERIFY(picker->Select());
+            QCOMPARE(picker->Path(), chosen);
+            QCOMPARE(picker->ThumbnailButton()->icon().availableSizes().value(0), QSize(50, 50));
             Click(dialog.CancelButton());
         });
         QCOMPARE(m_app->State().m_settings.m_blurEdge_bimg, chosen);
+    }
+
+    // Every effect dialog's Apply gives, pixel for pixel, what the command line's run of its tool
+    // gives with the same values on the same picture.
+    void everyEffectDialogAppliesItsToolAsTheCommandLineRunsIt() {
+        const std::string picturePath = WritePattern(*m_folder / "small.png", 24, 17, 0);
+        const std::optional<std::string> mask = WritePattern(*m_folder / "mask.png", 9, 7, 40);
+        const std::optional<std::string> tile = WritePattern(*m_folder / "tile.png", 5, 6, 90);
+        const std::optional<std::string> none;
+        const SToolCase cases[] = {
+            {"solid frame",
+             ID_SOLID_FRAME,
+             {{"x", 4L},
+              {"y", 3L},
+              {"thickness", 2L},
+              {"background", RGB(9, 80, 200)},
+              {"border-colour", RGB(250, 10, 10)},
+              {"background-image", none},
+              {"rounded", true}}},
+            {"solid frame on a tiled background",
+             ID_SOLID_FRAME,
+             {{"x", 6L}, {"y", 1L}, {"thickness", 1L}, {"background-image", tile}, {"rounded", false}}},
+            {"drop shadow",
+             ID_DROP_SHADOW,
+             {{"x", 5L},
+              {"y", 6L},
+              {"thickness", 3L},
+              {"background", RGB(1, 2, 3)},
+              {"shadow-colour", RGB(90, 90, 90)},
+              {"background-image", none},
+              {"draw-border", true}}},
+            {"3D border", ID_3D_FRAMES, {{"thickness", 4L}, {"colour", RGB(30, 200, 90)}, {"transparent", false}}},
+            {"3D border of the picture's edges", ID_3D_FRAMES, {{"thickness", 3L}, {"transparent", true}}},
+            {"indented box",
+             ID_INDENTED_BOX,
+             {{"top", 2L},
+              {"bottom", -1L},
+              {"left", 3L},
+              {"right", 0L},
+              {"size", 2L},
+              {"colour", RGB(0, 0, 255)},
+              {"opacity", 40L}}},
+            {"blend edges",
+             ID_BLEND_EDGES,
+             {{"size", 5L}, {"style", long{BLEND_FADE}}, {"colour", RGB(200, 200, 0)}, {"background-image", none}}},
+            {"blend edges into a picture",
+             ID_BLEND_EDGES,
+             {{"size", 4L}, {"style", long{BLEND_FADE}}, {"background-image", tile}}},
+            {"image mask", ID_IMAGE_MASK, {{"mask", mask}, {"colour", RGB(10, 20, 30)}, {"background-image", none}}},
+            {"image mask over a picture", ID_IMAGE_MASK, {{"mask", mask}, {"background-image", tile}}},
+            {"picture frame", ID_PICTURE_FRAME, {{"frame", mask}}},
+            {"text frame", ID_TEXT_FRAME, {{"text", std::string("Kx")}, {"position", 4L}, {"horz", 2L}, {"vert", 3L}}},
+            {"texture", ID_BACKGROUND_TEXTURE, {{"texture", tile}, {"opacity", 35L}}},
+            {"mirror", ID_MIRROR_IMAGE, {{"horizontal", true}, {"vertical", true}}},
+            {"split",
+             ID_SPLIT_IMAGE,
+             {{"horizontal", 3L}, {"vertical", 2L}, {"gap", 2L}, {"border", true}, {"border-colour", RGB(0, 255, 0)}}},
+            {"rotated copies", ID_ROTATED_COPIES, {{"copies", 3L}, {"angle", 25L}}},
+            {"change colour", ID_CHANGE_COLOUR, {{"from", RGB(0, 0, 0)}, {"to", RGB(0, 200, 0)}, {"tolerance", 60L}}},
+        };
+        CPictureDocument* doc = m_app->Template()->OpenDocumentFile(picturePath);
+        QVERIFY(doc);
+        const CPicture opening(*doc->GetPicture());
+        std::set<int> commands;
+        for (const SToolCase& c : cases) {
+            const STool* tool = FindToolByCommand(c.command);
+            QVERIFY2(tool, c.name);
+            commands.insert(c.command);
+            const CSettings settings = m_app->State().m_settings;
+            bool answered = false;
+            WhenShown<CEffectDialog>([&](CEffectDialog& dialog) {
+                answered = true;
+                for (const auto& [name, value] : c.values)
+                    SetControl(dialog, CatalogueParam(*tool, name.c_str()), value);
+                Click(dialog.ApplyButton());
+                if (dialog.isVisible()) dialog.reject();
+            });
+            if (c.command == ID_CHANGE_COLOUR)
+                OpenChangeColourDialog(*doc, std::get<COLORREF>(c.values.at("from")), nullptr);
+            else Trigger(c.command);
+            QVERIFY2(answered, c.name);
+
+            CPicture expected(opening);
+            const CArguments args(tool->params, c.values, settings, expected);
+            SToolInput input{expected, args, settings};
+            std::string error;
+            QVERIFY2(tool->run(input, error), (std::string(c.name) + ": " + error).c_str());
+            QVERIFY2(doc->History().Level() == 1, c.name);
+            QVERIFY2(SamePixels(*doc->GetPicture(), expected), c.name);
+            doc->OnUndo();
+        }
+        // Every effect command that opens a dialog has its case.
+        for (const STool& tool : EffectTools())
+            if (tool.command && !tool.params.empty()) QVERIFY2(commands.count(tool.command), tool.name.c_str());
     }
 
     void noPictureOpensNoDialog() {

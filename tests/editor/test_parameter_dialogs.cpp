@@ -100,41 +100,41 @@ private slots:
         };
         const SCase cases[] = {
             {ID_ROTATE, {}, "rotate", {{"angle", 12.345}}},
-            {ID_ROTATE, {{"edit1000", "-0.0004"}}, "rotate", {{"angle", -0.0004}}},
+            {ID_ROTATE, {{"angle", "-0.0004"}}, "rotate", {{"angle", -0.0004}}},
             {ID_RESIZE, {}, "resize", {{"width", 128L}, {"height", 128L}, {"method", 1L}}},
             {ID_RESIZE,
-             {{"edit1042", "40"}, {"edit1041", "30"}, {"radio1005"}},
+             {{"width", "40"}, {"height", "30"}, {"method-bicubic"}},
              "resize",
              {{"width", 40L}, {"height", 30L}, {"method", 2L}}},
             {ID_RESIZE,
-             {{"check1043"}, {"edit1000", "0.75"}, {"radio1004"}},
+             {{"scale-use"}, {"scale", "0.75"}, {"method-bilinear"}},
              "resize",
              {{"scale", 0.75}, {"method", 0L}}},
             {ID_DECREASE_BPP, {}, "decrease-bpp", {{"bpp", 4L}, {"optimized", true}, {"error-diffusion", false}}},
             {ID_DECREASE_BPP,
-             {{"radio1005"}, {"radio1006"}, {"check1002"}},
+             {{"bpp-8"}, {"optimized-0"}, {"error-diffusion"}},
              "decrease-bpp",
              {{"bpp", 8L}, {"optimized", false}, {"error-diffusion", true}}},
             {ID_DECREASE_BPP,
-             {{"radio1003"}},
+             {{"bpp-1"}},
              "decrease-bpp",
              {{"bpp", 1L}, {"optimized", true}, {"error-diffusion", false}}},
             {ID_INCREASE_BPP, {}, "increase-bpp", {{"bpp", 24L}}},
-            {ID_INCREASE_BPP, {{"radio1004"}}, "increase-bpp", {{"bpp", 8L}}},
+            {ID_INCREASE_BPP, {{"bpp-8"}}, "increase-bpp", {{"bpp", 8L}}},
             {ID_DITHER, {}, "dither", {{"method", 0L}}},
-            {ID_DITHER, {{"radio1004"}}, "dither", {{"method", 1L}}},
+            {ID_DITHER, {{"method-ordered"}}, "dither", {{"method", 1L}}},
             {ID_THRESHOLD, {}, "threshold", {{"level", mean}}},
-            {ID_THRESHOLD, {{"edit1000", "200"}}, "threshold", {{"level", 200L}}},
+            {ID_THRESHOLD, {{"level", "200"}}, "threshold", {{"level", 200L}}},
             {ID_COLORIZE, {}, "colorize", {{"hue", 12L}, {"saturation", 50L}}},
-            {ID_COLORIZE, {{"radio1006"}}, "shift-rgb", {{"red", 50L}, {"green", 0L}, {"blue", -50L}}},
+            {ID_COLORIZE, {{"shift-rgb"}}, "shift-rgb", {{"red", 50L}, {"green", 0L}, {"blue", -50L}}},
             {ID_GAMMA, {}, "gamma", {{"gamma", 1.23}}},
             {ID_REPAIR, {}, "repair", {{"radius", 0.25}, {"iterations", 2L}, {"space", 0L}}},
             {ID_REPAIR,
-             {{"combo1015", "YIQ"}, {"edit1001", "0.5"}, {"edit1002", "50"}},
+             {{"space", "YIQ"}, {"radius", "0.5"}, {"iterations", "50"}},
              "repair",
              {{"radius", 0.5}, {"iterations", 50L}, {"space", 3L}}},
             {ID_ALPHA_OPACITY, {}, "opacity", {{"level", 255L}}},
-            {ID_ALPHA_OPACITY, {{"edit1000", "0"}}, "opacity", {{"level", 0L}}},
+            {ID_ALPHA_OPACITY, {{"level", "0"}}, "opacity", {{"level", 0L}}},
         };
         for (const SCase& c : cases) {
             const std::unique_ptr<CToolDialog> dialog =
@@ -162,9 +162,9 @@ private slots:
             QString message;
         };
         const SBad cases[] = {
-            {ID_THRESHOLD, {"edit1000", "256"}, "Please enter an integer between 0 and 255."},
-            {ID_REPAIR, {"edit1002", "51"}, "Please enter an integer between 1 and 50."},
-            {ID_GAMMA, {"edit1000", "x"}, "Please enter a number."},
+            {ID_THRESHOLD, {"level", "256"}, "Please enter an integer between 0 and 255."},
+            {ID_REPAIR, {"iterations", "51"}, "Please enter an integer between 1 and 50."},
+            {ID_GAMMA, {"gamma", "x"}, "Please enter a number."},
         };
         for (const SBad& c : cases) {
             QString shown;
@@ -195,8 +195,8 @@ private slots:
 
         // Scale 0.75 of 201 x 101 is 150 x 75.
         WhenShown<CResizeDialog>([](CResizeDialog& dialog) {
-            Perform(dialog, {"check1043"});
-            Perform(dialog, {"edit1000", "0.75"});
+            Perform(dialog, {"scale-use"});
+            Perform(dialog, {"scale", "0.75"});
             PressOk(dialog);
         });
         Trigger(ID_RESIZE);
@@ -206,7 +206,7 @@ private slots:
         QCOMPARE(doc->History().Level(), 1);
 
         WhenShown<CToolDialog>([](CToolDialog& dialog) {
-            Perform(dialog, {"radio1003"});
+            Perform(dialog, {"bpp-1"});
             PressOk(dialog);
         });
         Trigger(ID_DECREASE_BPP);
@@ -220,7 +220,7 @@ private slots:
         QCOMPARE(doc->History().Level(), 3);
 
         WhenShown<CToolDialog>([](CToolDialog& dialog) {
-            Perform(dialog, {"edit1000", "100"});
+            Perform(dialog, {"level", "100"});
             PressOk(dialog);
         });
         Trigger(ID_ALPHA_OPACITY);
@@ -235,17 +235,17 @@ private slots:
         m_app->State().m_settings.m_resize_scale = false;
         m_app->State().m_settings.m_resize_factor = 2.5f;
         WhenShown<CResizeDialog>([](CResizeDialog& dialog) {
-            QVERIFY(Control<QCheckBox>(dialog, "check1044")->isChecked());
-            QVERIFY(!Control<QCheckBox>(dialog, "check1043")->isChecked());
-            QCOMPARE(Control<QLineEdit>(dialog, "edit1000")->text(), QStringLiteral("2.5"));
-            QCOMPARE(Control<QLineEdit>(dialog, "edit1042")->text(), QStringLiteral("201"));
-            QVERIFY(Control<QRadioButton>(dialog, "radio1003")->isChecked());
+            QVERIFY(Control<QCheckBox>(dialog, "keep-aspect")->isChecked());
+            QVERIFY(!Control<QCheckBox>(dialog, "scale-use")->isChecked());
+            QCOMPARE(Control<QLineEdit>(dialog, "scale")->text(), QStringLiteral("2.5"));
+            QCOMPARE(Control<QLineEdit>(dialog, "width")->text(), QStringLiteral("201"));
+            QVERIFY(Control<QRadioButton>(dialog, "method-nearest")->isChecked());
             // 100 / (201 / 101) = 50.2; 50 * (201 / 101) = 99.5: both truncated.
-            Perform(dialog, {"edit1042", "100"});
-            QCOMPARE(Control<QLineEdit>(dialog, "edit1041")->text(), QStringLiteral("50"));
-            Perform(dialog, {"edit1041", "50"});
-            QCOMPARE(Control<QLineEdit>(dialog, "edit1042")->text(), QStringLiteral("99"));
-            Perform(dialog, {"edit1000", "0.5"});
+            Perform(dialog, {"width", "100"});
+            QCOMPARE(Control<QLineEdit>(dialog, "height")->text(), QStringLiteral("50"));
+            Perform(dialog, {"height", "50"});
+            QCOMPARE(Control<QLineEdit>(dialog, "width")->text(), QStringLiteral("99"));
+            Perform(dialog, {"scale", "0.5"});
             PressOk(dialog);
         });
         Trigger(ID_RESIZE);
@@ -256,10 +256,10 @@ private slots:
 
         // Cancel keeps what the fields show, and the picture as it is.
         WhenShown<CResizeDialog>([](CResizeDialog& dialog) {
-            QCOMPARE(Control<QLineEdit>(dialog, "edit1000")->text(), QStringLiteral("0.5"));
-            Perform(dialog, {"check1044"});
-            Perform(dialog, {"check1043"});
-            Perform(dialog, {"edit1000", "3"});
+            QCOMPARE(Control<QLineEdit>(dialog, "scale")->text(), QStringLiteral("0.5"));
+            Perform(dialog, {"keep-aspect"});
+            Perform(dialog, {"scale-use"});
+            Perform(dialog, {"scale", "3"});
             Control<QPushButton>(dialog, "cancel")->click();
         });
         Trigger(ID_RESIZE);

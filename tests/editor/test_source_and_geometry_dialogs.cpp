@@ -58,7 +58,17 @@ std::string WritePattern(const std::string& path, uint32_t width, uint32_t heigh
     return picture.Save(path, FORMAT_PNG) ? path : std::string();
 }
 
-void SetNumber(CSpinEdit* edit, int value) { edit->Edit()->setText(QString::number(value)); }
+// A control of a dialog by the name of its parameter.
+template <class Control>
+Control* Find(QWidget& dialog, const char* name) {
+    auto* control = dialog.findChild<Control*>(QString::fromLatin1(name));
+    if (!control) qFatal("no control %s", name);
+    return control;
+}
+
+void SetNumber(QWidget& dialog, const char* field, int value) {
+    Find<QLineEdit>(dialog, field)->setText(QString::number(value));
+}
 
 }  // namespace
 
@@ -132,7 +142,8 @@ private slots:
         OpenPicture();
         QString shown;
         bool stayedOpen = false;
-        const auto refuse = [&](CEffectDialog& dialog, CSpinEdit* spin) {
+        const auto refuse = [&](CEffectDialog& dialog) {
+            auto* spin = Find<CSpinEdit>(dialog, qPrintable(field));
             spin->Edit()->setText(typed);
             WhenShown<QMessageBox>([&](QMessageBox& box) {
                 shown = box.text();
@@ -143,11 +154,10 @@ private slots:
             dialog.reject();
         };
         if (field == "opacity") {
-            WhenShown<CTextureDialog>([&](CTextureDialog& d) { refuse(d, d.OpacityEdit()); });
+            WhenShown<CTextureDialog>(refuse);
             Trigger(ID_BACKGROUND_TEXTURE);
         } else {
-            WhenShown<CSplitDialog>(
-                [&](CSplitDialog& d) { refuse(d, field == "gap" ? d.GapEdit() : d.VerticalEdit()); });
+            WhenShown<CSplitDialog>(refuse);
             Trigger(ID_SPLIT_IMAGE);
         }
         QCOMPARE(shown, message);
@@ -162,7 +172,7 @@ private slots:
         OpenPicture();
         ApplyThroughDialog<CSplitDialog>(ID_SPLIT_IMAGE, [](CSplitDialog& dialog) {
             for (const int gap : {3, 5, 9}) {
-                SetNumber(dialog.GapEdit(), gap);
+                SetNumber(dialog, "gap", gap);
                 dialog.PreviewButton()->click();
             }
             dialog.CancelButton()->click();
@@ -186,10 +196,10 @@ private slots:
         });
         for (const bool useBackground : {true, false}) {
             ApplyThroughDialog<CImageMaskDialog>(ID_IMAGE_MASK, [&](CImageMaskDialog& dialog) {
-                dialog.MaskPicker()->SetPath(mask);
-                dialog.BackgroundPicker()->SetPath(background);
-                dialog.UseBackgroundBox()->setChecked(useBackground);
-                dialog.BackgroundButton()->SetColour(RGB(10, 160, 90));
+                Find<CImagePicker>(dialog, "mask")->SetPath(mask);
+                Find<CImagePicker>(dialog, "background-image")->SetPath(background);
+                Find<QCheckBox>(dialog, "background-image-use")->setChecked(useBackground);
+                Find<CColorButton>(dialog, "colour")->SetColour(RGB(10, 160, 90));
             });
             ExpectEngineResult([&](CPicture& source, std::unique_ptr<CPicture>& output) {
                 return ImageMask(source, output, {mask, background, useBackground, RGB(10, 160, 90)});
@@ -207,8 +217,9 @@ private slots:
         const std::string frame = WritePattern(*m_folder / "frame.png", 16, 16, [](long x, long y) {
             return x > 3 && x < 12 && y > 3 && y < 12 ? RGB(0, 0, 0) : RGB(uint8_t(x * 15), 90, uint8_t(y * 15));
         });
-        ApplyThroughDialog<CPictureFrameDialog>(ID_PICTURE_FRAME,
-                                                [&](CPictureFrameDialog& dialog) { dialog.Picker()->SetPath(frame); });
+        ApplyThroughDialog<CPictureFrameDialog>(ID_PICTURE_FRAME, [&](CPictureFrameDialog& dialog) {
+            Find<CImagePicker>(dialog, "frame")->SetPath(frame);
+        });
         ExpectEngineResult(
             [&](CPicture& source, std::unique_ptr<CPicture>& output) { return PictureFrame(source, output, {frame}); });
         QCOMPARE(m_app->State().m_settings.m_picture_bimg, frame);
@@ -220,8 +231,8 @@ private slots:
             return RGB(uint8_t(x * 30), uint8_t(250 - y * 40), 5);
         });
         ApplyThroughDialog<CTextureDialog>(ID_BACKGROUND_TEXTURE, [&](CTextureDialog& dialog) {
-            dialog.Picker()->SetPath(texture);
-            SetNumber(dialog.OpacityEdit(), 35);
+            Find<CImagePicker>(dialog, "texture")->SetPath(texture);
+            SetNumber(dialog, "opacity", 35);
         });
         ExpectEngineResult([&](CPicture& source, std::unique_ptr<CPicture>& output) {
             return BackgroundTexture(source, output, {texture, 35});
@@ -232,8 +243,8 @@ private slots:
     void mirrorPassesVerticalBeforeHorizontal() {
         OpenPicture();
         ApplyThroughDialog<CMirrorDialog>(ID_MIRROR_IMAGE, [](CMirrorDialog& dialog) {
-            dialog.HorizontalBox()->setChecked(true);
-            dialog.VerticalBox()->setChecked(false);
+            Find<QCheckBox>(dialog, "horizontal")->setChecked(true);
+            Find<QCheckBox>(dialog, "vertical")->setChecked(false);
         });
         ExpectEngineResult([](CPicture& source, std::unique_ptr<CPicture>& output) {
             return MirrorImage(source, output, {false, true});
@@ -243,11 +254,11 @@ private slots:
     void splitPassesCountsBorderColourAndGap() {
         OpenPicture();
         ApplyThroughDialog<CSplitDialog>(ID_SPLIT_IMAGE, [](CSplitDialog& dialog) {
-            SetNumber(dialog.HorizontalEdit(), 3);
-            SetNumber(dialog.VerticalEdit(), 2);
-            SetNumber(dialog.GapEdit(), 7);
-            dialog.BorderBox()->setChecked(true);
-            dialog.BorderButton()->SetColour(RGB(250, 20, 120));
+            SetNumber(dialog, "horizontal", 3);
+            SetNumber(dialog, "vertical", 2);
+            SetNumber(dialog, "gap", 7);
+            Find<QCheckBox>(dialog, "border")->setChecked(true);
+            Find<CColorButton>(dialog, "border-colour")->SetColour(RGB(250, 20, 120));
         });
         ExpectEngineResult([](CPicture& source, std::unique_ptr<CPicture>& output) {
             return SplitImage(source, output, {3, 2, true, RGB(250, 20, 120), 7});
@@ -261,9 +272,9 @@ private slots:
         OpenPicture();
         m_app->State().m_settings.m_spin_bcol = RGB(0, 200, 100);
         ApplyThroughDialog<CRotateCopiesDialog>(ID_ROTATED_COPIES, [](CRotateCopiesDialog& dialog) {
-            QVERIFY(!dialog.BackgroundButton()->isVisible());
-            SetNumber(dialog.CopiesEdit(), 2);
-            SetNumber(dialog.AngleEdit(), -30);
+            QVERIFY(!Find<CColorButton>(dialog, "colour")->isVisible());
+            SetNumber(dialog, "copies", 2);
+            SetNumber(dialog, "angle", -30);
         });
         ExpectEngineResult([](CPicture& source, std::unique_ptr<CPicture>& output) {
             return RotatedCopies(source, output, {2, -30, RGB(0, 200, 100)});
@@ -277,10 +288,10 @@ private slots:
         COLORREF colour = 0;
         ApplyThroughDialog<CTextFrameDialog>(ID_TEXT_FRAME, [&](CTextFrameDialog& dialog) {
             QCOMPARE(dialog.ApplyButton()->text(), QStringLiteral("OK"));
-            dialog.TextEdit()->setText(QStringLiteral("Kx"));
-            dialog.PositionButton(5)->setChecked(true);
-            SetNumber(dialog.HorizontalEdgeEdit(), 9);
-            SetNumber(dialog.VerticalEdgeEdit(), 31);
+            Find<QLineEdit>(dialog, "text")->setText(QStringLiteral("Kx"));
+            Find<QRadioButton>(dialog, "position-5")->setChecked(true);
+            SetNumber(dialog, "horz", 9);
+            SetNumber(dialog, "vert", 31);
             WhenShown<CFontDialog>([](CFontDialog& fonts) {
                 QFont chosen = fonts.currentFont();
                 chosen.setPointSize(16);
@@ -289,9 +300,15 @@ private slots:
                 fonts.SetColour(QColor(200, 30, 60));
                 fonts.accept();
             });
-            dialog.FontButton()->click();
-            font = dialog.Font();
-            colour = dialog.Colour();
+            Find<CImageButton>(dialog, "font")->click();
+            // The font's values as the dialog hands them to the tool.
+            const std::map<std::string, ParamValue> values = dialog.Values();
+            font.face = std::get<std::string>(values.at("font"));
+            font.height = std::get<long>(values.at("height"));
+            font.weight = std::get<long>(values.at("weight"));
+            font.italic = std::get<bool>(values.at("italic"));
+            font.underline = std::get<bool>(values.at("underline"));
+            colour = std::get<COLORREF>(values.at("colour"));
         });
         QCOMPARE(colour, RGB(200, 30, 60));
         QVERIFY(font.height < -10 && font.underline);
@@ -331,10 +348,10 @@ private slots:
         COLORREF offered = 0;
         int levelWhileOpen = -1;
         WhenShown<CChangeColourDialog>([&](CChangeColourDialog& dialog) {
-            offered = dialog.ColourToChangeButton()->Colour();
+            offered = Find<CColorButton>(dialog, "from")->Colour();
             levelWhileOpen = m_doc->History().Level();
-            dialog.NewColourButton()->SetColour(RGB(20, 220, 40));
-            SetNumber(dialog.ToleranceEdit(), 40);
+            Find<CColorButton>(dialog, "to")->SetColour(RGB(20, 220, 40));
+            SetNumber(dialog, "tolerance", 40);
             dialog.ApplyButton()->click();
         });
         ClickView(click);
@@ -359,7 +376,7 @@ private slots:
         Trigger(ID_CHANGE_COLOUR);
         COLORREF offered = 0;
         WhenShown<CChangeColourDialog>([&](CChangeColourDialog& dialog) {
-            offered = dialog.ColourToChangeButton()->Colour();
+            offered = Find<CColorButton>(dialog, "from")->Colour();
             dialog.CancelButton()->click();
         });
         const QSize viewport = ActiveView()->viewport()->size();
