@@ -37,8 +37,10 @@ std::mutex g_random_lock;
 constexpr const char* kStandardOutputName = "-";
 constexpr const char* kStandardOutput = "/dev/stdout";
 
-// Formats that hold several pictures in one file.
-bool HoldsSeveralPictures(int format) { return format == FORMAT_TIF || format == FORMAT_GIF; }
+bool HoldsSeveralPictures(int format) {
+    const CCodec* codec = FindCodec(format);
+    return codec && codec->HoldsSeveralPictures();
+}
 
 std::string FormatName(int format) {
     const CCodec* codec = FindCodec(format);
@@ -396,7 +398,9 @@ private:
         if (m_options.strip || m_settings.m_strip_metadata) picture.SetMetadata({});
         if (m_options.tiffCompression && format == FORMAT_TIF) picture.SetCodecOption(*m_options.tiffCompression);
         if (m_options.quality) picture.SetJpegQuality(static_cast<uint8_t>(*m_options.quality));
-        else if (picture.GetJpegQuality() == 0) picture.SetJpegQuality(static_cast<uint8_t>(m_settings.m_jpeg_quality));
+        else
+            picture.SetJpegQuality(
+                static_cast<uint8_t>(ChosenQuality(picture.GetJpegQuality(), m_settings.m_jpeg_quality)));
     }
 
     std::optional<int> SizeLimitKb() const {

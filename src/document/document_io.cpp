@@ -11,6 +11,7 @@
 #include "document/jpeg_size_limit.h"
 #include "document/naming.h"
 #include "document/text_format.h"
+#include "kit/codecs/codec.h"
 #include "kit/frame_reader.h"
 #include "kit/frames_budget.h"
 
@@ -112,8 +113,7 @@ bool CPictureDocument::DoSave(const std::string& path, bool replace) {
     if (name.empty() || !IsSavableFormat(m_picture->GetType())) {
         name = m_path_name;
         if (replace && name.empty()) name = UntitledFileName(m_title, m_picture->GetType());
-        int quality = m_picture->GetJpegQuality();
-        if (quality == 0) quality = m_app.m_settings.m_jpeg_quality;
+        int quality = ChosenQuality(m_picture->GetJpegQuality(), m_app.m_settings.m_jpeg_quality);
         int format = m_picture->GetType();
         if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, false)) return false;
         m_picture->SetJpegQuality(static_cast<uint8_t>(quality));

@@ -3,6 +3,7 @@
 #include <cerrno>
 
 #include "codec_test_support.h"
+#include "kit/codecs/codec.h"
 
 namespace {
 
@@ -160,6 +161,16 @@ TEST(WritingFiles, TiffHonoursTheCompressionOption) {
         EXPECT_EQ(TiffCompression(bytes), c.written) << c.bpp << " bits, option " << c.option;
         if (c.exact) EXPECT_TRUE(SameColours(picture, back)) << c.bpp << " bits, option " << c.option;
         else EXPECT_LT(MeanDifference(picture, back), 4.0) << c.bpp << " bits, option " << c.option;
+    }
+}
+
+TEST(WritingFiles, TiffWritesEveryCompressionItNames) {
+    for (const SCompression& compression : TiffCodec().Compressions()) {
+        CPicture picture = MakePattern(45, 33, compression.bilevelOnly ? 1 : 24, compression.bilevelOnly);
+        picture.SetCodecOption(compression.code);
+        std::vector<uint8_t> bytes;
+        RoundTrip(picture, FORMAT_TIF, &bytes);
+        EXPECT_EQ(TiffCompression(bytes), compression.code) << compression.name;
     }
 }
 

@@ -107,8 +107,8 @@ private slots:
         QString stepped;
         WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             Type(dialog, "quality", "55");
-            // The arrows stop at 2000; what is typed is taken as it stands, its first 7 characters.
-            Type(dialog, "maxKb", "1999");
+            // The arrows stop at 2000000; what is typed is taken as it stands, its first 7 characters.
+            Type(dialog, "maxKb", "1999999");
             NumberBox(dialog, "maxKb")->stepBy(5);
             stepped = NumberBox(dialog, "maxKb")->text();
             Type(dialog, "maxKb", "30001234");
@@ -116,7 +116,7 @@ private slots:
             dialog.reject();
         });
         Trigger(ID_FILE_SAVE_AS);
-        QCOMPARE(stepped, QStringLiteral("2000"));
+        QCOMPARE(stepped, QStringLiteral("2000000"));
         QCOMPARE(settings.m_save_bytes, 3000123);
         QVERIFY(settings.m_save_max);
         QCOMPARE(settings.m_jpeg_quality, quality);
