@@ -2,10 +2,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CPicture picture;
-    picture.Decode(data, size, FORMAT_PCX);
+    DecodePicture(picture, data, size, FORMAT_PCX);
     return 0;
 }

@@ -12,7 +12,8 @@
 #include "document/naming.h"
 #include "document/text_format.h"
 #include "kit/codecs/codec.h"
-#include "kit/frame_reader.h"
+#include "kit/codecs/frame_reader.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/frames_budget.h"
 
 namespace {
@@ -40,7 +41,8 @@ bool CPictureDocument::OnOpenDocument(const std::string& path, int chosenFormat)
             return false;
     }
     MeasureTime(0);
-    auto picture = std::make_unique<CPicture>(path, format);
+    auto picture = std::make_unique<CPicture>();
+    LoadPicture(*picture, path, format);
     MeasureTime(1);
     if (!picture->IsValid()) {
         m_host.ShowMessage(picture->GetLastError());
@@ -97,7 +99,7 @@ bool CPictureDocument::OnSaveDocument(const std::string& path) {
             return !declined;
         });
     } else {
-        saved = m_picture->Save(path, format);
+        saved = SavePicture(*m_picture, path, format);
     }
     if (settings.m_strip_metadata) m_picture->SetMetadata(withheld);
     MeasureTime(1);

@@ -8,6 +8,7 @@
 
 #include "effects/bgr_rows.h"
 #include "effects/transparency.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -145,7 +146,7 @@ std::string FindPictureFile(const std::string& path) {
 
 CEffectResult ReadEffectPicture(const std::string& path, CPicture& picture, int typeHint) {
     if (path.empty()) return CEffectResult::Failed("No picture file was given");
-    if (!picture.Load(FindPictureFile(path), typeHint) || !picture.IsValid()) {
+    if (!LoadPicture(picture, FindPictureFile(path), typeHint) || !picture.IsValid()) {
         const std::string reason = picture.GetLastError();
         picture.Destroy();
         return CEffectResult::Failed("Cannot read the picture file " + path + (reason.empty() ? "" : ": " + reason));

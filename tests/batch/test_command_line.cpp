@@ -4,6 +4,7 @@
 
 #include "batch/command_line.h"
 #include "catalogue/profile.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "test_support.h"
 
@@ -163,7 +164,7 @@ TEST(BatchArguments, DefaultsComeFromTheSettingsAndThePicture) {
 TEST(BatchOperations, EveryOperationRunsWithItsDefaults) {
     CTempFolder folder;
     CPicture tile = Gradient(16, 16);
-    ASSERT_TRUE(tile.Save(folder / "tile.png", FORMAT_PNG));
+    ASSERT_TRUE(SavePicture(tile, folder / "tile.png", FORMAT_PNG));
     const CSettings settings = DefaultSettings();
     for (const uint32_t bpp : {24u, 4u}) {
         for (const STool& operation : AllTools()) {

@@ -5,6 +5,7 @@
 
 #include "codec_test_support.h"
 #include "kit/codecs/codec.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/frame_source.h"
 
 namespace {
@@ -31,17 +32,17 @@ TEST(FormatFacts, WhatACodecSaysItWritesItWrites) {
         CPicture first = MakePattern(16, 12, 24);
         CPicture second = MakePattern(16, 12, 24);
         std::vector<uint8_t> bytes;
-        EXPECT_EQ(first.Encode(bytes, codec->Format()), codec->CanEncode()) << codec->Name();
+        EXPECT_EQ(EncodePicture(first, bytes, codec->Format()), codec->CanEncode()) << codec->Name();
 
         CMemoryFile file;
         std::string error;
         const bool several =
-            CPicture::Encode(file, std::vector<CPicture*>{&first, &second}, codec->Format(), false, &error);
+            EncodePictures(file, std::vector<CPicture*>{&first, &second}, codec->Format(), false, &error);
         EXPECT_EQ(several, codec->HoldsSeveralPictures()) << codec->Name() << ": " << error;
         if (!several) continue;
         const std::vector<uint8_t> written = file.TakeData();
         CPicture back;
-        ASSERT_TRUE(back.Decode(written.data(), written.size(), codec->Format())) << codec->Name();
+        ASSERT_TRUE(DecodePicture(back, written.data(), written.size(), codec->Format())) << codec->Name();
         EXPECT_EQ(back.GetNumFrames(), 2) << codec->Name();
     }
 }
@@ -53,7 +54,7 @@ TEST(FormatFacts, LossyEncodersReadAnUnchosenQualityAsTheDefaultAndCapItAt100) {
             picture.SetJpegQuality(quality);
             picture.SetCodecOption(7);  // TIFF: JPEG compression, which takes the quality
             std::vector<uint8_t> bytes;
-            EXPECT_TRUE(picture.Encode(bytes, format)) << picture.GetLastError();
+            EXPECT_TRUE(EncodePicture(picture, bytes, format)) << picture.GetLastError();
             return bytes;
         };
         EXPECT_EQ(encoded(0), encoded(kDefaultSaveQuality)) << format;
