@@ -21,6 +21,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "photo.h"
 
@@ -43,7 +44,7 @@ bool WriteSamples(const std::filesystem::path& folder) {
     photo.SetJpegQuality(kJpegQuality);
     for (const SSample& sample : kSamples) {
         photo.SetCodecOption(sample.codecOption);
-        if (!photo.Save((folder / sample.name).string(), sample.format)) {
+        if (!SavePicture(photo, (folder / sample.name).string(), sample.format)) {
             std::fprintf(stderr, "bench_codecs: %s: %s\n", sample.name, photo.GetLastError());
             return false;
         }
@@ -93,7 +94,7 @@ void KitDecode(benchmark::State& state, const char* name) {
     const std::string path = Samples() / name;
     for (auto _ : state) {
         CPicture picture;
-        if (!picture.Load(path)) state.SkipWithError(picture.GetLastError());
+        if (!LoadPicture(picture, path)) state.SkipWithError(picture.GetLastError());
         benchmark::DoNotOptimize(picture.GetBits(0));
     }
     Count(state);
@@ -104,7 +105,7 @@ void KitEncode(benchmark::State& state, int format, uint32_t option) {
     CPicture photo = Photo();
     photo.SetCodecOption(option);
     for (auto _ : state)
-        if (!photo.Save(path, format)) state.SkipWithError(photo.GetLastError());
+        if (!SavePicture(photo, path, format)) state.SkipWithError(photo.GetLastError());
     Count(state);
 }
 
@@ -256,7 +257,7 @@ void LibraryTiffEncode(benchmark::State& state) {
 }
 
 bool Load(CPicture& picture, const char* input) {
-    if (picture.Load(input)) return true;
+    if (LoadPicture(picture, input)) return true;
     std::fprintf(stderr, "bench_codecs: %s: %s\n", input, picture.GetLastError());
     return false;
 }
@@ -271,7 +272,7 @@ int Convert(const char* input, const char* output) {
                        : extension == ".gif" ? FORMAT_GIF
                                              : FORMAT_BMP;
     picture.SetJpegQuality(kJpegQuality);
-    if (picture.Save(output, format)) return 0;
+    if (SavePicture(picture, output, format)) return 0;
     std::fprintf(stderr, "bench_codecs: %s: %s\n", output, picture.GetLastError());
     return 1;
 }

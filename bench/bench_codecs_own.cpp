@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "photo.h"
 
@@ -55,17 +56,17 @@ void Encode(benchmark::State& state, int format, uint32_t bpp) {
     CPicture picture = Sample(bpp);
     std::vector<uint8_t> bytes;
     for (auto _ : state)
-        if (!picture.Encode(bytes, format)) state.SkipWithError(picture.GetLastError());
+        if (!EncodePicture(picture, bytes, format)) state.SkipWithError(picture.GetLastError());
     Count(state, picture);
 }
 
 void Decode(benchmark::State& state, int format, uint32_t bpp) {
     CPicture picture = Sample(bpp);
     std::vector<uint8_t> bytes;
-    if (!picture.Encode(bytes, format)) state.SkipWithError(picture.GetLastError());
+    if (!EncodePicture(picture, bytes, format)) state.SkipWithError(picture.GetLastError());
     for (auto _ : state) {
         CPicture back;
-        if (!back.Decode(bytes.data(), bytes.size(), format)) state.SkipWithError(back.GetLastError());
+        if (!DecodePicture(back, bytes.data(), bytes.size(), format)) state.SkipWithError(back.GetLastError());
         benchmark::DoNotOptimize(back.GetBits(0));
     }
     Count(state, picture);
@@ -81,7 +82,7 @@ bool WriteFiles(const std::filesystem::path& folder) {
         CPicture picture = Sample(bpp);
         for (const char* extension : {".bmp", ".tga", ".pcx"}) {
             const std::string name = (bpp == 8 ? "photo8" : "photo") + std::string(extension);
-            if (picture.Save((folder / name).string(), Format(name))) continue;
+            if (SavePicture(picture, (folder / name).string(), Format(name))) continue;
             std::fprintf(stderr, "bench_codecs_own: %s: %s\n", name.c_str(), picture.GetLastError());
             return false;
         }
@@ -92,7 +93,8 @@ bool WriteFiles(const std::filesystem::path& folder) {
 // output null: only loads.
 int Convert(const char* input, const char* output) {
     CPicture picture;
-    if (picture.Load(input, Format(input)) && (!output || picture.Save(output, Format(output)))) return 0;
+    if (LoadPicture(picture, input, Format(input)) && (!output || SavePicture(picture, output, Format(output))))
+        return 0;
     std::fprintf(stderr, "bench_codecs_own: %s\n", picture.GetLastError());
     return 1;
 }

@@ -10,6 +10,7 @@
 #include "effects/change_colour.h"
 #include "effects/copies.h"
 #include "effects/shapes.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 namespace {
@@ -39,7 +40,7 @@ const std::string& TexturePath() {
         CPicture texture(256, 256, 24);
         for (uint32_t y = 0; y < 256; ++y)
             for (uint32_t x = 0; x < 256; ++x) texture.SetPixelColor(x, y, RGBQUAD{uint8_t(x), uint8_t(y), 90, 0});
-        if (!texture.Save(file, FORMAT_BMP)) std::fprintf(stderr, "texture: %s\n", texture.GetLastError());
+        if (!SavePicture(texture, file, FORMAT_BMP)) std::fprintf(stderr, "texture: %s\n", texture.GetLastError());
         return file;
     }();
     return path;

@@ -9,6 +9,7 @@
 
 #include "effects/frames.h"
 #include "effects/random.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 namespace {
@@ -38,7 +39,7 @@ std::string SidePicture(const std::string& name, uint32_t width, uint32_t height
                 picture.SetPixelColor(x, y,
                                       RGBQUAD{uint8_t(x * 255 / width), uint8_t(y * 255 / height),
                                               uint8_t((x / 40 + y / 40) % 2 ? 0 : 255), 0});
-        picture.Save(path, FORMAT_PNG);
+        SavePicture(picture, path, FORMAT_PNG);
     }
     return path;
 }

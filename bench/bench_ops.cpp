@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "photo.h"
 
@@ -88,7 +89,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], flag.c_str(), flag.size()) != 0) continue;
         CPicture picture = Photo();
-        if (picture.Save(argv[i] + flag.size(), FORMAT_BMP)) return 0;
+        if (SavePicture(picture, argv[i] + flag.size(), FORMAT_BMP)) return 0;
         std::fprintf(stderr, "bench_ops: %s\n", picture.GetLastError());
         return 1;
     }

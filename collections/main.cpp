@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "collections.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ int main(int argc, char** argv) {
             CPicture picture = item.make().ToPicture();
             picture.SetJpegQuality(kJpegQuality);
             const std::string path = (folder / item.fileName).string();
-            if (picture.Save(path, FormatOf(item.fileName))) {
+            if (SavePicture(picture, path, FormatOf(item.fileName))) {
                 std::printf("wrote %s\n", path.c_str());
             } else {
                 std::fprintf(stderr, "%s: %s\n", path.c_str(), picture.GetLastError());

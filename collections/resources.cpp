@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "collections.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ int WriteResources(const std::filesystem::path& folder) {
         CPicture picture = item.make();
         picture.SetJpegQuality(kJpegQuality);
         const std::string path = (folder / item.fileName).string();
-        if (picture.Save(path, item.format)) {
+        if (SavePicture(picture, path, item.format)) {
             std::printf("wrote %s\n", path.c_str());
         } else {
             std::fprintf(stderr, "%s: %s\n", path.c_str(), picture.GetLastError());

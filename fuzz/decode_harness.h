@@ -10,6 +10,7 @@
 #include <string>
 
 #include "kit/codecs/codec.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 inline int FuzzDecode(const uint8_t* data, size_t size, int format) {
@@ -19,16 +20,16 @@ inline int FuzzDecode(const uint8_t* data, size_t size, int format) {
     ReadPictureFacts(file, format, facts, error);
     CPicture picture;
     // A picture another codec read (the hint failed) is written back by that codec's harness.
-    if (!picture.Decode(data, size, format) || picture.GetType() != format) return 0;
+    if (!DecodePicture(picture, data, size, format) || picture.GetType() != format) return 0;
     if (picture.GetNumFrames() > 1) {
         CPicture last;
         last.SetFrame(picture.GetNumFrames() - 1);
-        last.Decode(data, size, format);
+        DecodePicture(last, data, size, format);
     }
     // Writing huge pictures finds nothing new and would slow the search down.
     constexpr uint64_t kLargestRewrite = uint64_t{1} << 20;
     if (uint64_t{picture.GetWidth()} * picture.GetHeight() > kLargestRewrite) return 0;
     std::vector<uint8_t> written;
-    picture.Encode(written, picture.GetType());
+    EncodePicture(picture, written, picture.GetType());
     return 0;
 }

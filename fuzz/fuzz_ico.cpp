@@ -3,14 +3,15 @@
 #include <cstdint>
 
 #include "harness.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 KESTRIX_HARNESS(ico) {
     CPicture picture;
-    if (picture.Decode(data, size, FORMAT_ICO) && picture.GetNumFrames() > 1) {
+    if (DecodePicture(picture, data, size, FORMAT_ICO) && picture.GetNumFrames() > 1) {
         CPicture last;  // the directory's last entry too
         last.SetFrame(picture.GetNumFrames() - 1);
-        last.Decode(data, size, FORMAT_ICO);
+        DecodePicture(last, data, size, FORMAT_ICO);
     }
     return 0;
 }

@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "harness.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 KESTRIX_HARNESS(tga) {
     CPicture picture;
-    picture.Decode(data, size, FORMAT_TGA);
+    DecodePicture(picture, data, size, FORMAT_TGA);
     return 0;
 }

@@ -3,10 +3,11 @@
 #include <cstdint>
 
 #include "harness.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 KESTRIX_HARNESS(wbmp) {
     CPicture picture;
-    picture.Decode(data, size, FORMAT_WBMP);
+    DecodePicture(picture, data, size, FORMAT_WBMP);
     return 0;
 }

@@ -1,12 +1,13 @@
 #!/bin/sh
-# Installs what is missing, checks that the C++ files are formatted as .clang-format says, builds
-# everything and runs the whole test suite, then builds the tests again with AddressSanitizer and
-# UndefinedBehaviorSanitizer and runs every test that needs no display under them. KESTRIX_SANITIZE=0 skips the sanitizer run; KESTRIX_SANITIZE=only runs nothing
-# else.
+# Installs what is missing, checks that the C++ files are formatted as .clang-format says and that no
+# includes go round in a loop, builds everything and runs the whole test suite, then builds the tests
+# again with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test that needs no display
+# under them. KESTRIX_SANITIZE=0 skips the sanitizer run; KESTRIX_SANITIZE=only runs nothing else.
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
 ./scripts/check_format.sh
+./scripts/check_includes.py
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 JOBS="$(nproc)"
 SANITIZE="${KESTRIX_SANITIZE:-1}"

@@ -6,6 +6,7 @@
 
 #include "acquire/acquired_picture.h"
 #include "document/format_table.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::unique_ptr<CPicture> PictureFromClipboard(const QMimeData* data, std::strin
         return nullptr;
     }
     auto picture = std::make_unique<CPicture>();
-    if (!picture->Load(path, OpenFormatOfPath(path))) {
+    if (!LoadPicture(*picture, path, OpenFormatOfPath(path))) {
         error = picture->GetLastError();
         return nullptr;
     }

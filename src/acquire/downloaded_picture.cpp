@@ -9,7 +9,8 @@
 #include "document/document_host.h"
 #include "document/format_table.h"
 #include "document/text_format.h"
-#include "kit/frame_reader.h"
+#include "kit/codecs/frame_reader.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 namespace {
@@ -31,7 +32,7 @@ bool OpenDownloadedPicture(CDocumentHost& host, const QString& address, const QB
     CBytesView file(bytes, size);
     if (!ConfirmDecodeMemory(host, memoryPercent, file, format)) return false;
     auto picture = std::make_unique<CPicture>();
-    if (!picture->Decode(file, format)) {
+    if (!DecodePicture(*picture, file, format)) {
         host.ShowMessage(picture->GetLastError());
         return false;
     }

@@ -2,8 +2,9 @@
 
 #include <QAction>
 
-#include "app/image_app.h"
-#include "app/main_frame.h"
+#include "acquire/acquire_commands.h"
+#include "app/app_commands.h"
+#include "app/frame_commands.h"
 #include "document/commands.h"
 #include "platform/command_table.h"
 #include "view/picture_view.h"

@@ -10,6 +10,7 @@
 #include "app/recovery_keeper.h"
 #include "app/resource_pictures.h"
 #include "catalogue/profile.h"
+#include "catalogue/setting_ranges.h"
 #include "catalogue/settings.h"
 #include "dialogs/change_colour_dialog.h"
 #include "document/file_prompt.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "acquire/acquire_commands.h"
+#include "app/frame_commands.h"
 #include "dialogs/effect_commands.h"
 #include "dialogs/parameter_commands.h"
 #include "panels/panel_commands.h"
@@ -28,18 +29,6 @@ class QLabel;
 class QMdiArea;
 class QDockWidget;
 class QMenu;
-
-enum FrameCommandId : int {
-    ID_CLOSE_ALL = 32791,
-    ID_MENU_STYLE_DEFAULT = 32846,
-    ID_MENU_STYLE_XP = 32847,
-    ID_FULL_SCREEN = 32872,
-    ID_VIEW_HISTOGRAM = 32876,
-    ID_FILE_CLOSE = 57602,
-    ID_WINDOW_ARRANGE = 57649,
-    ID_WINDOW_CASCADE = 57650,
-    ID_WINDOW_TILE = 57651,
-};
 
 class CMainFrame : public QMainWindow, public CCommandTarget, public CStatusPanes {
     Q_OBJECT

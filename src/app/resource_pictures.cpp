@@ -7,12 +7,14 @@
 #include <set>
 #include <string>
 
+#include "app/app_commands.h"
 #include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/file_prompt.h"
 #include "document/format_table.h"
 #include "document/text_format.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 namespace {
@@ -84,7 +86,7 @@ std::vector<RGBQUAD> SharedPalette(const std::vector<const CPicture*>& pictures)
 // Writes the pictures as one multi-frame file through a temporary file, so a failure keeps what was there.
 bool WriteFrames(const std::string& path, const std::vector<CPicture*>& frames, int format, std::string& error) {
     return WriteFileAtomically(
-        path, [&](CKitFile& file) { return CPicture::Encode(file, frames, format, false, &error); }, error);
+        path, [&](CKitFile& file) { return EncodePictures(file, frames, format, false, &error); }, error);
 }
 
 }  // namespace
@@ -111,7 +113,7 @@ bool LoadResource(CPicture& picture, const char* resource, int format) {
         return false;
     }
     const QByteArray data = file.readAll();
-    return picture.Decode(reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), format);
+    return DecodePicture(picture, reinterpret_cast<const uint8_t*>(data.constData()), size_t(data.size()), format);
 }
 
 const std::vector<SCommandText>& ResourceCommands() {

@@ -4,7 +4,6 @@
 #include <QIcon>
 #include <vector>
 
-#include "app/image_app.h"
 #include "platform/command_target.h"
 
 class CAppState;

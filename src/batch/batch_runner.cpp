@@ -20,8 +20,9 @@
 #include "document/jpeg_size_limit.h"
 #include "effects/random.h"
 #include "kit/codecs/codec.h"
-#include "kit/decode_memory.h"
-#include "kit/frame_reader.h"
+#include "kit/codecs/decode_memory.h"
+#include "kit/codecs/frame_reader.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/frame_source.h"
 #include "kit/frames_budget.h"
 #include "kit/picture.h"
@@ -37,8 +38,10 @@ std::mutex g_random_lock;
 constexpr const char* kStandardOutputName = "-";
 constexpr const char* kStandardOutput = "/dev/stdout";
 
-// Formats that hold several pictures in one file.
-bool HoldsSeveralPictures(int format) { return format == FORMAT_TIF || format == FORMAT_GIF; }
+bool HoldsSeveralPictures(int format) {
+    const CCodec* codec = FindCodec(format);
+    return codec && codec->HoldsSeveralPictures();
+}
 
 std::string FormatName(int format) {
     const CCodec* codec = FindCodec(format);
@@ -240,7 +243,7 @@ private:
         const int hint = std::max(OpenFormatOfPath(input), static_cast<int>(FORMAT_UNKNOWN));
         if (!m_options.maxPixels && !FitsInMemory(input, hint, error)) return;
         CPicture first;
-        if (!first.Load(input, hint)) {
+        if (!LoadPicture(first, input, hint)) {
             error = first.GetLastError();
             return;
         }
@@ -272,7 +275,7 @@ private:
             CPicture* picture = source.Frame(frame, error);
             if (!picture) return;
             const std::string framePath = frames > 1 ? NumberedPath(path, frame, frames) : path;
-            if (!SavePicture(*picture, framePath, format, error)) {
+            if (!SaveOutput(*picture, framePath, format, error)) {
                 error = FramePrefix(frame, frames) + error;
                 return;
             }
@@ -396,7 +399,9 @@ private:
         if (m_options.strip || m_settings.m_strip_metadata) picture.SetMetadata({});
         if (m_options.tiffCompression && format == FORMAT_TIF) picture.SetCodecOption(*m_options.tiffCompression);
         if (m_options.quality) picture.SetJpegQuality(static_cast<uint8_t>(*m_options.quality));
-        else if (picture.GetJpegQuality() == 0) picture.SetJpegQuality(static_cast<uint8_t>(m_settings.m_jpeg_quality));
+        else
+            picture.SetJpegQuality(
+                static_cast<uint8_t>(ChosenQuality(picture.GetJpegQuality(), m_settings.m_jpeg_quality)));
     }
 
     std::optional<int> SizeLimitKb() const {
@@ -405,11 +410,11 @@ private:
         return std::nullopt;
     }
 
-    bool SavePicture(CPicture& picture, const std::string& path, int format, std::string& error) const {
+    bool SaveOutput(CPicture& picture, const std::string& path, int format, std::string& error) const {
         const std::optional<int> limit = SizeLimitKb();
         const bool saved = format == FORMAT_JPG && limit
                                ? SaveJpegWithinLimit(picture, path, JpegLimitBytes(*limit), {})
-                               : picture.Save(path, format);
+                               : SavePicture(picture, path, format);
         if (!saved) error = picture.GetLastError();
         return saved;
     }
@@ -417,7 +422,7 @@ private:
     static bool SaveFrames(CFrameSource& frames, const std::string& path, int format, std::string& error) {
         std::string encodeError;
         const bool saved = WriteFileAtomically(
-            path, [&](CKitFile& file) { return CPicture::Encode(file, frames, format, true, &encodeError); }, error);
+            path, [&](CKitFile& file) { return EncodePictures(file, frames, format, true, &encodeError); }, error);
         if (!saved && error.empty()) error = encodeError;
         return saved;
     }

@@ -1,7 +1,5 @@
 #include "batch/command_line.h"
 
-#include <tiff.h>
-
 #include <charconv>
 #include <climits>
 #include <cstdio>
@@ -11,13 +9,13 @@
 
 #include "catalogue/save_options.h"
 #include "document/format_table.h"
+#include "kit/codecs/codec.h"
 #include "kit/picture.h"
 
 namespace {
 
 constexpr const char* kChainSeparator = "+";
 constexpr const char* kEndOfOptions = "--";
-constexpr long kMaxKb = 2000000;  // the limit in bytes must fit 32 bits
 constexpr long kMaxJobs = 1024;
 
 long WholeNumber(const std::string& option, const std::string& text, long min, long max) {
@@ -37,15 +35,13 @@ std::string WritableExtensions() {
     return list;
 }
 
-struct STiffCompression {
-    const char* name;
-    uint32_t code;
-};
-constexpr STiffCompression kTiffCompressions[] = {{"none", COMPRESSION_NONE},
-                                                  {"lzw", COMPRESSION_LZW},
-                                                  {"deflate", COMPRESSION_ADOBE_DEFLATE},
-                                                  {"packbits", COMPRESSION_PACKBITS},
-                                                  {"jpeg", COMPRESSION_JPEG}};
+// The TIFF compressions a whole batch can ask for: those for black and white only are left out.
+std::vector<SCompression> TiffCompressions() {
+    std::vector<SCompression> offered;
+    for (const SCompression& compression : TiffCodec().Compressions())
+        if (!compression.bilevelOnly) offered.push_back(compression);
+    return offered;
+}
 
 // The longest path the system takes; a longer line is no path (an endless one, /dev/zero, is refused
 // before it costs memory).
@@ -324,12 +320,12 @@ const std::vector<SGlobalOption>& GlobalOptions() {
          }},
         {"--max-kb", "KB", "JPEG outputs: the best quality whose file fits KB kilobytes",
          [](SBatchOptions& o, const std::string& v) {
-             o.maxKb = static_cast<int>(WholeNumber("--max-kb", v, 1, kMaxKb));
+             o.maxKb = static_cast<int>(WholeNumber("--max-kb", v, kSaveKbRange.minimum, kSaveKbRange.maximum));
          }},
         {"--tiff-compression", "KIND",
          "compression of TIFF outputs: " + TiffCompressionNames() + " (otherwise LZW, or CCITT G4 for black and white)",
          [](SBatchOptions& o, const std::string& v) {
-             for (const STiffCompression& kind : kTiffCompressions)
+             for (const SCompression& kind : TiffCompressions())
                  if (v == kind.name) {
                      o.tiffCompression = kind.code;
                      return;
@@ -379,7 +375,7 @@ const std::vector<SGlobalOption>& GlobalOptions() {
 
 std::string TiffCompressionNames(char separator) {
     std::string names;
-    for (const STiffCompression& kind : kTiffCompressions)
+    for (const SCompression& kind : TiffCompressions())
         names += (names.empty() ? "" : std::string(1, separator)) + kind.name;
     return names;
 }

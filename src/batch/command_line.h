@@ -7,20 +7,14 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "batch/shard.h"
+#include "batch/usage_error.h"
 #include "catalogue/tools.h"
 
 inline constexpr const char* kProgramName = "kestrix-batch";
-
-// A command line that cannot be run; main reports it and ends with exit code 2.
-class CUsageError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
 
 struct SOperationStep {
     const STool* operation = nullptr;

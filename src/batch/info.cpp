@@ -6,6 +6,7 @@
 #include "batch/command_line.h"
 #include "document/format_table.h"
 #include "kit/codecs/codec.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 
 namespace {
@@ -39,7 +40,7 @@ bool PrintFile(const std::string& file, bool palette) {
         return true;
     }
     CPicture picture;
-    if (!picture.Load(file, hint)) {
+    if (!LoadPicture(picture, file, hint)) {
         Complain(file, picture.GetLastError());
         return false;
     }

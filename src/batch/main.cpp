@@ -9,6 +9,7 @@
 #include "batch/help.h"
 #include "batch/info.h"
 #include "catalogue/profile.h"
+#include "catalogue/setting_ranges.h"
 #include "catalogue/settings.h"
 
 namespace {

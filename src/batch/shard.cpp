@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 
-#include "batch/command_line.h"
+#include "batch/usage_error.h"
 
 namespace {
 

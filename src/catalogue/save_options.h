@@ -9,8 +9,8 @@ struct SRange {
 
 // JPEG quality.
 inline constexpr SRange kJpegQualityRange{1, 100};
-// The size limit of a size-limited JPEG save in kilobytes; the dialog's 0 means no limit.
-inline constexpr SRange kSaveKbRange{0, 2000};
+// The size limit of a size-limited JPEG save in kilobytes (the limit in bytes must fit 31 bits).
+inline constexpr SRange kSaveKbRange{1, 2'000'000};
 // The spin arrows of the thumbnail dialog's width and height.
 inline constexpr SRange kThumbnailSideSteps{1, 100};
 // The Options dialog: a picture's own JPEG quality (a byte; the encoder takes at most 100) and its

@@ -6,7 +6,6 @@
 #include <variant>
 
 #include "catalogue/profile.h"
-#include "catalogue/setting_ranges.h"
 #include "kit/picture.h"
 
 namespace {
@@ -209,35 +208,6 @@ const char* SettingKeyOf(COLORREF CSettings::*member) { return KeyOf(member); }
 const char* SettingKeyOf(bool CSettings::*member) { return KeyOf(member); }
 const char* SettingKeyOf(float CSettings::*member) { return KeyOf(member); }
 const char* SettingKeyOf(std::string CSettings::*member) { return KeyOf(member); }
-
-std::string LoadSettings(CSettings& settings, const std::string& profilePath, const std::string& programFolder,
-                         CProfile::LoadResult* result) {
-    CProfile profile;
-    const CProfile::LoadResult read = profile.Load(profilePath);
-    if (result) *result = read;
-    settings.Read(profile, programFolder);
-    if (read == CProfile::LoadResult::Unreadable) return "The settings file " + profilePath + " cannot be read";
-    // Values out of range are left out, so that their defaults take their place.
-    std::optional<CProfile::SBadLine> first = profile.FirstBadLine();
-    bool outOfRange = false;
-    for (const std::string& key : SettingsOutOfRange(settings)) {
-        const int line = profile.LineOf(kSettingsSection, key);
-        if (!first || line < first->number) {
-            first = CProfile::SBadLine{line, key + "=" + profile.Get(kSettingsSection, key).value_or("")};
-            outOfRange = true;
-        }
-        profile.Remove(kSettingsSection, key);
-    }
-    if (!first) return {};
-    settings.Read(profile, programFolder);
-    std::string warning = "The settings file " + profilePath +
-                          (outOfRange ? " has a value out of range" : " is damaged") + " at line " +
-                          std::to_string(first->number) + ": " + first->text + "\n" +
-                          (outOfRange ? "Its default is used." : "The other settings were read.");
-    if (read == CProfile::LoadResult::Damaged)
-        warning += " The file as it is will be kept as " + profilePath + ".damaged when the settings are saved.";
-    return warning;
-}
 
 std::string SaveSettings(const CSettings& settings, const std::string& profilePath,
                          const std::function<void(CProfile& profile)>& storeMore) {

@@ -141,12 +141,6 @@ const char* SettingKeyOf(bool CSettings::*member);
 const char* SettingKeyOf(float CSettings::*member);
 const char* SettingKeyOf(std::string CSettings::*member);
 
-// Reads the record from the profile file, which is left as it is. A missing or unreadable file gives
-// the defaults; a damaged one gives every setting its good lines hold, and a value outside the range
-// the catalogue gives it (SettingsOutOfRange) its default. The result is the one warning to show,
-// naming the file and its first bad line, or empty; result, when given, says how the file was read.
-std::string LoadSettings(CSettings& settings, const std::string& profilePath, const std::string& programFolder,
-                         CProfile::LoadResult* result = nullptr);
 // Writes the record into the profile file atomically, keeping its other sections and keys in place;
 // storeMore adds what else belongs in the file. A damaged file is kept aside first (CProfile::Save).
 // Returns an empty text on success, else what went wrong.

@@ -9,29 +9,38 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "kit/codecs/codec.h"
 #include "platform/dialog_units.h"
 #include "platform/image_picker.h"
 
 namespace {
 
-// The encode radios from 1003 down the dialog, with the value each stands for; two are not offered.
+// The encode radios from 1003 down the dialog, with the TIFF compression each stands for (none: the
+// encoders' own choice); two are not offered.
 struct SEncodeChoice {
     const char* text;
-    int value;
+    const char* compression;
     bool offered;
 };
 // LZW is never offered, and a picture that has it opens on the default choice.
-constexpr int kLzw = 5;
-const SEncodeChoice kEncodeChoices[] = {
-    {"Default - TIF : auto, GIF : RLE", 0, true},
-    {"none", 1, true},
-    {"TIF : RLE, GIF : LZW", 2, false},
-    {"TIF : Fax4", 4, true},
-    {"TIF : Packbits", 32773, true},
-    {"TIF : Jpeg", 7, true},
-    {"TIF : LZW", 5, false},
+constexpr const char* kLzw = "lzw";
+constexpr SEncodeChoice kEncodeChoices[] = {
+    {"Default - TIF : auto, GIF : RLE", nullptr, true},
+    {"none", "none", true},
+    {"TIF : RLE, GIF : LZW", "rle", false},
+    {"TIF : Fax4", "g4", true},
+    {"TIF : Packbits", "packbits", true},
+    {"TIF : Jpeg", "jpeg", true},
+    {"TIF : LZW", kLzw, false},
 };
 constexpr int kFirstEncodeId = 1003;
+
+// The codec option a choice stands for.
+int EncodeOption(const SEncodeChoice& choice) {
+    if (!choice.compression) return 0;
+    const SCompression* compression = FindCompression(TiffCodec(), choice.compression);
+    return compression ? static_cast<int>(compression->code) : 0;
+}
 
 constexpr int kDialogWidth = 193, kDialogHeight = 238;
 constexpr int kThumbnailWidth = 37, kThumbnailHeight = 34;
@@ -54,7 +63,8 @@ COptionsDialog::COptionsDialog(const SValues& values, QWidget* parent)
     size_t ticked = 0;
     for (size_t i = 0; i < std::size(kEncodeChoices); ++i) {
         m_encode_radios[i]->setEnabled(kEncodeChoices[i].offered);
-        if (kEncodeChoices[i].value == m_values.encode_option && m_values.encode_option != kLzw) ticked = i;
+        if (EncodeOption(kEncodeChoices[i]) == m_values.encode_option && kEncodeChoices[i].compression != kLzw)
+            ticked = i;
     }
     m_encode_radios[ticked]->setChecked(true);
 
@@ -83,7 +93,7 @@ COptionsDialog::COptionsDialog(const SValues& values, QWidget* parent)
 
 bool COptionsDialog::Accepted() {
     for (size_t i = 0; i < m_encode_radios.size(); ++i)
-        if (m_encode_radios[i]->isChecked()) m_values.encode_option = kEncodeChoices[i].value;
+        if (m_encode_radios[i]->isChecked()) m_values.encode_option = EncodeOption(kEncodeChoices[i]);
     m_values.path = m_picker->Path();
     return true;
 }

@@ -11,6 +11,7 @@
 #include "document/document.h"
 #include "document/picture_commands.h"
 #include "document/workspace_background.h"
+#include "kit/codecs/codec.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ void CParameterCommands::RunOptions(CPictureDocument& doc) {
     CPicture& picture = *doc.GetPicture();
     CSettings& settings = doc.App().m_settings;
     COptionsDialog::SValues values;
-    values.quality = picture.GetJpegQuality() ? picture.GetJpegQuality() : settings.m_jpeg_quality & 0xFF;
+    values.quality = ChosenQuality(picture.GetJpegQuality(), settings.m_jpeg_quality & 0xFF);
     values.xdpi = static_cast<int>(picture.GetXDPI());
     values.ydpi = static_cast<int>(picture.GetYDPI());
     values.encode_option = static_cast<int>(picture.GetCodecOption());

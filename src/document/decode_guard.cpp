@@ -3,7 +3,7 @@
 #include <string>
 
 #include "document/document_host.h"
-#include "kit/decode_memory.h"
+#include "kit/codecs/decode_memory.h"
 
 bool ConfirmDecodeMemory(CDocumentHost& host, int percent, CKitFile& file, int format) {
     SDecodeNeed need;

@@ -105,6 +105,10 @@ void CPictureDocument::MeasureTime(int stop) {
     else m_elapsed = std::chrono::duration<float>(now - m_counter_start).count();
 }
 
+void CPictureDocument::PostProgress(int percent) { m_host.PostProgress(*this, percent); }
+
+void CPictureDocument::PostOperationFinished() { m_host.PostOperationFinished(*this); }
+
 void CPictureDocument::UpdateStatusPanes() {
     if (!m_picture) {
         // Another picture's facts must not stay on show.

@@ -17,7 +17,7 @@
 class CAppState;
 class CDocumentHost;
 
-class CPictureDocument {
+class CPictureDocument final : public COperationTarget {
 public:
     CPictureDocument(CAppState& app, CDocumentHost& host);
     // Stops a running operation and waits for its threads before anything is freed.
@@ -29,7 +29,7 @@ public:
     CDocumentHost& Host() { return m_host; }
 
     // ---- the picture; none until a load or a command gives it one
-    CPicture* GetPicture() { return m_picture.get(); }
+    CPicture* GetPicture() override { return m_picture.get(); }
     const CPicture* GetPicture() const { return m_picture.get(); }
     bool HasPicture() const { return m_picture != nullptr; }
     // The old picture is deleted.
@@ -90,10 +90,10 @@ public:
 
     // ---- history
     // Records an undo step; call it just before the picture changes.
-    void SaveSnapshot();
+    void SaveSnapshot() override;
     // The change the last step was recorded for failed: the picture goes back to that step, which is
     // forgotten, so a failure costs no place in the history.
-    void WithdrawSnapshot();
+    void WithdrawSnapshot() override;
     void OnUndo();
     void OnRedo();
     const CUndoHistory& History() const { return m_history; }
@@ -119,7 +119,10 @@ public:
 
     // ---- timing and status
     // 0 starts the operation timer, 1 stops it and keeps the seconds in between.
-    void MeasureTime(int stop);
+    void MeasureTime(int stop) override;
+    // The running operation's news, for the document's first view.
+    void PostProgress(int percent) override;
+    void PostOperationFinished() override;
     // Size, depth and zoom in the size pane, the last timed span in the time pane.
     void UpdateStatusPanes();
     // Every update marks the histogram out of date: each change of the picture ends in one.

@@ -8,6 +8,7 @@
 #include "document/file_prompt.h"
 #include "document/naming.h"
 #include "document/text_format.h"
+#include "kit/codecs/codec.h"
 
 namespace {
 constexpr const char* kOwnFileText =
@@ -38,8 +39,7 @@ void CPictureDocument::OnCreateThumbnail() {
     CSettings& settings = m_app.m_settings;
     std::string name = ThumbnailFileName(DerivedPictureBase());
     int format = m_picture->GetType();
-    int quality = m_picture->GetJpegQuality();
-    if (quality == 0) quality = settings.m_jpeg_quality;
+    int quality = ChosenQuality(m_picture->GetJpegQuality(), settings.m_jpeg_quality);
     if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, true) || RefuseOwnFile(name)) return;
     if (settings.m_thumbnail_height <= 0 || settings.m_thumbnail_width <= 0) return;
 
@@ -61,8 +61,7 @@ void CPictureDocument::OnCreateThumbnail() {
 bool CPictureDocument::DoSaveIcon() {
     if (!CanReadPicture()) return false;
     std::string name = IconFileName(DerivedPictureBase());
-    int quality = m_picture->GetJpegQuality();
-    if (quality == 0) quality = m_app.m_settings.m_jpeg_quality;
+    int quality = ChosenQuality(m_picture->GetJpegQuality(), m_app.m_settings.m_jpeg_quality);
     int iconIndex = 0;
     if (!PromptIconFile(m_app, m_host, name, iconIndex)) return false;
     // An icon is always an ICO file, whatever name was typed.

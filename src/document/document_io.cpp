@@ -12,7 +12,9 @@
 #include "document/naming.h"
 #include "document/text_format.h"
 #include "effects/effect.h"
-#include "kit/frame_reader.h"
+#include "kit/codecs/codec.h"
+#include "kit/codecs/frame_reader.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/frames_budget.h"
 
 namespace {
@@ -53,7 +55,8 @@ bool CPictureDocument::OnOpenDocument(const std::string& path, int chosenFormat)
             return false;
     }
     MeasureTime(0);
-    auto picture = std::make_unique<CPicture>(path, format);
+    auto picture = std::make_unique<CPicture>();
+    LoadPicture(*picture, path, format);
     MeasureTime(1);
     if (!picture->IsValid()) {
         m_host.ShowMessage(picture->GetLastError());
@@ -110,7 +113,7 @@ bool CPictureDocument::OnSaveDocument(const std::string& path) {
             return !declined;
         });
     } else {
-        saved = m_picture->Save(path, format);
+        saved = SavePicture(*m_picture, path, format);
     }
     if (settings.m_strip_metadata) m_picture->SetMetadata(withheld);
     MeasureTime(1);
@@ -126,8 +129,7 @@ bool CPictureDocument::DoSave(const std::string& path, bool replace) {
     if (name.empty() || !IsSavableFormat(m_picture->GetType())) {
         name = m_path_name;
         if (replace && name.empty()) name = UntitledFileName(m_title, m_picture->GetType());
-        int quality = m_picture->GetJpegQuality();
-        if (quality == 0) quality = m_app.m_settings.m_jpeg_quality;
+        int quality = ChosenQuality(m_picture->GetJpegQuality(), m_app.m_settings.m_jpeg_quality);
         int format = m_picture->GetType();
         if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, false)) return false;
         m_picture->SetJpegQuality(static_cast<uint8_t>(quality));

@@ -9,13 +9,6 @@ namespace {
 
 constexpr const char* kSupportedName = "Supported files";
 
-// The codecs in the order the dialogs list them: by format id.
-std::vector<const CCodec*> CodecsInDialogOrder() {
-    std::vector<const CCodec*> codecs = AllCodecs();
-    std::sort(codecs.begin(), codecs.end(), [](const CCodec* a, const CCodec* b) { return a->Format() < b->Format(); });
-    return codecs;
-}
-
 }  // namespace
 
 std::vector<std::string> ExtensionsOf(const std::string& patterns) {
@@ -47,7 +40,7 @@ const std::vector<SFormatRow>& FormatTable() {
         const auto append = [](std::string& list, const char* patterns) {
             list += (list.empty() ? "" : ";") + std::string(patterns);
         };
-        for (const CCodec* codec : CodecsInDialogOrder()) {
+        for (const CCodec* codec : CodecsByFormat()) {
             table.push_back({codec->Format(), true, codec->CanEncode(), codec->FilterName(), codec->Patterns()});
             append(readable, codec->Patterns());
             if (codec->CanEncode()) append(writable, codec->Patterns());

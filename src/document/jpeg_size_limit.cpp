@@ -1,5 +1,6 @@
 #include "document/jpeg_size_limit.h"
 
+#include "kit/codecs/picture_files.h"
 #include "kit/kit_file.h"
 #include "kit/picture.h"
 
@@ -65,7 +66,7 @@ bool SaveJpegWithinLimit(CPicture& picture, const std::string& path, int32_t lim
     const CJpegFit fit = SearchJpegQuality(limitBytes, [&](int quality) -> std::optional<int64_t> {
         picture.SetJpegQuality(static_cast<uint8_t>(quality));
         encoded.clear();
-        if (!picture.Encode(encoded, FORMAT_JPG)) return std::nullopt;
+        if (!EncodePicture(picture, encoded, FORMAT_JPG)) return std::nullopt;
         last = {quality, static_cast<int64_t>(encoded.size())};
         if (attempts) attempts->push_back(last);
         return last.size;

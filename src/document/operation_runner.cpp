@@ -1,9 +1,8 @@
 #include "document/operation_runner.h"
 
-#include "document/document.h"
-#include "document/document_host.h"
-
 #include <utility>
+
+#include "kit/picture.h"
 
 namespace {
 constexpr const char* kUnexplainedFailure = "The operation could not be done on this picture.";
@@ -76,17 +75,16 @@ long COperationRunner::ReadProgress() {
 }
 
 void COperationRunner::ProgressWatcher() {
-    CDocumentHost& host = m_doc.Host();
     for (;;) {
         const long progress = ReadProgress();
         if (progress >= 100) break;
         if (!Pause(kPollInterval)) break;
-        host.PostProgress(m_doc, static_cast<int>(progress));
+        m_doc.PostProgress(static_cast<int>(progress));
     }
     // A closing document has no views left to tell.
     if (m_closing) return;
-    host.PostProgress(m_doc, 100);
-    if (Pause(kFinalPause)) host.PostOperationFinished(m_doc);
+    m_doc.PostProgress(100);
+    if (Pause(kFinalPause)) m_doc.PostOperationFinished();
 }
 
 bool COperationRunner::Pause(std::chrono::milliseconds duration) {

@@ -9,19 +9,35 @@
 #include <string>
 #include <thread>
 
-class CPictureDocument;
 class CPicture;
 
 // What the worker does to the picture. On failure it says why in error (or leaves the picture's last
 // error); the picture goes back to the undo step taken before, and that step is forgotten.
 using OperationJob = std::function<bool(CPicture& picture, std::string& error)>;
 
+// What the runner needs of the document it works for.
+class COperationTarget {
+public:
+    virtual CPicture* GetPicture() = 0;
+    // The undo step taken before the job, and forgotten when the job failed.
+    virtual void SaveSnapshot() = 0;
+    virtual void WithdrawSnapshot() = 0;
+    // 0 before the job, 1 after it.
+    virtual void MeasureTime(int stop) = 0;
+    // Called on the watcher thread: they must only queue the news for the document's first view.
+    virtual void PostProgress(int percent) = 0;
+    virtual void PostOperationFinished() = 0;
+
+protected:
+    ~COperationTarget() = default;
+};
+
 class COperationRunner {
 public:
     static constexpr std::chrono::milliseconds kPollInterval{333};
     static constexpr std::chrono::milliseconds kFinalPause{111};
 
-    explicit COperationRunner(CPictureDocument& doc) : m_doc(doc) {}
+    explicit COperationRunner(COperationTarget& doc) : m_doc(doc) {}
     ~COperationRunner() { Shutdown(); }
     COperationRunner(const COperationRunner&) = delete;
     COperationRunner& operator=(const COperationRunner&) = delete;
@@ -44,7 +60,7 @@ private:
     bool Pause(std::chrono::milliseconds duration);
     void JoinThreads();
 
-    CPictureDocument& m_doc;
+    COperationTarget& m_doc;
     OperationJob m_op_job;
 
     std::atomic<bool> m_op_thread{false};

@@ -1,4 +1,5 @@
 #include "document/recovery_store.h"
+#include "kit/codecs/picture_files.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -228,7 +229,7 @@ bool CRecoveryStore::Encode(const std::string& title, const std::string& path, C
     const int type = picture.GetType();
     const uint8_t quality = picture.GetJpegQuality();
     std::vector<uint8_t> png;
-    if (!picture.Encode(png, FORMAT_PNG)) return false;
+    if (!EncodePicture(picture, png, FORMAT_PNG)) return false;
     bytes.assign(std::begin(kMagic), std::end(kMagic));
     PutText(bytes, title);
     PutText(bytes, path);
@@ -259,8 +260,8 @@ bool CRecoveryStore::Read(const std::string& file, SRecoveredPicture& recovered,
         error = "is cut short";
         return false;
     }
-    read.picture =
-        std::make_unique<CPicture>(bytes.data() + header.Position(), bytes.size() - header.Position(), FORMAT_PNG);
+    read.picture = std::make_unique<CPicture>();
+    DecodePicture(*read.picture, bytes.data() + header.Position(), bytes.size() - header.Position(), FORMAT_PNG);
     if (!read.picture->IsValid()) {
         error = std::string("holds no readable picture (") + read.picture->GetLastError() + ")";
         return false;

@@ -34,6 +34,3 @@ private:
     std::vector<uint8_t> m_scratch;
     uint32_t m_y = 0;
 };
-
-// count pixels of the tiled picture's row y from column x (the tile's pixel (0, 0) on (0, 0)).
-void ReadTiledBgrRow(const CPixelReader& tile, long x, long y, uint32_t count, uint8_t* bgr);

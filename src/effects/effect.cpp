@@ -6,8 +6,7 @@
 #include <optional>
 #include <vector>
 
-#include "effects/bgr_rows.h"
-#include "effects/transparency.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -145,12 +144,24 @@ std::string FindPictureFile(const std::string& path) {
 
 CEffectResult ReadEffectPicture(const std::string& path, CPicture& picture, int typeHint) {
     if (path.empty()) return CEffectResult::Failed("No picture file was given");
-    if (!picture.Load(FindPictureFile(path), typeHint) || !picture.IsValid()) {
+    if (!LoadPicture(picture, FindPictureFile(path), typeHint) || !picture.IsValid()) {
         const std::string reason = picture.GetLastError();
         picture.Destroy();
         return CEffectResult::Failed("Cannot read the picture file " + path + (reason.empty() ? "" : ": " + reason));
     }
     return CEffectResult::Done();
+}
+
+void ReadTiledBgrRow(const CPixelReader& tile, long x, long y, uint32_t count, uint8_t* bgr) {
+    const uint32_t tileY = CPixelReader::Wrap(y, tile.Height());
+    uint32_t tileX = CPixelReader::Wrap(x, tile.Width());
+    while (count > 0) {
+        const uint32_t run = std::min(count, tile.Width() - tileX);
+        tile.ReadBgr(tileX, tileY, run, bgr);
+        bgr += size_t{run} * 3;
+        count -= run;
+        tileX = 0;
+    }
 }
 
 CEffectResult CEffectBackground::Prepare(COLORREF colour, bool usePicture, const std::string& path) {
@@ -193,33 +204,4 @@ void CEffectBackground::ReadBgr(uint32_t x, uint32_t y, uint32_t count, uint8_t*
 void CEffectBackground::Release() {
     m_tile.reset();
     m_picture.Destroy();
-}
-
-void PasteSource(CPicture& canvas, const CPicture& source, int64_t left, int64_t bottom) {
-    CPixelWriter to(canvas);
-    const CPixelReader from(source);
-    const int64_t firstX = std::max<int64_t>(0, -left);
-    const int64_t endX = std::min<int64_t>(from.Width(), int64_t{to.Width()} - left);
-    if (firstX >= endX) return;
-    const auto count = static_cast<uint32_t>(endX - firstX);
-    const bool alpha = HasAlpha(source);
-    if (alpha) canvas.AlphaCreate();
-    std::vector<uint8_t> scratch, row, sourceAlpha(alpha ? from.Width() : 0);
-    for (uint32_t y = 0; y < from.Height(); ++y) {
-        const int64_t canvasY = y + bottom;
-        if (canvasY < 0 || canvasY >= to.Height()) continue;
-        const auto toX = static_cast<uint32_t>(firstX + left), toY = static_cast<uint32_t>(canvasY);
-        const uint8_t* colours = ReadBgrRow(from, y, scratch) + firstX * 3;
-        if (alpha) {
-            ReadAlphaRow(source, y, sourceAlpha.data());
-            const uint8_t* a = sourceAlpha.data() + firstX;
-            std::copy_n(a, count, canvas.AlphaGetPointer(toX, toY));
-            row.resize(size_t{count} * 3);
-            to.ReadBgr(toX, toY, count, row.data());
-            for (uint32_t i = 0; i < count; ++i)
-                if (a[i] != 0) std::copy_n(colours + size_t{i} * 3, 3, &row[size_t{i} * 3]);
-            colours = row.data();
-        }
-        to.WriteBgr(toX, toY, count, colours);
-    }
 }

@@ -142,6 +142,9 @@ std::string FindPictureFile(const std::string& path);
 // cannot be read fails with a text that names it.
 CEffectResult ReadEffectPicture(const std::string& path, CPicture& picture, int typeHint = FORMAT_JPG);
 
+// count pixels of the tiled picture's row y from column x (the tile's pixel (0, 0) on (0, 0)).
+void ReadTiledBgrRow(const CPixelReader& tile, long x, long y, uint32_t count, uint8_t* bgr);
+
 // The background of frame-like effects: a colour, or a picture tiled from the canvas's (0, 0).
 class CEffectBackground {
 public:
@@ -166,9 +169,3 @@ private:
     CPicture m_picture;
     std::unique_ptr<CPixelReader> m_tile;
 };
-
-// Writes every source pixel (x, y) to canvas pixel (x + left, y + bottom); the parts that fall
-// outside the canvas are dropped. A source with alpha (transparency.h) brings it along: the canvas
-// gets the source's alpha where the source lands and stays opaque elsewhere, and the source's fully
-// transparent pixels leave the canvas's colour, the background, under them.
-void PasteSource(CPicture& canvas, const CPicture& source, int64_t left, int64_t bottom);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "effects/frames.h"
+#include "effects/transparency.h"
 
 namespace {
 

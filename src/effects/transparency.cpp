@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "effects/bgr_rows.h"
+
 namespace {
 
 // The kit's own blend (as in stripping the alpha): colour over background by alpha, rounded.
@@ -103,4 +105,33 @@ CPicture LaidOver(const CPicture& source, RGBQUAD colour) {
     copy.AlphaDelete();
     copy.AlphaPaletteEnable(false);
     return copy;
+}
+
+void PasteSource(CPicture& canvas, const CPicture& source, int64_t left, int64_t bottom) {
+    CPixelWriter to(canvas);
+    const CPixelReader from(source);
+    const int64_t firstX = std::max<int64_t>(0, -left);
+    const int64_t endX = std::min<int64_t>(from.Width(), int64_t{to.Width()} - left);
+    if (firstX >= endX) return;
+    const auto count = static_cast<uint32_t>(endX - firstX);
+    const bool alpha = HasAlpha(source);
+    if (alpha) canvas.AlphaCreate();
+    std::vector<uint8_t> scratch, row, sourceAlpha(alpha ? from.Width() : 0);
+    for (uint32_t y = 0; y < from.Height(); ++y) {
+        const int64_t canvasY = y + bottom;
+        if (canvasY < 0 || canvasY >= to.Height()) continue;
+        const auto toX = static_cast<uint32_t>(firstX + left), toY = static_cast<uint32_t>(canvasY);
+        const uint8_t* colours = ReadBgrRow(from, y, scratch) + firstX * 3;
+        if (alpha) {
+            ReadAlphaRow(source, y, sourceAlpha.data());
+            const uint8_t* a = sourceAlpha.data() + firstX;
+            std::copy_n(a, count, canvas.AlphaGetPointer(toX, toY));
+            row.resize(size_t{count} * 3);
+            to.ReadBgr(toX, toY, count, row.data());
+            for (uint32_t i = 0; i < count; ++i)
+                if (a[i] != 0) std::copy_n(colours + size_t{i} * 3, 3, &row[size_t{i} * 3]);
+            colours = row.data();
+        }
+        to.WriteBgr(toX, toY, count, colours);
+    }
 }

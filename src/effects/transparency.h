@@ -66,3 +66,9 @@ private:
 // A copy of the source whose translucent pixels are laid over the colour, without alpha: for effects
 // whose every pixel is painted.
 CPicture LaidOver(const CPicture& source, RGBQUAD colour);
+
+// Writes every source pixel (x, y) to canvas pixel (x + left, y + bottom); the parts that fall
+// outside the canvas are dropped. A source with alpha brings it along: the canvas
+// gets the source's alpha where the source lands and stays opaque elsewhere, and the source's fully
+// transparent pixels leave the canvas's colour, the background, under them.
+void PasteSource(CPicture& canvas, const CPicture& source, int64_t left, int64_t bottom);

@@ -1,7 +1,8 @@
 #pragma once
 // Spreads the rows of a picture operation over the machine's cores.
 #include <cstdint>
-#include <functional>
+
+#include "kit/bands.h"
 
 class CPicture;
 
@@ -10,8 +11,6 @@ struct SProgressSpan {
     long from = 0;
     long to = 100;
 };
-
-using RowBandFunction = std::function<void(uint32_t rowBegin, uint32_t rowEnd)>;
 
 // Calls body for bands of rows that together cover [0, rows), each row exactly once, on all
 // cores for large jobs. With a picture, its progress climbs through span as bands finish and no

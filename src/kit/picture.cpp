@@ -44,10 +44,6 @@ CPicture::CPicture(const CPicture& src, bool copyPixels, bool copySelection, boo
 
 CPicture::CPicture(const CPicture& src) { CopyFrom(src, true, true, true); }
 
-CPicture::CPicture(const std::string& path, int typeHint) { Load(path, typeHint); }
-
-CPicture::CPicture(const uint8_t* data, size_t size, int typeHint) { Decode(data, size, typeHint); }
-
 CPicture& CPicture::operator=(const CPicture& src) {
     if (this != &src) CopyFrom(src, true, true, true);
     return *this;

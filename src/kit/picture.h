@@ -6,7 +6,8 @@
 // red. Alpha is an optional 8-bit plane of its own (same row order, no padding). The operations
 // are grouped by concern, one source file each (picture.cpp core, geometry.cpp, colour.cpp,
 // depth.cpp, filters.cpp, channels.cpp, fft.cpp, alpha.cpp, selection.cpp, text.cpp,
-// display.cpp, picture_io.cpp). Operations return false on failure and leave a last-error text.
+// display.cpp). Operations return false on failure and leave a last-error text. Files are read and
+// written by the codecs (kit/codecs/picture_files.h), which fill and read pictures from above.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -18,8 +19,6 @@
 #include "kit/kit_types.h"
 #include "kit/metadata.h"
 #include "kit/pixel_buffer.h"
-
-class CFrameSource;
 
 // The default limit on a picture's pixels: it stops decompression bombs without refusing the
 // pictures of cameras and panoramas.
@@ -39,9 +38,6 @@ public:
     // Same size, depth, type and palette; pixels, selection and alpha copied only when asked.
     CPicture(const CPicture& src, bool copyPixels, bool copySelection = true, bool copyAlpha = true);
     CPicture(const CPicture& src);
-    // Reads a file: the hinted format first, then whatever the content is. Unreadable: width 0.
-    explicit CPicture(const std::string& path, int typeHint = FORMAT_UNKNOWN);
-    CPicture(const uint8_t* data, size_t size, int typeHint = FORMAT_UNKNOWN);
     CPicture& operator=(const CPicture& src);
     ~CPicture() = default;
 
@@ -170,7 +166,7 @@ public:
     long GetNumFrames() const { return m_num_frames; }
     void SetNumFrames(long count) { m_num_frames = count; }
     long GetFrame() const { return m_frame; }
-    // Chooses the frame the next Load or Decode reads.
+    // Chooses the frame the next LoadPicture or DecodePicture reads.
     void SetFrame(long frame) { m_frame = frame; }
     uint32_t GetFrameDelay() const { return m_frame_delay; }  // hundredths of a second
     void SetFrameDelay(uint32_t delay) { m_frame_delay = delay; }
@@ -188,27 +184,6 @@ public:
     const char* GetLastError() const { return m_last_error.c_str(); }
     // Const so that operations which leave the picture alone can still say why they failed.
     void SetLastError(std::string text) const { m_last_error = std::move(text); }
-
-    // ---- files and memory (picture_io.cpp)
-    bool Load(const std::string& path, int typeHint = FORMAT_UNKNOWN);
-    bool Decode(CKitFile& file, int typeHint = FORMAT_UNKNOWN);
-    bool Decode(const uint8_t* data, size_t size, int typeHint = FORMAT_UNKNOWN);
-    // Writes a temporary file beside path and renames it into place: a failed save keeps the old file.
-    bool Save(const std::string& path, int type);
-    bool Encode(CKitFile& file, int type);
-    bool Encode(std::vector<uint8_t>& buffer, int type);
-    // Several pictures in one file: multi-page TIFF or animated GIF. The GIF writer takes its loop
-    // count from the first picture; localColourTables false writes one global colour table.
-    static bool Encode(CKitFile& file, const std::vector<CPicture*>& pictures, int type, bool localColourTables,
-                       std::string* error = nullptr);
-    // The same with frames made one at a time, so that only one is held while the file is written.
-    static bool Encode(CKitFile& file, CFrameSource& frames, int type, bool localColourTables, std::string* error);
-    // Recognises a format from the first bytes of a file; FORMAT_UNKNOWN when none fits.
-    static int DetectFormat(const uint8_t* head, size_t size);
-
-    // ---- device-independent bitmap block: BITMAPINFOHEADER, colour table, pixels
-    std::vector<uint8_t> CopyToDib() const;
-    bool CreateFromDib(const uint8_t* dib, size_t size);
 
     // ---- geometry (geometry.cpp); a destination, when given, receives the result instead.
     // Pixels, alpha plane and selection move together; moving pixels keeps the depth and palette.

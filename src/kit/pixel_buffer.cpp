@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "kit/parallel.h"
+#include "kit/bands.h"
 
 namespace {
 
@@ -129,7 +129,8 @@ bool CPixelBuffer::CopyFrom(const CPixelBuffer& other) {
     if (this == &other) return true;
     if (!Allocate(other.m_size, KFill::Overwritten)) return false;
     const size_t pieces = (m_size + kCopyPiece - 1) / kCopyPiece;
-    ParallelRows(static_cast<uint32_t>(pieces), [&](uint32_t begin, uint32_t end) {
+    const auto count = static_cast<uint32_t>(pieces);
+    RunBands(count, PlanRows(count), [&](uint32_t begin, uint32_t end) {
         const size_t from = size_t{begin} * kCopyPiece, to = std::min(m_size, size_t{end} * kCopyPiece);
         std::memcpy(m_data + from, other.m_data + from, to - from);
     });

@@ -20,7 +20,7 @@
 #include "catalogue/save_options.h"
 #include "document/naming.h"
 #include "kit/picture.h"
-#include "platform/image_picker.h"
+#include "platform/picture_thumbnail.h"
 
 namespace {
 

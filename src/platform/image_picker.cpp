@@ -5,36 +5,13 @@
 
 #include "document/file_prompt.h"
 #include "document/naming.h"
-#include "kit/picture.h"
+#include "kit/kit_types.h"
 #include "platform/image_file_dialog.h"
 
 namespace {
-constexpr int kNearestPixel = 1;
 constexpr const char* kSelectText = "Select...";
 constexpr const char* kDefaultExtension = "jpg";
 }  // namespace
-
-QPixmap PictureThumbnail(const std::string& path, const QColor& background) {
-    CPicture picture;
-    if (path.empty() || !picture.Load(path, FORMAT_UNKNOWN) ||
-        !picture.Resample(kThumbnailSide, kThumbnailSide, kNearestPixel))
-        return {};
-    QImage image(kThumbnailSide, kThumbnailSide, QImage::Format_ARGB32_Premultiplied);
-    image.fill(background);
-    SDisplayBuffer target;
-    target.pixels = reinterpret_cast<uint32_t*>(image.bits());
-    target.width = image.width();
-    target.height = image.height();
-    target.stride = image.bytesPerLine() / 4;
-    if (!picture.Draw(target, 0, 0)) return {};
-    return QPixmap::fromImage(image);
-}
-
-void ShowThumbnail(const std::string& path, QAbstractButton* button) {
-    const QPixmap thumbnail = PictureThumbnail(path, button->palette().color(QPalette::Button));
-    button->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
-    button->setIcon(thumbnail.isNull() ? QIcon() : QIcon(thumbnail));
-}
 
 CImagePicker::CImagePicker(QString title, QWidget* dialog)
     : QObject(dialog),

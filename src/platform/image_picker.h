@@ -3,22 +3,12 @@
 // dialog, and a thumbnail button that shows that file 50 x 50. The dialog that owns the picker
 // places the two buttons; the path is the picker's value.
 #include <QObject>
-#include <QPixmap>
 #include <string>
 
-class QAbstractButton;
-class QColor;
+#include "platform/picture_thumbnail.h"
+
 class QPushButton;
 class QWidget;
-
-// The side of a thumbnail, in pixels.
-inline constexpr int kThumbnailSide = 50;
-
-// The picture in the file squeezed to the thumbnail's square (nearest pixel, proportions not kept)
-// over the background; null when the file cannot be read.
-QPixmap PictureThumbnail(const std::string& path, const QColor& background);
-// Shows the file's thumbnail on the button; an unreadable file leaves it empty, without a message.
-void ShowThumbnail(const std::string& path, QAbstractButton* button);
 
 class CImagePicker : public QObject {
     Q_OBJECT

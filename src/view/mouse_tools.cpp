@@ -7,7 +7,8 @@
 #include "document/document.h"
 #include "document/document_host.h"
 #include "document/mouse_tool_commands.h"
-#include "view/picture_view.h"
+#include "platform/view_base.h"
+#include "view/view_commands.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ void CMouseTools::LeftButtonDown(QPoint point) {
         // The text waits for a click that may change the picture.
         if (busy) return RefuseWhileBusy();
         doc.SetTool(CTool::TextPlaced);
-        if (doc.HasPicture() && StampText(doc, ToKPoint(m_view.ScreenToImage(point)))) m_view.viewport()->update();
+        if (doc.HasPicture() && StampText(doc, ToKPoint(m_drawing.ScreenToImage(point)))) m_view.viewport()->update();
         break;
     case CTool::Select:
     case CTool::TextPlaced: break;
@@ -73,7 +74,7 @@ void CMouseTools::LeftButtonDown(QPoint point) {
         if (tool == CTool::Select) RefuseWhileBusy();
         return;
     }
-    m_view.ResetSelectionOutline();
+    m_drawing.ResetSelectionOutline();
     m_points_before = std::move(doc.SelectionPoints());
     doc.SelectionPoints().clear();
     if (tool == CTool::Select) m_press = CPress::Select;
@@ -93,8 +94,8 @@ void CMouseTools::MouseMoveWithLeftButton(QPoint point) {
     }
     case CPress::Select: {
         std::vector<SPoint>& points = Document().SelectionPoints();
-        if (points.size() < kMaxDrawnSelectionPoints) points.push_back(ToKPoint(m_view.ScreenToImage(point)));
-        m_view.DrawSelectionOutline();
+        if (points.size() < kMaxDrawnSelectionPoints) points.push_back(ToKPoint(m_drawing.ScreenToImage(point)));
+        m_drawing.DrawSelectionOutline();
         break;
     }
     case CPress::Click:
@@ -108,7 +109,7 @@ void CMouseTools::LeftButtonUp() {
     m_points_before.clear();
     if (press == CPress::None || !Document().HasPicture()) return;
     // Anything but a polygon of three points or more removes the selection.
-    if (CommitSelectionPolygon(Document())) m_view.StartSelectionAnts();
+    if (CommitSelectionPolygon(Document())) m_drawing.StartSelectionAnts();
     m_view.viewport()->update();
 }
 
@@ -130,7 +131,7 @@ bool CMouseTools::AbandonSelection() {
     m_press = CPress::None;
     Document().SelectionPoints() = std::move(m_points_before);
     m_points_before.clear();
-    m_view.StartSelectionAnts();
+    m_drawing.StartSelectionAnts();
     m_view.viewport()->update();
     return true;
 }
@@ -152,10 +153,10 @@ QCursor CMouseTools::Cursor() const {
 
 void CMouseTools::RunPick(CPickKind kind, QPoint point) {
     CPictureDocument& doc = Document();
-    const SPoint pixel = ToKPoint(m_view.ScreenToImage(point));
+    const SPoint pixel = ToKPoint(m_drawing.ScreenToImage(point));
     switch (kind) {
     case CPickKind::Transparency: SetTransparencyFromPixel(doc, pixel); break;
-    case CPickKind::ChangeColour: emit m_view.ChangeColourPicked(PickColourToChange(doc, pixel)); break;
+    case CPickKind::ChangeColour: m_drawing.PickedColourToChange(PickColourToChange(doc, pixel)); break;
     case CPickKind::None: break;
     }
 }

@@ -5,16 +5,33 @@
 // and the polygon are the document's; what one press started is this view's.
 #include <QCursor>
 #include <QPoint>
+#include <optional>
 #include <vector>
 
 #include "document/mouse_tool_state.h"
+#include "kit/kit_types.h"
 
 class CPictureDocument;
-class CPictureView;
+class CViewBase;
+
+// What the tools need of the view they work in, beside its scroll bars, viewport and commands.
+class CMouseToolView {
+public:
+    // A viewport position in picture pixels, rows counted from the top.
+    virtual QPoint ScreenToImage(QPoint point) const = 0;
+    virtual void StartSelectionAnts() = 0;
+    virtual void DrawSelectionOutline() = 0;
+    virtual void ResetSelectionOutline() = 0;
+    // The change-colour pick took its click (no colour beside the picture).
+    virtual void PickedColourToChange(std::optional<COLORREF> colour) = 0;
+
+protected:
+    ~CMouseToolView() = default;
+};
 
 class CMouseTools {
 public:
-    explicit CMouseTools(CPictureView& view) : m_view(view) {}
+    CMouseTools(CViewBase& view, CMouseToolView& drawing) : m_view(view), m_drawing(drawing) {}
 
     // Positions are the view's viewport coordinates.
     void LeftButtonDown(QPoint point);
@@ -40,7 +57,8 @@ private:
     // The document is busy: the click changes nothing, and the user is told.
     void RefuseWhileBusy();
 
-    CPictureView& m_view;
+    CViewBase& m_view;
+    CMouseToolView& m_drawing;
     // What the current press does until the button goes up; None when it does nothing more.
     CPress m_press = CPress::None;
     QPoint m_down_point;

@@ -11,22 +11,14 @@
 #include "view/display_colours.h"
 #include "view/mouse_tools.h"
 #include "view/selection_outline.h"
+#include "view/view_commands.h"
 
 class QAction;
 
-enum ViewCommandId : int {
-    ID_VIEW_ZOOM_IN = 32786,
-    ID_VIEW_ZOOM_OUT = 32787,
-    ID_VIEW_ZOOM_NORMAL = 32788,
-    ID_FILE_PRINT = 57607,
-    ID_FILE_PRINT_DIRECT = 57608,
-    ID_FILE_PRINT_PREVIEW = 57609,
-};
-
-// The view's own commands in menu order; the zoom keys are the numeric pad's.
+// The view's own commands in menu order.
 const std::vector<SCommandText>& ViewCommands();
 
-class CPictureView : public CViewBase {
+class CPictureView : public CViewBase, public CMouseToolView {
     Q_OBJECT
 public:
     CPictureView(CPictureDocument* document, QWidget* parent);
@@ -40,20 +32,21 @@ public:
     void RunCommand(int id) override;
 
     // A viewport position in picture pixels, rows counted from the top.
-    QPoint ScreenToImage(QPoint point) const;
+    QPoint ScreenToImage(QPoint point) const override;
     // The readout text for a viewport position: " " outside the picture.
     QString PixelReadout(QPoint point) const;
 
     // The marching ants run while the document's selection polygon has more than 2 points; a
     // committed selection starts them, a new one stops them.
-    void StartSelectionAnts();
+    void StartSelectionAnts() override;
     void StopSelectionAnts();
     bool SelectionAntsRunning() const { return m_ants_timer.isActive(); }
     int AntsPhase() const { return m_ants_phase; }
     // Shows the selection outline at the current phase over what the window shows.
-    void DrawSelectionOutline();
+    void DrawSelectionOutline() override;
     // A new polygon starts: the ants stop and start again from phase 0.
-    void ResetSelectionOutline();
+    void ResetSelectionOutline() override;
+    void PickedColourToChange(std::optional<COLORREF> colour) override { emit ChangeColourPicked(colour); }
 
 signals:
     // The context menu is wanted at that screen position (not with the zoom tool).
@@ -108,5 +101,5 @@ private:
     QBasicTimer m_ants_timer;
     // The outline shows while the ants run, and once after each DrawSelectionOutline.
     bool m_outline_requested = false;
-    CMouseTools m_tools{*this};
+    CMouseTools m_tools{*this, *this};
 };

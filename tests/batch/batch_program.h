@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "test_support.h"
 
@@ -64,7 +65,7 @@ protected:
             for (uint32_t x = 0; x < width; ++x)
                 picture.SetPixelColor(x, y, RGB(static_cast<uint8_t>(10 * x), static_cast<uint8_t>(20 * y), 200));
         const std::string path = m_folder / name;
-        EXPECT_TRUE(picture.Save(path, FORMAT_PNG));
+        EXPECT_TRUE(SavePicture(picture, path, FORMAT_PNG));
         return path;
     }
 

@@ -4,6 +4,7 @@
 
 #include "batch/command_line.h"
 #include "catalogue/profile.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "test_support.h"
 
@@ -29,18 +30,33 @@ CPicture Gradient(uint32_t width, uint32_t height) {
 }  // namespace
 
 TEST(BatchCommandLine, ChainsOperationsWithTypedOptions) {
-    const SCommandLine line = Parse({"blur",        "+",
-                                     "solid-frame", "--x",
-                                     "5",           "--no-background-image",
-                                     "--rounded",   "--border-colour=#FF8000",
-                                     "+",           "resize",
-                                     "--scale",     "0.5",
-                                     "--quality",   "80",
-                                     "a.jpg",       "b.png",
-                                     "-d",          "out",
-                                     "-j",          "2",
-                                     "--seed",      "7",
-                                     "--all-frames"});
+    const SCommandLine line = Parse({"blur",
+                                     "+",
+                                     "solid-frame",
+                                     "--x",
+                                     "5",
+                                     "--no-background-image",
+                                     "--rounded",
+                                     "--border-colour=#FF8000",
+                                     "+",
+                                     "resize",
+                                     "--scale",
+                                     "0.5",
+                                     "--quality",
+                                     "80",
+                                     "a.jpg",
+                                     "b.png",
+                                     "-d",
+                                     "out",
+                                     "-j",
+                                     "2",
+                                     "--seed",
+                                     "7",
+                                     "--all-frames",
+                                     "--max-kb",
+                                     "2000000",
+                                     "--tiff-compression",
+                                     "packbits"});
     ASSERT_EQ(line.command, BatchCommand::Run);
     const SBatchOptions& o = line.batch;
     ASSERT_EQ(o.chain.size(), 3u);
@@ -59,6 +75,8 @@ TEST(BatchCommandLine, ChainsOperationsWithTypedOptions) {
     EXPECT_EQ(o.jobs, 2u);
     EXPECT_EQ(o.seed, 7u);
     EXPECT_TRUE(o.allFrames);
+    EXPECT_EQ(o.maxKb, 2000000);
+    EXPECT_EQ(o.tiffCompression, 32773u);
 }
 
 TEST(BatchCommandLine, NegativeValuesAndInputsAfterEndOfOptions) {
@@ -119,6 +137,10 @@ TEST(BatchCommandLine, RefusesWhatCannotRun) {
         {{"resize", "--scale", "0.5", "--width", "10", "a", "-o", "b"}, "not both"},
         {{"blur", "a", "-o", "b", "--format", "wmf"}, "not a format that can be written"},
         {{"blur", "a", "-o", "b", "--quality", "0"}, "from 1 to 100"},
+        {{"blur", "a", "-o", "b", "--max-kb", "0"}, "from 1 to 2000000"},
+        {{"blur", "a", "-o", "b", "--max-kb", "2000001"}, "from 1 to 2000000"},
+        // The fax codings fit black and white only, which a whole batch cannot promise.
+        {{"blur", "a", "-o", "b", "--tiff-compression", "g4"}, "none|lzw|deflate|packbits|jpeg, not 'g4'"},
         {{"list", "sparkle"}, "unknown operation"},
         {{"list", "blur", "flip"}, "at most one operation"},
         {{"--profile"}, "--profile needs a value"},
@@ -172,7 +194,7 @@ TEST(BatchArguments, DefaultsComeFromTheSettingsAndThePicture) {
 TEST(BatchOperations, EveryOperationRunsWithItsDefaults) {
     CTempFolder folder;
     CPicture tile = Gradient(16, 16);
-    ASSERT_TRUE(tile.Save(folder / "tile.png", FORMAT_PNG));
+    ASSERT_TRUE(SavePicture(tile, folder / "tile.png", FORMAT_PNG));
     const CSettings settings = DefaultSettings();
     for (const uint32_t bpp : {24u, 4u}) {
         for (const STool& operation : AllTools()) {

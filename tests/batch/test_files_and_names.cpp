@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "batch_program.h"
+#include "kit/codecs/picture_files.h"
 
 namespace fs = std::filesystem;
 
@@ -100,7 +101,7 @@ TEST_F(BatchProgram, DeviceNodesAreRefusedButTheNullDeviceAndTheStandardOutputTa
     ASSERT_EQ(streamed.exitCode, 0) << streamed.err;
     EXPECT_TRUE(IsPng(streamed.out));
     WriteFile(Path("streamed.png"), streamed.out);
-    EXPECT_EQ(CPicture(Path("streamed.png")).GetWidth(), 6u);
+    EXPECT_EQ(LoadedPicture(Path("streamed.png")).GetWidth(), 6u);
 
     if (!IsRoot()) GTEST_SKIP() << "making device nodes needs root";
     struct SDevice {
@@ -155,7 +156,7 @@ TEST_F(BatchProgram, AFullDiskNamesTheOutputAndTheReasonAndKeepsTheOldFile) {
             noise.SetPixelColor(x, y, RGB(uint8_t(state >> 24), uint8_t(state >> 16), uint8_t(state >> 8)));
         }
     const std::string input = Path("noise.png");
-    ASSERT_TRUE(noise.Save(input, FORMAT_PNG));
+    ASSERT_TRUE(SavePicture(noise, input, FORMAT_PNG));
     for (const char* extension : {"png", "jpg", "webp", "tif", "bmp"}) {
         SCOPED_TRACE(extension);
         const std::string out = Path(std::string("out.") + extension);
@@ -236,7 +237,7 @@ TEST_F(BatchProgram, DoubleDashEndsTheOptions) {
     const std::string folder = m_folder.Path().string();
     const std::string command = "cd " + Quoted(folder) + " && " + Quoted(KESTRIX_BATCH_PROGRAM);
     EXPECT_EQ(std::system((command + " negative -o out.png -- -dash.png").c_str()), 0);
-    EXPECT_EQ(CPicture(Path("out.png")).GetWidth(), 3u);
+    EXPECT_EQ(LoadedPicture(Path("out.png")).GetWidth(), 3u);
     EXPECT_EQ(std::system((command + " info -- -dash.png >info.txt").c_str()), 0);
     EXPECT_EQ(ReadFile(Path("info.txt")).rfind("-dash.png\tPNG", 0), 0u);
     EXPECT_EQ(std::system((command + " info --palette -- -dash.png >/dev/null").c_str()), 0);
@@ -264,7 +265,7 @@ TEST_F(BatchProgram, ComputedSidesOfAThinPictureStayWithinOnePixelAndTheLargestS
         args.insert(args.end(), {"-o", Path("out.png")});
         const SRun run = Run(args);
         ASSERT_EQ(run.exitCode, 0) << testing::PrintToString(c.args) << run.err;
-        const CPicture out(Path("out.png"));
+        const CPicture out = LoadedPicture(Path("out.png"));
         EXPECT_EQ(out.GetWidth(), c.width) << testing::PrintToString(c.args);
         EXPECT_EQ(out.GetHeight(), c.height) << testing::PrintToString(c.args);
     }
@@ -294,7 +295,7 @@ TEST_F(BatchProgram, AProfileWithABadLineOrValueWarnsAndItsGoodLinesCount) {
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(run.err.rfind("kestrix-batch: warning: The settings file " + profile + " ", 0), 0u) << run.err;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-        EXPECT_EQ(CPicture(Path("out.png")).GetWidth(), c.width);
+        EXPECT_EQ(LoadedPicture(Path("out.png")).GetWidth(), c.width);
         // The program only reads the file.
         EXPECT_EQ(ReadFile(profile), c.profile);
         EXPECT_FALSE(fs::exists(profile + ".damaged"));

@@ -1,6 +1,7 @@
 // The real program end to end: chains, a batch with a bad file, size-limited JPEG, every frame of
 // a multi-frame file, exit codes and reproducible random pictures.
 #include "batch_program.h"
+#include "kit/codecs/picture_files.h"
 #include "support/gif_bomb.h"
 #include "support/metadata_fixtures.h"
 
@@ -15,7 +16,7 @@ TEST_F(BatchProgram, ChainAppliesEveryOperationInOrder) {
     const SRun run =
         Run({"negative", "+", "mirror-image", "--horizontal", "--no-vertical", input, "-o", Path("out.png")});
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    CPicture out(Path("out.png"));
+    CPicture out = LoadedPicture(Path("out.png"));
     ASSERT_EQ(out.GetWidth(), 8u);
     ASSERT_EQ(out.GetHeight(), 2u);
     // Left half the negative, right half its mirror image.
@@ -32,8 +33,8 @@ TEST_F(BatchProgram, BadFileIsReportedAndTheOthersAreWritten) {
     const SRun run = Run({"flip", first, bad, second, "-d", Path("out"), "-j", "2"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("kestrix-batch: " + bad + ": "), std::string::npos) << run.err;
-    EXPECT_TRUE(CPicture(Path("out/first.png")).IsValid());
-    EXPECT_TRUE(CPicture(Path("out/second.png")).IsValid());
+    EXPECT_TRUE(LoadedPicture(Path("out/first.png")).IsValid());
+    EXPECT_TRUE(LoadedPicture(Path("out/second.png")).IsValid());
     EXPECT_FALSE(std::filesystem::exists(Path("out/bad.png")));
 
     // A result that would land on its own input is refused; the input stays as it was.
@@ -86,13 +87,13 @@ TEST_F(BatchProgram, MaxKbKeepsJpegUnderTheLimit) {
         uint8_t* row = noisy.GetBits(y);
         for (uint32_t i = 0; i < 900; ++i) row[i] = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
     }
-    ASSERT_TRUE(noisy.Save(Path("noisy.png"), FORMAT_PNG));
+    ASSERT_TRUE(SavePicture(noisy, Path("noisy.png"), FORMAT_PNG));
     ASSERT_EQ(Run({"convert", Path("noisy.png"), "-o", Path("full.jpg")}).exitCode, 0);
     const SRun run = Run({"convert", Path("noisy.png"), "-o", Path("small.jpg"), "--max-kb", "30"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_GT(std::filesystem::file_size(Path("full.jpg")), 30u * 1024);
     EXPECT_LE(std::filesystem::file_size(Path("small.jpg")), 30u * 1024);
-    EXPECT_TRUE(CPicture(Path("small.jpg")).IsValid());
+    EXPECT_TRUE(LoadedPicture(Path("small.jpg")).IsValid());
 }
 
 TEST_F(BatchProgram, AllFramesGoToOneFileOrNumberedFiles) {
@@ -106,13 +107,13 @@ TEST_F(BatchProgram, AllFramesGoToOneFileOrNumberedFiles) {
     std::vector<CPicture*> pointers{&frames[0], &frames[1], &frames[2]};
     CDiskFile file;
     ASSERT_TRUE(file.Open(Path("anim.gif"), "wb"));
-    ASSERT_TRUE(CPicture::Encode(file, pointers, FORMAT_GIF, true));
+    ASSERT_TRUE(EncodePictures(file, pointers, FORMAT_GIF, true));
     file.Close();
 
     ASSERT_EQ(Run({"flip", "--all-frames", Path("anim.gif"), "-o", Path("pages.tif")}).exitCode, 0);
     CPicture third;
     third.SetFrame(2);
-    ASSERT_TRUE(third.Load(Path("pages.tif")));
+    ASSERT_TRUE(LoadPicture(third, Path("pages.tif")));
     EXPECT_EQ(third.GetNumFrames(), 3);
     // Flipped: the marked bottom row is now the top row.
     EXPECT_EQ(third.GetPixelColor(2, 3, false).rgbRed, 130);
@@ -121,10 +122,10 @@ TEST_F(BatchProgram, AllFramesGoToOneFileOrNumberedFiles) {
     ASSERT_EQ(Run({"convert", "--all-frames", Path("anim.gif"), "-d", Path("numbered"), "--format", "png"}).exitCode,
               0);
     for (const char* name : {"anim-1.png", "anim-2.png", "anim-3.png"})
-        EXPECT_TRUE(CPicture(Path("numbered/") + name).IsValid()) << name;
+        EXPECT_TRUE(LoadedPicture(Path("numbered/") + name).IsValid()) << name;
     // Without the option only the first frame is read.
     ASSERT_EQ(Run({"convert", Path("anim.gif"), "-o", Path("first.gif")}).exitCode, 0);
-    EXPECT_LE(CPicture(Path("first.gif")).GetNumFrames(), 1);
+    EXPECT_LE(LoadedPicture(Path("first.gif")).GetNumFrames(), 1);
 }
 
 TEST_F(BatchProgram, AllFramesOfATinyFileWithHugeFramesAreRefused) {
@@ -188,7 +189,7 @@ TEST_F(BatchProgram, PaletteFilesAreAppliedSavedAndListed) {
     indexed.SetGrayPalette();
     for (long x = 0; x < 16; ++x) indexed.SetPixelIndex(x, 0, static_cast<uint8_t>(x));
     const std::string input = Path("grey.bmp");
-    ASSERT_TRUE(indexed.Save(input, FORMAT_BMP));
+    ASSERT_TRUE(SavePicture(indexed, input, FORMAT_BMP));
 
     // Eight colours for a sixteen-colour palette: a warning, and entries 0-7 replaced.
     std::string jasc = "JASC-PAL\r\n0100\r\n8\r\n";
@@ -235,7 +236,7 @@ TEST_F(BatchProgram, PhotosKeepTheirMetadataUnlessStripped) {
     CPicture photo(24, 16, 24);
     photo.SetMetadata(PhoneMetadata(24, 16));
     const std::string input = Path("phone.jpg");
-    ASSERT_TRUE(photo.Save(input, FORMAT_JPG));
+    ASSERT_TRUE(SavePicture(photo, input, FORMAT_JPG));
     const std::vector<std::string> chain = {
         "solid-frame", "--no-background-image", "--thickness", "2", "--x", "4", "--y", "4", "+", "median"};
     auto decorate = [&](const std::string& output, std::vector<std::string> extra) {
@@ -244,7 +245,7 @@ TEST_F(BatchProgram, PhotosKeepTheirMetadataUnlessStripped) {
         args.insert(args.end(), extra.begin(), extra.end());
         const SRun run = Run(args);
         EXPECT_EQ(run.exitCode, 0) << run.err;
-        return CPicture(Path(output));
+        return LoadedPicture(Path(output));
     };
 
     const CPicture kept = decorate("kept.jpg", {});

@@ -9,6 +9,7 @@
 
 #include "batch/shard.h"
 #include "batch_program.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(BatchProgram, ThreeWorkersWriteEveryOutputOnceAndARerunSkipsThem) {
     std::map<std::string, struct timespec> times;
     for (int n = 0; n < 30; ++n) {
         const std::string output = Path("out/in " + std::to_string(n) + ".png");
-        ASSERT_TRUE(CPicture(output).IsValid()) << output;
+        ASSERT_TRUE(LoadedPicture(output).IsValid()) << output;
         times[output] = ModificationTime(output);
     }
 
@@ -128,8 +129,8 @@ TEST_F(BatchProgram, FilesFromStandardInputTakePathsWithBlanks) {
     std::ofstream(Path("list.txt")) << spaced << "\n\n" << plain << "\n";
     const SRun run = Run({"flip", "--files-from", "-", "-d", Path("out")}, Path("list.txt"));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_TRUE(CPicture(Path("out/ spaced name .png")).IsValid());
-    EXPECT_TRUE(CPicture(Path("out/plain.png")).IsValid());
+    EXPECT_TRUE(LoadedPicture(Path("out/ spaced name .png")).IsValid());
+    EXPECT_TRUE(LoadedPicture(Path("out/plain.png")).IsValid());
 
     std::ofstream(Path("empty.txt")) << "\n\n";
     EXPECT_EQ(Run({"flip", "--files-from", Path("empty.txt"), "-d", Path("none")}).exitCode, 2);

@@ -8,13 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "test_support.h"
 
 inline CPicture LoadValid(const std::string& name, long frame = 0) {
     CPicture picture;
     picture.SetFrame(frame);
-    picture.Load(TestPicture("valid/" + name));
+    LoadPicture(picture, TestPicture("valid/" + name));
     return picture;
 }
 
@@ -22,11 +23,11 @@ inline CPicture LoadValid(const std::string& name, long frame = 0) {
 inline CPicture RoundTrip(CPicture& picture, int format, std::vector<uint8_t>* bytes = nullptr) {
     std::vector<uint8_t> buffer;
     CPicture result;
-    if (!picture.Encode(buffer, format)) {
+    if (!EncodePicture(picture, buffer, format)) {
         ADD_FAILURE() << "encode failed: " << picture.GetLastError();
         return result;
     }
-    if (!result.Decode(buffer.data(), buffer.size(), format))
+    if (!DecodePicture(result, buffer.data(), buffer.size(), format))
         ADD_FAILURE() << "decode failed: " << result.GetLastError();
     if (bytes) *bytes = std::move(buffer);
     return result;

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "codec_test_support.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/frame_source.h"
 #include "kit/frames_budget.h"
 #include "support/gif_bomb.h"
@@ -17,7 +18,7 @@ std::vector<CPicture*> Pointers(std::vector<CPicture>& pictures) {
 CPicture DecodeFrame(const std::vector<uint8_t>& bytes, long frame, int format) {
     CPicture picture;
     picture.SetFrame(frame);
-    EXPECT_TRUE(picture.Decode(bytes.data(), bytes.size(), format)) << picture.GetLastError();
+    EXPECT_TRUE(DecodePicture(picture, bytes.data(), bytes.size(), format)) << picture.GetLastError();
     return picture;
 }
 
@@ -41,7 +42,7 @@ TEST(Frames, AnimatedGifWithSevenFramesAndThreeLoopsReadsBack) {
     sequence.front().SetLoops(3);
     CMemoryFile file;
     std::string error;
-    ASSERT_TRUE(CPicture::Encode(file, Pointers(sequence), FORMAT_GIF, false, &error)) << error;
+    ASSERT_TRUE(EncodePictures(file, Pointers(sequence), FORMAT_GIF, false, &error)) << error;
 
     for (long k = 0; k < 7; ++k) {
         const CPicture frame = DecodeFrame(file.Data(), k, FORMAT_GIF);
@@ -71,12 +72,12 @@ TEST(Frames, GifColourTablesGlobalOrPerFrame) {
         frames[1].SetPaletteColor(i, entry);
     }
     CMemoryFile local;
-    ASSERT_TRUE(CPicture::Encode(local, Pointers(frames), FORMAT_GIF, true));
+    ASSERT_TRUE(EncodePictures(local, Pointers(frames), FORMAT_GIF, true));
     EXPECT_TRUE(SameColours(frames[1], DecodeFrame(local.Data(), 1, FORMAT_GIF)));
 
     // With one table the second frame takes the nearest colours of the first frame's palette.
     CMemoryFile shared;
-    ASSERT_TRUE(CPicture::Encode(shared, Pointers(frames), FORMAT_GIF, false));
+    ASSERT_TRUE(EncodePictures(shared, Pointers(frames), FORMAT_GIF, false));
     const CPicture second = DecodeFrame(shared.Data(), 1, FORMAT_GIF);
     for (uint32_t x = 0; x < 16; ++x) {
         const RGBQUAD wanted = frames[1].GetPixelColor(x, 3);
@@ -90,7 +91,7 @@ TEST(Frames, MultiPageTiffKeepsEachPageAsItWas) {
     pages[1].SetXDPI(200);
     CMemoryFile file;
     std::string error;
-    ASSERT_TRUE(CPicture::Encode(file, Pointers(pages), FORMAT_TIF, false, &error)) << error;
+    ASSERT_TRUE(EncodePictures(file, Pointers(pages), FORMAT_TIF, false, &error)) << error;
     for (long k = 0; k < 3; ++k) {
         const CPicture page = DecodeFrame(file.Data(), k, FORMAT_TIF);
         EXPECT_EQ(page.GetNumFrames(), 3);
@@ -125,7 +126,7 @@ TEST(Frames, FramesAreWrittenAsTheSourceMakesThem) {
         CReusedFrame source(frames);
         CMemoryFile file;
         std::string error;
-        ASSERT_TRUE(CPicture::Encode(file, source, format, true, &error)) << error;
+        ASSERT_TRUE(EncodePictures(file, source, format, true, &error)) << error;
         for (long k = 0; k < 3; ++k) {
             const CPicture& expected = frames[static_cast<size_t>(k)];
             const CPicture frame = DecodeFrame(file.Data(), k, format);
@@ -149,12 +150,12 @@ TEST(Frames, FormatsWithoutFramesRefuseSeveralPictures) {
     std::vector<CPicture> pictures{MakePattern(4, 4, 24), MakePattern(4, 4, 24)};
     CMemoryFile file;
     std::string error;
-    EXPECT_FALSE(CPicture::Encode(file, Pointers(pictures), FORMAT_JPG, false, &error));
+    EXPECT_FALSE(EncodePictures(file, Pointers(pictures), FORMAT_JPG, false, &error));
     EXPECT_NE(error, "");
     std::vector<CPicture*> withEmpty{&pictures[0], nullptr};
     for (int format : {FORMAT_GIF, FORMAT_TIF}) {
         error.clear();
-        EXPECT_FALSE(CPicture::Encode(file, withEmpty, format, false, &error)) << format;
+        EXPECT_FALSE(EncodePictures(file, withEmpty, format, false, &error)) << format;
         EXPECT_NE(error, "") << format;
     }
 }
@@ -167,12 +168,12 @@ TEST(Frames, ReadingAllFramesHasABudgetOfFramesTimesCanvas) {
     std::string error;
     const std::vector<uint8_t> bomb = GifBomb(6000, 6000, 24);
     CPicture first;
-    ASSERT_TRUE(first.Decode(bomb.data(), bomb.size(), FORMAT_GIF)) << first.GetLastError();
+    ASSERT_TRUE(DecodePicture(first, bomb.data(), bomb.size(), FORMAT_GIF)) << first.GetLastError();
     EXPECT_EQ(first.GetNumFrames(), 24);
     EXPECT_FALSE(AllFramesFit(first, error));
     EXPECT_NE(error.find("24 frames of 6000 x 6000 pixels"), std::string::npos) << error;
 
     const std::vector<uint8_t> few = GifBomb(6000, 6000, 3);
-    ASSERT_TRUE(first.Decode(few.data(), few.size(), FORMAT_GIF));
+    ASSERT_TRUE(DecodePicture(first, few.data(), few.size(), FORMAT_GIF));
     EXPECT_TRUE(AllFramesFit(first, error));
 }

@@ -4,7 +4,8 @@
 
 #include "codec_test_support.h"
 #include "kit/codecs/codec.h"
-#include "kit/frame_reader.h"
+#include "kit/codecs/frame_reader.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::vector<uint8_t> EncodeFrames(std::vector<CPicture>& frames, int format, boo
     for (CPicture& frame : frames) pointers.push_back(&frame);
     CMemoryFile file;
     std::string error;
-    EXPECT_TRUE(CPicture::Encode(file, pointers, format, localTables, &error)) << error;
+    EXPECT_TRUE(EncodePictures(file, pointers, format, localTables, &error)) << error;
     return file.TakeData();
 }
 
@@ -87,7 +88,7 @@ TEST_P(FramesInOrder, EachFrameIsTheFrameReadAlone) {
     for (long k = 0; k < static_cast<long>(frames.size()); ++k) {
         CPicture alone;
         alone.SetFrame(k);
-        ASSERT_TRUE(alone.Decode(bytes.data(), bytes.size(), GetParam().format)) << alone.GetLastError();
+        ASSERT_TRUE(DecodePicture(alone, bytes.data(), bytes.size(), GetParam().format)) << alone.GetLastError();
         CPicture inOrder;
         ASSERT_TRUE(reader.Read(k, inOrder)) << inOrder.GetLastError();
         ExpectSamePicture(inOrder, alone, k);
@@ -109,8 +110,8 @@ TEST(FramesInOrder, AStillPictureIsFrameZeroAlone) {
         SCOPED_TRACE(FindCodec(format)->Name());
         CPicture picture = MakePattern(24, 16, 24);
         std::vector<uint8_t> bytes;
-        if (!picture.Encode(bytes, format)) continue;  // no encoder for it on this machine
-        CPicture alone(bytes.data(), bytes.size(), format);
+        if (!EncodePicture(picture, bytes, format)) continue;  // no encoder for it on this machine
+        CPicture alone = DecodedPicture(bytes.data(), bytes.size(), format);
         ASSERT_TRUE(alone.IsValid()) << alone.GetLastError();
         CFrameReader reader;
         std::string error;

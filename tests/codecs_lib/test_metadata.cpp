@@ -9,6 +9,7 @@
 
 #include "codec_test_support.h"
 #include "kit/codecs/codec.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/colour_profile.h"
 #include "kit/metadata.h"
 #include "support/metadata_fixtures.h"
@@ -19,7 +20,7 @@ namespace {
 std::vector<uint8_t> JpegWithExif(CPicture picture, const std::vector<uint8_t>& exif) {
     std::vector<uint8_t> jpeg;
     picture.SetMetadata({});
-    EXPECT_TRUE(picture.Encode(jpeg, FORMAT_JPG));
+    EXPECT_TRUE(EncodePicture(picture, jpeg, FORMAT_JPG));
     const size_t length = 2 + kExifSignatureSize + exif.size();
     const uint8_t marker[] = {
         0xFF, 0xD8, 0xFF, 0xE1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
@@ -92,7 +93,7 @@ TEST(Metadata, TurnedJpegOpensUprightAndSavesWithOrientationOne) {
     const CPicture stored = MakePattern(32, 16, 24);
     const std::vector<uint8_t> file = JpegWithExif(stored, MakeExif({"Phone", "2024:01:02 03:04:05", 6, 32, 16}));
     CPicture opened;
-    ASSERT_TRUE(opened.Decode(file.data(), file.size(), FORMAT_JPG)) << opened.GetLastError();
+    ASSERT_TRUE(DecodePicture(opened, file.data(), file.size(), FORMAT_JPG)) << opened.GetLastError();
     EXPECT_EQ(opened.GetWidth(), 16u);
     EXPECT_EQ(opened.GetHeight(), 32u);
     CMemoryFile header(file.data(), file.size());
@@ -146,12 +147,12 @@ TEST(Metadata, TiffPagesKeepEveryKindOfExifField) {
     std::vector<CPicture*> frames{&pages[0], &pages[1]};
     CMemoryFile file;
     std::string error;
-    ASSERT_TRUE(CPicture::Encode(file, frames, FORMAT_TIF, false, &error)) << error;
+    ASSERT_TRUE(EncodePictures(file, frames, FORMAT_TIF, false, &error)) << error;
     const std::vector<uint8_t> bytes = file.TakeData();
     for (uint32_t page = 0; page < 2; ++page) {
         CPicture read;
         read.SetFrame(page);
-        ASSERT_TRUE(read.Decode(bytes.data(), bytes.size(), FORMAT_TIF)) << read.GetLastError();
+        ASSERT_TRUE(DecodePicture(read, bytes.data(), bytes.size(), FORMAT_TIF)) << read.GetLastError();
         EXPECT_TRUE(SameColours(pages[page], read));
         const std::vector<SExifField> fields = ExifFields(read.GetMetadata().exif);
         for (const SExifField& field : written[page])
@@ -192,7 +193,7 @@ TEST(Metadata, UnreadableExifIsLeftOutOnSave) {
     garbage[0] = garbage[1] = 'I';
     const std::vector<uint8_t> file = JpegWithExif(MakePattern(8, 8, 24), garbage);
     CPicture opened;
-    ASSERT_TRUE(opened.Decode(file.data(), file.size(), FORMAT_JPG)) << opened.GetLastError();
+    ASSERT_TRUE(DecodePicture(opened, file.data(), file.size(), FORMAT_JPG)) << opened.GetLastError();
     EXPECT_EQ(opened.GetMetadata().exif, garbage);
     EXPECT_TRUE(RoundTrip(opened, FORMAT_JPG).GetMetadata().exif.empty());
     EXPECT_EQ(ExifOrientation(garbage), 1);

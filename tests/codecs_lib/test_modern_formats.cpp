@@ -9,7 +9,8 @@
 
 #include "codec_test_support.h"
 #include "kit/codecs/codec.h"
-#include "kit/frame_reader.h"
+#include "kit/codecs/frame_reader.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/parallel.h"
 
 namespace {
@@ -32,7 +33,7 @@ double MeanAlphaDifference(const CPicture& a, const CPicture& b) {
 
 std::vector<uint8_t> Encoded(CPicture& picture, int format) {
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(picture.Encode(bytes, format)) << picture.GetLastError();
+    EXPECT_TRUE(EncodePicture(picture, bytes, format)) << picture.GetLastError();
     return bytes;
 }
 
@@ -161,7 +162,8 @@ TEST(WebpFiles, AnAnimationIsReadAsItsFrames) {
         CPicture frame;
         if (read < 3) {
             frame.SetFrame(k);
-            ASSERT_TRUE(frame.Decode(bytes.data(), bytes.size(), FORMAT_WEBP)) << k << ": " << frame.GetLastError();
+            ASSERT_TRUE(DecodePicture(frame, bytes.data(), bytes.size(), FORMAT_WEBP))
+                << k << ": " << frame.GetLastError();
         } else {
             ASSERT_TRUE(inOrder.Read(k, frame)) << k << ": " << frame.GetLastError();
         }
@@ -177,7 +179,7 @@ TEST(WebpFiles, AnAnimationIsReadAsItsFrames) {
     }
     CPicture beyond;
     beyond.SetFrame(3);
-    EXPECT_FALSE(beyond.Decode(bytes.data(), bytes.size(), FORMAT_WEBP));
+    EXPECT_FALSE(DecodePicture(beyond, bytes.data(), bytes.size(), FORMAT_WEBP));
 
     CMemoryFile file(bytes);
     SPictureFacts facts;
@@ -197,7 +199,7 @@ TEST(ModernFormats, HeaderFactsAgreeWithTheDecode) {
             SPictureFacts facts;
             std::string error;
             ASSERT_TRUE(ReadPictureFacts(file, FORMAT_UNKNOWN, facts, error)) << format << ": " << error;
-            const CPicture decoded(bytes.data(), bytes.size());
+            const CPicture decoded = DecodedPicture(bytes.data(), bytes.size());
             EXPECT_EQ(facts, FactsOf(decoded)) << format << (alpha ? " with alpha" : "");
         }
     }
@@ -207,9 +209,9 @@ TEST(ModernFormats, EncodedFilesAreRecognisedByTheirFirstBytes) {
     for (int format : {FORMAT_WEBP, FORMAT_HEIF, FORMAT_AVIF}) {
         CPicture picture = MakePattern(16, 16, 24);
         const std::vector<uint8_t> bytes = Encoded(picture, format);
-        EXPECT_EQ(CPicture::DetectFormat(bytes.data(), bytes.size()), format);
+        EXPECT_EQ(DetectPictureFormat(bytes.data(), bytes.size()), format);
         // Named wrongly, a file still opens as what it is.
-        const CPicture read(bytes.data(), bytes.size(), FORMAT_PNG);
+        const CPicture read = DecodedPicture(bytes.data(), bytes.size(), FORMAT_PNG);
         EXPECT_EQ(read.GetType(), format);
     }
 }
@@ -281,7 +283,7 @@ TEST(ModernFormats, RecognitionTellsWebpHeifAndAvifApart) {
         {"ftyp cut short", Cut(FileType("heic", "mif1heic"), 10), FORMAT_UNKNOWN},
     };
     for (const SRecognitionCase& c : cases)
-        EXPECT_EQ(CPicture::DetectFormat(c.head.data(), c.head.size()), c.format) << c.name;
+        EXPECT_EQ(DetectPictureFormat(c.head.data(), c.head.size()), c.format) << c.name;
 }
 
 TEST(ModernFormats, TruncatedFilesAreRefusedWithAText) {
@@ -290,7 +292,7 @@ TEST(ModernFormats, TruncatedFilesAreRefusedWithAText) {
         const std::vector<uint8_t> bytes = Encoded(source, format);
         for (size_t keep : {size_t{12}, size_t{40}, bytes.size() / 2, bytes.size() - 1}) {
             CPicture picture = MakePattern(8, 8, 24);
-            EXPECT_FALSE(picture.Decode(bytes.data(), keep, format)) << format << " cut at " << keep;
+            EXPECT_FALSE(DecodePicture(picture, bytes.data(), keep, format)) << format << " cut at " << keep;
             EXPECT_STRNE(picture.GetLastError(), "") << format << " cut at " << keep;
             EXPECT_EQ(picture.GetWidth(), 8u);  // the picture that was there stays
         }
@@ -306,7 +308,7 @@ TEST(ModernFormats, PicturesOverTheSizeLimitAreRefused) {
     const CMaxPixelsGuard limit(64 * 47);
     for (const std::vector<uint8_t>& bytes : files) {
         CPicture picture;
-        EXPECT_FALSE(picture.Decode(bytes.data(), bytes.size()));
+        EXPECT_FALSE(DecodePicture(picture, bytes.data(), bytes.size()));
         EXPECT_STREQ(picture.GetLastError(), "Picture too large (64 x 48)");
     }
 }
@@ -326,21 +328,21 @@ TEST(WebpFiles, AHugeCanvasIsRefusedBeforeItsPixelsAreDecoded) {
                                             chunk});
     const CMaxPixelsGuard limit(1'000'000);
     CPicture picture;
-    EXPECT_FALSE(picture.Decode(file.data(), file.size(), FORMAT_WEBP));
+    EXPECT_FALSE(DecodePicture(picture, file.data(), file.size(), FORMAT_WEBP));
     EXPECT_STREQ(picture.GetLastError(), "Picture too large (16000 x 16000)");
 }
 
 TEST(WebpFiles, TooWideToWriteAndCancelledReadsSaySo) {
     CPicture wide(16384, 1, 24);
     std::vector<uint8_t> bytes;
-    EXPECT_FALSE(wide.Encode(bytes, FORMAT_WEBP));
+    EXPECT_FALSE(EncodePicture(wide, bytes, FORMAT_WEBP));
     EXPECT_NE(std::string(wide.GetLastError()).find("16383"), std::string::npos) << wide.GetLastError();
 
     CPicture source = MakePattern(64, 48, 24);
     bytes = Encoded(source, FORMAT_WEBP);
     CPicture picture = MakePattern(8, 8, 24);
     picture.RequestCancel(true);
-    EXPECT_FALSE(picture.Decode(bytes.data(), bytes.size(), FORMAT_WEBP));
+    EXPECT_FALSE(DecodePicture(picture, bytes.data(), bytes.size(), FORMAT_WEBP));
     EXPECT_STREQ(picture.GetLastError(), kCancelled);
     EXPECT_EQ(picture.GetWidth(), 8u);
 }

@@ -11,6 +11,7 @@
 #include <zlib.h>
 
 #include "codec_test_support.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/parallel.h"
 
 namespace {
@@ -125,11 +126,11 @@ TEST(ParallelWriting, EveryPageOfAMultiPageTiffReadsBack) {
     for (CPicture& page : pages) pointers.push_back(&page);
     CMemoryFile file;
     std::string error;
-    ASSERT_TRUE(CPicture::Encode(file, pointers, FORMAT_TIF, false, &error)) << error;
+    ASSERT_TRUE(EncodePictures(file, pointers, FORMAT_TIF, false, &error)) << error;
     for (size_t k = 0; k < pages.size(); ++k) {
         CPicture page;
         page.SetFrame(static_cast<long>(k));
-        ASSERT_TRUE(page.Decode(file.Data().data(), file.Data().size(), FORMAT_TIF)) << page.GetLastError();
+        ASSERT_TRUE(DecodePicture(page, file.Data().data(), file.Data().size(), FORMAT_TIF)) << page.GetLastError();
         EXPECT_TRUE(SameColours(pages[k], page)) << "page " << k;
     }
 }
@@ -321,7 +322,7 @@ TEST(ParallelWriting, ACancelWhileBandsAreCompressedStopsTheWrite) {
         CPicture picture = MakePicture(KKind::Colour, 2501, 1801);
         picture.SetCodecOption(COMPRESSION_LZW);
         CCancellingFile file(picture, 200000);
-        EXPECT_FALSE(picture.Encode(file, format)) << format;
+        EXPECT_FALSE(EncodePicture(picture, file, format)) << format;
         EXPECT_STREQ(picture.GetLastError(), kCancelled) << format;
     }
 }

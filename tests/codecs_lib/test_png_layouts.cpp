@@ -2,6 +2,7 @@
 // transparent entry, 4-bit grey with a transparent level. The fixtures were made by a few lines of
 // script from the formulas below.
 #include "codec_test_support.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ const uint8_t kGrey4BitKeyed[] = {
 
 CPicture DecodePng(const uint8_t* data, size_t size) {
     CPicture picture;
-    EXPECT_TRUE(picture.Decode(data, size, FORMAT_PNG)) << picture.GetLastError();
+    EXPECT_TRUE(DecodePicture(picture, data, size, FORMAT_PNG)) << picture.GetLastError();
     return picture;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "codec_test_support.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/parallel.h"
 
 namespace {
@@ -79,16 +80,16 @@ class CodecProgress : public ::testing::TestWithParam<SProgressCase> {};
 TEST_P(CodecProgress, ReadingAndWritingRaiseTheProgressStepByStep) {
     CPicture source = NoisyPicture(GetParam().bpp);
     CWatchingFile written({}, source);
-    ASSERT_TRUE(source.Encode(written, GetParam().format)) << source.GetLastError();
+    ASSERT_TRUE(EncodePicture(source, written, GetParam().format)) << source.GetLastError();
     if (GetParam().writingReports) {
         EXPECT_TRUE(ClimbsThroughTheMiddle(written.Seen())) << "writing";
     }
 
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(source.Encode(bytes, GetParam().format));
+    ASSERT_TRUE(EncodePicture(source, bytes, GetParam().format));
     CPicture read;
     CWatchingFile file(bytes, read);
-    ASSERT_TRUE(read.Decode(file, GetParam().format)) << read.GetLastError();
+    ASSERT_TRUE(DecodePicture(read, file, GetParam().format)) << read.GetLastError();
     EXPECT_EQ(read.GetWidth(), source.GetWidth());
     EXPECT_TRUE(ClimbsThroughTheMiddle(file.Seen())) << "reading";
 }
@@ -96,13 +97,13 @@ TEST_P(CodecProgress, ReadingAndWritingRaiseTheProgressStepByStep) {
 TEST_P(CodecProgress, CancelStopsAReadAndKeepsThePictureThatWasThere) {
     CPicture source = NoisyPicture(GetParam().bpp);
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(source.Encode(bytes, GetParam().format));
+    ASSERT_TRUE(EncodePicture(source, bytes, GetParam().format));
 
     CPicture picture = MakePattern(40, 30, 24);
     const RGBQUAD corner = picture.GetPixelColor(5, 5);
     CWatchingFile file(bytes, picture);
     file.CancelAfter(bytes.size() / 3, [&picture] { picture.RequestCancel(true); });
-    EXPECT_FALSE(picture.Decode(file, GetParam().format));
+    EXPECT_FALSE(DecodePicture(picture, file, GetParam().format));
     EXPECT_STREQ(picture.GetLastError(), kCancelled);
     EXPECT_EQ(picture.GetWidth(), 40u);
     EXPECT_EQ(picture.GetHeight(), 30u);

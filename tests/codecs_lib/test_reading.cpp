@@ -12,6 +12,7 @@
 
 #include "codec_test_support.h"
 #include "kit/codecs/codec.h"
+#include "kit/codecs/picture_files.h"
 #include "support/embedding_bitmap.h"
 #include "support/gif_bomb.h"
 
@@ -107,7 +108,7 @@ std::string Describe(const SPictureFacts& f) {
     std::string error;
     const bool read = ReadPictureFacts(file, FORMAT_UNKNOWN, facts, error);
     CPicture picture;
-    if (!picture.Decode(file, FORMAT_UNKNOWN)) {
+    if (!DecodePicture(picture, file, FORMAT_UNKNOWN)) {
         if (!read && error == picture.GetLastError()) return ::testing::AssertionSuccess();
         if (read) return ::testing::AssertionSuccess() << "damaged pixels: " << picture.GetLastError();
         return ::testing::AssertionFailure() << "facts: " << error << ", decoding: " << picture.GetLastError();
@@ -132,7 +133,7 @@ TEST(ReadingFiles, HeaderFactsAgreeWithTheDecodedPicture) {
         picture.SetXDPI(300);
         picture.SetYDPI(150);
         std::vector<uint8_t> jpeg;
-        ASSERT_TRUE(picture.Encode(jpeg, FORMAT_JPG));
+        ASSERT_TRUE(EncodePicture(picture, jpeg, FORMAT_JPG));
         for (uint8_t orientation = 1; orientation <= 8; ++orientation) {
             const uint8_t exif[] = {0xFF, 0xE1, 0, 34, 'E',         'x', 'i', 'f', 0,    0,    'I', 'I',
                                     42,   0,    8, 0,  0,           0,   1,   0,   0x12, 0x01, 3,   0,
@@ -158,14 +159,14 @@ TEST(ReadingFiles, HeaderFactsRefuseWhatTheDecodeRefuses) {
         std::string error;
         EXPECT_FALSE(ReadPictureFacts(file, FORMAT_UNKNOWN, facts, error)) << bytes.size();
         CPicture picture;
-        EXPECT_FALSE(picture.Decode(file, FORMAT_UNKNOWN));
+        EXPECT_FALSE(DecodePicture(picture, file, FORMAT_UNKNOWN));
         EXPECT_EQ(error, picture.GetLastError());
     }
 }
 
 std::vector<uint8_t> Encoded(CPicture picture, int format) {
     std::vector<uint8_t> bytes;
-    EXPECT_TRUE(picture.Encode(bytes, format)) << picture.GetLastError();
+    EXPECT_TRUE(EncodePicture(picture, bytes, format)) << picture.GetLastError();
     return bytes;
 }
 
@@ -287,7 +288,7 @@ TEST(ReadingFiles, PngHeaderFactsAgreeForEveryLayout) {
 
     for (SLayout& layout : layouts) {
         std::vector<uint8_t> png;
-        ASSERT_TRUE(layout.picture.Encode(png, FORMAT_PNG)) << layout.name;
+        ASSERT_TRUE(EncodePicture(layout.picture, png, FORMAT_PNG)) << layout.name;
         CMemoryFile plain(png);
         EXPECT_TRUE(FactsMatchTheDecode(plain)) << layout.name;
         CMemoryFile turned(WithChunksBefore(png, "IEND", {PngChunk("eXIf", ExifTurned(6))}));
@@ -298,7 +299,7 @@ TEST(ReadingFiles, PngHeaderFactsAgreeForEveryLayout) {
 TEST(ReadingFiles, PngHeaderFactsTakeTheChunksAfterThePixelsAsDecodingDoes) {
     CPicture picture = MakePattern(20, 10, 24);
     std::vector<uint8_t> png;
-    ASSERT_TRUE(picture.Encode(png, FORMAT_PNG));
+    ASSERT_TRUE(EncodePicture(picture, png, FORMAT_PNG));
     std::vector<uint8_t> badCrc = PngChunk("eXIf", ExifTurned(6));
     badCrc.back() ^= 1;
     std::vector<uint8_t> cut = WithChunksBefore(png, "IEND", {PngChunk("eXIf", ExifTurned(6))});
@@ -349,7 +350,7 @@ TEST(ReadingFiles, PngHeaderFactsTakeTheChunksAfterThePixelsAsDecodingDoes) {
 TEST(ReadingFiles, PngHeaderFactsNeverInflateThePixels) {
     CPicture picture = MakePattern(20, 10, 24);
     std::vector<uint8_t> png;
-    ASSERT_TRUE(picture.Encode(png, FORMAT_PNG));
+    ASSERT_TRUE(EncodePicture(picture, png, FORMAT_PNG));
     const size_t idat = PngChunkAt(png, "IDAT");
     const size_t length = size_t{png[idat + 2]} << 8 | png[idat + 3];
     std::vector<uint8_t> garbage(length, 0xA5);
@@ -359,7 +360,7 @@ TEST(ReadingFiles, PngHeaderFactsNeverInflateThePixels) {
         broken.insert(broken.end(), chunk.begin(), chunk.end());
     CMemoryFile file(broken);
     CPicture decoded;
-    EXPECT_FALSE(decoded.Decode(file, FORMAT_UNKNOWN));
+    EXPECT_FALSE(DecodePicture(decoded, file, FORMAT_UNKNOWN));
     SPictureFacts facts;
     std::string error;
     ASSERT_TRUE(file.Seek(0, SEEK_SET));
@@ -389,7 +390,7 @@ TEST(ReadingFiles, EveryJpegOrientationTurnsThePictureUpright) {
     for (uint32_t y = 0; y < 16; ++y)
         for (uint32_t x = 0; x < 32; ++x) stored.SetPixelColor(x, y, quarters[(y < 8 ? 2 : 0) + (x < 16 ? 0 : 1)]);
     std::vector<uint8_t> jpeg;
-    ASSERT_TRUE(stored.Encode(jpeg, FORMAT_JPG));
+    ASSERT_TRUE(EncodePicture(stored, jpeg, FORMAT_JPG));
 
     const struct {
         uint8_t orientation;
@@ -407,7 +408,7 @@ TEST(ReadingFiles, EveryJpegOrientationTurnsThePictureUpright) {
         tagged.insert(tagged.end(), std::begin(exif), std::end(exif));
         tagged.insert(tagged.end(), jpeg.begin() + 2, jpeg.end());
         CPicture upright;
-        ASSERT_TRUE(upright.Decode(tagged.data(), tagged.size(), FORMAT_JPG)) << upright.GetLastError();
+        ASSERT_TRUE(DecodePicture(upright, tagged.data(), tagged.size(), FORMAT_JPG)) << upright.GetLastError();
         const bool turned = c.orientation >= 5;
         ASSERT_EQ(upright.GetWidth(), turned ? 16u : 32u) << int(c.orientation);
         const long w = upright.GetWidth(), h = upright.GetHeight();
@@ -492,7 +493,7 @@ TEST(ReadingFiles, DamagedFilesAreRefusedWithATextOrLoadSafely) {
     };
     for (const auto& file : files) {
         CPicture picture;
-        const bool loaded = picture.Load(TestPicture(std::string("bad/") + file.name));
+        const bool loaded = LoadPicture(picture, TestPicture(std::string("bad/") + file.name));
         if (loaded) {
             EXPECT_FALSE(file.refused) << file.name;
             EXPECT_TRUE(picture.IsValid()) << file.name;
@@ -513,7 +514,8 @@ TEST(ReadingFiles, TruncatedFilesNeverCrash) {
         ASSERT_FALSE(bytes.empty()) << name;
         for (size_t size : {size_t{8}, size_t{40}, bytes.size() / 3, bytes.size() * 2 / 3, bytes.size() - 1}) {
             CPicture picture;
-            if (picture.Decode(bytes.data(), size)) EXPECT_TRUE(picture.IsValid()) << name << " cut at " << size;
+            if (DecodePicture(picture, bytes.data(), size))
+                EXPECT_TRUE(picture.IsValid()) << name << " cut at " << size;
             else EXPECT_STRNE(picture.GetLastError(), "") << name << " cut at " << size;
         }
     }
@@ -548,7 +550,7 @@ TEST(ReadingFiles, CmykJpegComesInAsRgb) {
         std::free(buffer);
 
         CPicture picture;
-        ASSERT_TRUE(picture.Decode(bytes.data(), bytes.size(), FORMAT_JPG)) << picture.GetLastError();
+        ASSERT_TRUE(DecodePicture(picture, bytes.data(), bytes.size(), FORMAT_JPG)) << picture.GetLastError();
         EXPECT_EQ(picture.GetBpp(), 24u);
         const RGBQUAD colour = picture.GetPixelColor(8, 8);
         EXPECT_NEAR(colour.rgbRed, ink[0] * ink[3] / 255, 3) << int(ink[3]);
@@ -560,9 +562,9 @@ TEST(ReadingFiles, CmykJpegComesInAsRgb) {
 TEST(ReadingFiles, ACutJpegKeepsTheRowsBeforeTheCut) {
     CPicture picture = MakePattern(256, 256, 24);
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(picture.Encode(bytes, FORMAT_JPG));
+    ASSERT_TRUE(EncodePicture(picture, bytes, FORMAT_JPG));
     CPicture cut;
-    ASSERT_TRUE(cut.Decode(bytes.data(), bytes.size() * 3 / 4, FORMAT_JPG)) << cut.GetLastError();
+    ASSERT_TRUE(DecodePicture(cut, bytes.data(), bytes.size() * 3 / 4, FORMAT_JPG)) << cut.GetLastError();
     // A JPEG stores its rows from the top down: the top row (the picture's last) is complete.
     const RGBQUAD top = cut.GetPixelColor(40, 255), wanted = picture.GetPixelColor(40, 255);
     EXPECT_NEAR(top.rgbRed, wanted.rgbRed, 6);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "codec_test_support.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -131,7 +132,8 @@ TEST(UncommonTiff, WideFloatAndInkSamplesComeInAtEightBits) {
     for (const STiffRow& c : cases) {
         const std::vector<uint8_t> file = TiffFile(c);
         CPicture picture;
-        ASSERT_TRUE(picture.Decode(file.data(), file.size(), FORMAT_TIF)) << c.name << ": " << picture.GetLastError();
+        ASSERT_TRUE(DecodePicture(picture, file.data(), file.size(), FORMAT_TIF))
+            << c.name << ": " << picture.GetLastError();
         ASSERT_EQ(picture.GetWidth(), c.expected.size()) << c.name;
         EXPECT_EQ(picture.AlphaIsValid(), c.extra != 0) << c.name;
         for (uint32_t x = 0; x < c.expected.size(); ++x) {
@@ -220,7 +222,8 @@ TEST(UncommonGif, FramesWithWideInitialCodesRead) {
         const long last = static_cast<long>(c.codeSizes.size()) - 1;
         CPicture picture;
         picture.SetFrame(last);
-        ASSERT_TRUE(picture.Decode(file.data(), file.size(), FORMAT_GIF)) << c.name << ": " << picture.GetLastError();
+        ASSERT_TRUE(DecodePicture(picture, file.data(), file.size(), FORMAT_GIF))
+            << c.name << ": " << picture.GetLastError();
         EXPECT_EQ(picture.GetNumFrames(), last + 1) << c.name;
         ASSERT_EQ(picture.GetWidth(), kWidth) << c.name;
         size_t wrong = 0;
@@ -236,7 +239,7 @@ TEST(UncommonGif, CodesBeyondTwelveBitsStayRefused) {
     std::vector<uint8_t> file = GifFile(4, 4, pixels, {9});
     file[13 + 12 + 10] = 12;  // the code size after the screen, its table and the image descriptor
     CPicture picture;
-    EXPECT_FALSE(picture.Decode(file.data(), file.size(), FORMAT_GIF));
+    EXPECT_FALSE(DecodePicture(picture, file.data(), file.size(), FORMAT_GIF));
     EXPECT_STRNE(picture.GetLastError(), "");
 }
 

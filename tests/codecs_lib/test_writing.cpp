@@ -3,6 +3,8 @@
 #include <cerrno>
 
 #include "codec_test_support.h"
+#include "kit/codecs/codec.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -112,9 +114,9 @@ TEST(WritingFiles, JpegHonoursQualityAndItsDefault) {
     }
     std::vector<uint8_t> unset, seventyFive;
     picture.SetJpegQuality(0);
-    ASSERT_TRUE(picture.Encode(unset, FORMAT_JPG));
+    ASSERT_TRUE(EncodePicture(picture, unset, FORMAT_JPG));
     picture.SetJpegQuality(75);
-    ASSERT_TRUE(picture.Encode(seventyFive, FORMAT_JPG));
+    ASSERT_TRUE(EncodePicture(picture, seventyFive, FORMAT_JPG));
     EXPECT_EQ(unset, seventyFive);
 }
 
@@ -160,6 +162,16 @@ TEST(WritingFiles, TiffHonoursTheCompressionOption) {
         EXPECT_EQ(TiffCompression(bytes), c.written) << c.bpp << " bits, option " << c.option;
         if (c.exact) EXPECT_TRUE(SameColours(picture, back)) << c.bpp << " bits, option " << c.option;
         else EXPECT_LT(MeanDifference(picture, back), 4.0) << c.bpp << " bits, option " << c.option;
+    }
+}
+
+TEST(WritingFiles, TiffWritesEveryCompressionItNames) {
+    for (const SCompression& compression : TiffCodec().Compressions()) {
+        CPicture picture = MakePattern(45, 33, compression.bilevelOnly ? 1 : 24, compression.bilevelOnly);
+        picture.SetCodecOption(compression.code);
+        std::vector<uint8_t> bytes;
+        RoundTrip(picture, FORMAT_TIF, &bytes);
+        EXPECT_EQ(TiffCompression(bytes), compression.code) << compression.name;
     }
 }
 
@@ -211,7 +223,7 @@ TEST(WritingFiles, AFailingWriteIsReportedNotSwallowed) {
         CPicture picture = MakePattern(300, 200, 24);
         picture.SetCodecOption(1);
         CShortFile file(100);
-        EXPECT_FALSE(picture.Encode(file, format)) << format;
+        EXPECT_FALSE(EncodePicture(picture, file, format)) << format;
         EXPECT_STRNE(picture.GetLastError(), "") << format;
         EXPECT_TRUE(picture.IsValid());
     }
@@ -224,11 +236,11 @@ TEST(WritingFiles, AFullDiskUnderTiffIsCalledAFullDisk) {
         CPicture picture = MakePattern(300, 200, 24);
         picture.SetCodecOption(compression);
         std::vector<uint8_t> whole;
-        ASSERT_TRUE(picture.Encode(whole, FORMAT_TIF));
+        ASSERT_TRUE(EncodePicture(picture, whole, FORMAT_TIF));
         for (bool buffered : {false, true})
             for (size_t room : {size_t{0}, size_t{100}, whole.size() / 2, whole.size() - 1}) {
                 CShortFile file(room, buffered);
-                EXPECT_FALSE(picture.Encode(file, FORMAT_TIF));
+                EXPECT_FALSE(EncodePicture(picture, file, FORMAT_TIF));
                 EXPECT_STREQ(picture.GetLastError(),
                              "Cannot write the TIFF file: the data could not be written (No space left on device)")
                     << "compression " << compression << (buffered ? ", buffered, " : ", ") << room << " of "

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/op_support.h"
 #include "kit/picture.h"
 #include "support/embedding_bitmap.h"
@@ -61,11 +62,11 @@ TEST_P(OwnCodecRoundTrip, ReadsBackWhatItWrote) {
     const SRoundTrip& trip = GetParam();
     CPicture picture = MakePicture(trip.bpp, trip.alpha);
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(picture.Encode(bytes, trip.format)) << picture.GetLastError();
+    ASSERT_TRUE(EncodePicture(picture, bytes, trip.format)) << picture.GetLastError();
 
     // No hint: the format must be recognised from the bytes.
     CPicture back;
-    ASSERT_TRUE(back.Decode(bytes.data(), bytes.size())) << back.GetLastError();
+    ASSERT_TRUE(DecodePicture(back, bytes.data(), bytes.size())) << back.GetLastError();
     EXPECT_EQ(back.GetType(), trip.format);
     EXPECT_EQ(back.GetBpp(), trip.storedBpp);
     EXPECT_EQ(back.AlphaIsValid(), trip.keepsAlpha);
@@ -112,9 +113,9 @@ TEST(Wbmp, WritesEveryDepthByBrightness) {
         const CPicture picture = MakePicture(bpp);
         CPicture copy(picture);
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(copy.Encode(bytes, FORMAT_WBMP)) << copy.GetLastError();
+        ASSERT_TRUE(EncodePicture(copy, bytes, FORMAT_WBMP)) << copy.GetLastError();
         CPicture back;
-        ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), FORMAT_WBMP)) << back.GetLastError();
+        ASSERT_TRUE(DecodePicture(back, bytes.data(), bytes.size(), FORMAT_WBMP)) << back.GetLastError();
         ASSERT_EQ(back.GetBpp(), 1u);
         EXPECT_EQ(back.GetPaletteColor(0), (RGBQUAD{0, 0, 0, 0}));
         EXPECT_EQ(back.GetPaletteColor(1), (RGBQUAD{255, 255, 255, 0}));
@@ -129,9 +130,9 @@ TEST(Ico, TransparentIndexBecomesTheAndMask) {
     CPicture picture = MakePicture(8);
     picture.SetTransIndex(5);
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(picture.Encode(bytes, FORMAT_ICO)) << picture.GetLastError();
+    ASSERT_TRUE(EncodePicture(picture, bytes, FORMAT_ICO)) << picture.GetLastError();
     CPicture back;
-    ASSERT_TRUE(back.Decode(bytes.data(), bytes.size(), FORMAT_ICO)) << back.GetLastError();
+    ASSERT_TRUE(DecodePicture(back, bytes.data(), bytes.size(), FORMAT_ICO)) << back.GetLastError();
     ASSERT_TRUE(back.AlphaIsValid());
     EXPECT_TRUE(SamePixels(picture, back, false));
     for (long y = 0; y < 13; ++y)
@@ -142,23 +143,23 @@ TEST(Ico, TransparentIndexBecomesTheAndMask) {
 TEST(Ico, RefusesPicturesLargerThanAnIcon) {
     CPicture picture(257, 16, 24);
     std::vector<uint8_t> bytes;
-    EXPECT_FALSE(picture.Encode(bytes, FORMAT_ICO));
+    EXPECT_FALSE(EncodePicture(picture, bytes, FORMAT_ICO));
     EXPECT_NE(std::string(picture.GetLastError()).find("256 x 256"), std::string::npos);
     CPicture largest(256, 256, 8);
-    EXPECT_TRUE(largest.Encode(bytes, FORMAT_ICO)) << largest.GetLastError();
+    EXPECT_TRUE(EncodePicture(largest, bytes, FORMAT_ICO)) << largest.GetLastError();
 }
 
 TEST(Ico, ReadsPngImages) {
     const CPicture picture = MakePicture(24, KAlpha::kPlane);
     CPicture copy(picture);
     std::vector<uint8_t> png;
-    if (!copy.Encode(png, FORMAT_PNG)) GTEST_SKIP() << "PNG writing is not available: " << copy.GetLastError();
+    if (!EncodePicture(copy, png, FORMAT_PNG)) GTEST_SKIP() << "PNG writing is not available: " << copy.GetLastError();
     std::vector<uint8_t> icon = {0, 0, 1, 0, 1, 0, 37, 13, 0, 0, 1, 0, 32, 0};
     for (uint32_t value : {static_cast<uint32_t>(png.size()), 22u})
         for (int i = 0; i < 4; ++i) icon.push_back(static_cast<uint8_t>(value >> (8 * i)));
     icon.insert(icon.end(), png.begin(), png.end());
     CPicture back;
-    ASSERT_TRUE(back.Decode(icon.data(), icon.size())) << back.GetLastError();
+    ASSERT_TRUE(DecodePicture(back, icon.data(), icon.size())) << back.GetLastError();
     EXPECT_EQ(back.GetType(), FORMAT_ICO);
     EXPECT_TRUE(SamePixels(picture, back));
 }
@@ -214,7 +215,7 @@ TEST(Bmp, DecodesRunLengthData) {
     for (const SRunLengthCase& c : cases) {
         const std::vector<uint8_t> file = RunLengthBitmap(c);
         CPicture picture;
-        ASSERT_TRUE(picture.Decode(file.data(), file.size(), FORMAT_BMP)) << picture.GetLastError();
+        ASSERT_TRUE(DecodePicture(picture, file.data(), file.size(), FORMAT_BMP)) << picture.GetLastError();
         ASSERT_EQ(picture.GetBpp(), c.bpp);
         for (uint32_t y = 0; y < c.height; ++y)
             for (uint32_t x = 0; x < c.width; ++x)
@@ -226,12 +227,12 @@ TEST(Bmp, DecodesEmbeddedJpegAndPngFiles) {
     CPicture original = MakePicture(24);
     for (const auto& [compression, format] : {std::pair{4u, FORMAT_JPG}, std::pair{5u, FORMAT_PNG}}) {
         std::vector<uint8_t> embedded;
-        ASSERT_TRUE(original.Encode(embedded, format));
+        ASSERT_TRUE(EncodePicture(original, embedded, format));
         CPicture direct;
-        ASSERT_TRUE(direct.Decode(embedded.data(), embedded.size(), format));
+        ASSERT_TRUE(DecodePicture(direct, embedded.data(), embedded.size(), format));
         const std::vector<uint8_t> file = EmbeddingBitmap(compression, embedded, 37, 13);
         CPicture picture;
-        ASSERT_TRUE(picture.Decode(file.data(), file.size(), FORMAT_UNKNOWN)) << picture.GetLastError();
+        ASSERT_TRUE(DecodePicture(picture, file.data(), file.size(), FORMAT_UNKNOWN)) << picture.GetLastError();
         EXPECT_EQ(picture.GetType(), FORMAT_BMP);
         EXPECT_TRUE(SamePixels(direct, picture)) << compression;
         EXPECT_EQ(picture.GetXDPI(), 96);
@@ -243,7 +244,7 @@ TEST(Bmp, DamagedEmbeddedDataNamesItsFormat) {
     for (const auto& [compression, format] : {std::pair{4u, "JPEG"}, std::pair{5u, "PNG"}}) {
         const std::vector<uint8_t> file = EmbeddingBitmap(compression, garbage, 37, 13);
         CPicture picture;
-        EXPECT_FALSE(picture.Decode(file.data(), file.size(), FORMAT_BMP));
+        EXPECT_FALSE(DecodePicture(picture, file.data(), file.size(), FORMAT_BMP));
         EXPECT_NE(std::string(picture.GetLastError()).find(std::string("bitmap's ") + format + " data"),
                   std::string::npos)
             << picture.GetLastError();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "support/pixels.h"
 #include "test_support.h"
@@ -35,10 +36,10 @@ std::vector<fs::path> Files(const std::string& folder) {
     return files;
 }
 
-CPicture LoadPicture(const std::string& relative) {
+CPicture ReadTestPicture(const std::string& relative) {
     const std::string path = TestPicture(relative);
     CPicture picture;
-    EXPECT_TRUE(picture.Load(path, OwnFormat(path))) << relative << ": " << picture.GetLastError();
+    EXPECT_TRUE(LoadPicture(picture, path, OwnFormat(path))) << relative << ": " << picture.GetLastError();
     return picture;
 }
 
@@ -50,14 +51,15 @@ TEST(OwnTestPictures, EveryValidFileLoadsAndIsRecognised) {
         if (format == FORMAT_UNKNOWN) continue;
         ++count;
         CPicture picture;
-        EXPECT_TRUE(picture.Load(path.string(), format) && picture.IsValid()) << path << ": " << picture.GetLastError();
+        EXPECT_TRUE(LoadPicture(picture, path.string(), format) && picture.IsValid())
+            << path << ": " << picture.GetLastError();
         EXPECT_EQ(picture.GetType(), format) << path;
         std::vector<uint8_t> head(64);
         if (FILE* file = std::fopen(path.string().c_str(), "rb")) {
             head.resize(std::fread(head.data(), 1, head.size(), file));
             std::fclose(file);
         }
-        EXPECT_EQ(CPicture::DetectFormat(head.data(), head.size()), format) << path;
+        EXPECT_EQ(DetectPictureFormat(head.data(), head.size()), format) << path;
     }
     EXPECT_GT(count, 0);
 }
@@ -71,7 +73,7 @@ TEST(OwnTestPictures, OtherFormatsAreNotTakenForOurs) {
         ASSERT_NE(file, nullptr) << path;
         head.resize(std::fread(head.data(), 1, head.size(), file));
         std::fclose(file);
-        const int detected = CPicture::DetectFormat(head.data(), head.size());
+        const int detected = DetectPictureFormat(head.data(), head.size());
         for (const auto& [extension, format] : kOwnFormats)
             EXPECT_NE(detected, format) << path << " taken for " << extension;
     }
@@ -86,8 +88,8 @@ TEST(OwnTestPictures, BmpTwinsDecodeAlike) {
         {"rgb24pal", "rgb24"}, {"rgb32", "rgb24"},      {"rgb32bf", "rgb24"}, {"rgb16-565pal", "rgb16-565"},
     };
     for (const auto& [name, twin] : twins) {
-        const CPicture a = LoadPicture(std::string("valid/bmpsuite/") + name + ".bmp");
-        const CPicture b = LoadPicture(std::string("valid/bmpsuite/") + twin + ".bmp");
+        const CPicture a = ReadTestPicture(std::string("valid/bmpsuite/") + name + ".bmp");
+        const CPicture b = ReadTestPicture(std::string("valid/bmpsuite/") + twin + ".bmp");
         EXPECT_TRUE(SamePixels(a, b)) << name << " against " << twin;
     }
 }
@@ -101,9 +103,9 @@ TEST(OwnTestPictures, BmpSuiteMatchesItsReferences) {
         std::string name = stem.substr(4);
         if (name.ends_with("-e")) name.resize(name.size() - 2);
         CPicture reference;
-        if (!reference.Load(path.string(), FORMAT_PNG)) continue;  // PNG reading not available yet
+        if (!LoadPicture(reference, path.string(), FORMAT_PNG)) continue;  // PNG reading not available yet
         ++compared;
-        const CPicture picture = LoadPicture("valid/bmpsuite/" + name + ".bmp");
+        const CPicture picture = ReadTestPicture("valid/bmpsuite/" + name + ".bmp");
         EXPECT_TRUE(SamePixels(picture, reference, true, 1)) << name;  // the references round palettes their own way
     }
     if (compared == 0) GTEST_SKIP() << "PNG reading is not available";
@@ -111,14 +113,14 @@ TEST(OwnTestPictures, BmpSuiteMatchesItsReferences) {
 
 TEST(OwnTestPictures, LosslessHoppersAgree) {
     REQUIRE_TESTDATA();
-    const CPicture bmp = LoadPicture("valid/hopper.bmp");
+    const CPicture bmp = ReadTestPicture("valid/hopper.bmp");
     EXPECT_EQ(bmp.GetWidth(), 128u);
     EXPECT_EQ(bmp.GetBpp(), 24u);
     EXPECT_EQ(bmp.GetXDPI(), 96);
     int compared = 0;
     for (const char* other : {"valid/hopper.png", "valid/hopper.tif", "valid/hopper_lzw.tif"}) {
         CPicture copy;
-        if (!copy.Load(TestPicture(other))) continue;  // that codec is not available yet
+        if (!LoadPicture(copy, TestPicture(other))) continue;  // that codec is not available yet
         ++compared;
         EXPECT_TRUE(SamePixels(bmp, copy)) << other;
     }
@@ -129,15 +131,15 @@ TEST(OwnTestPictures, TgaRawAndRunLengthTwinsInEveryOriginAgree) {
     REQUIRE_TESTDATA();
     for (const char* kind : {"1x1_l", "200x32_l", "200x32_la", "200x32_p", "200x32_rgb", "200x32_rgba"}) {
         const std::string base = std::string("valid/tga/") + kind;
-        const CPicture first = LoadPicture(base + "_bl_raw.tga");
+        const CPicture first = ReadTestPicture(base + "_bl_raw.tga");
         for (const char* variant : {"_bl_rle.tga", "_tl_raw.tga", "_tl_rle.tga"})
-            EXPECT_TRUE(SamePixels(first, LoadPicture(base + variant))) << kind << variant;
+            EXPECT_TRUE(SamePixels(first, ReadTestPicture(base + variant))) << kind << variant;
         CPicture reference;
-        if (reference.Load(TestPicture(base + ".png"), FORMAT_PNG)) {
+        if (LoadPicture(reference, TestPicture(base + ".png"), FORMAT_PNG)) {
             EXPECT_TRUE(SamePixels(first, reference)) << kind << " against its PNG";
         }
     }
-    const CPicture la = LoadPicture("valid/tga/200x32_la_bl_raw.tga");
+    const CPicture la = ReadTestPicture("valid/tga/200x32_la_bl_raw.tga");
     EXPECT_EQ(la.GetBpp(), 8u);
     EXPECT_EQ(la.GetPaletteColor(200), (RGBQUAD{200, 200, 200, 0}));
     EXPECT_TRUE(la.AlphaIsValid());
@@ -145,13 +147,13 @@ TEST(OwnTestPictures, TgaRawAndRunLengthTwinsInEveryOriginAgree) {
 
 TEST(OwnTestPictures, TgaOriginsMirrorAndFlip) {
     REQUIRE_TESTDATA();
-    const CPicture plain = LoadPicture("valid/rgb32rle.tga");
+    const CPicture plain = ReadTestPicture("valid/rgb32rle.tga");
     ASSERT_TRUE(plain.AlphaIsValid());
     const long w = plain.GetWidth(), h = plain.GetHeight();
-    EXPECT_TRUE(SamePixels(plain, LoadPicture("valid/rgb32rle_bottom_right.tga"), true, 0, [w](long x, long y) {
+    EXPECT_TRUE(SamePixels(plain, ReadTestPicture("valid/rgb32rle_bottom_right.tga"), true, 0, [w](long x, long y) {
         return std::pair{w - 1 - x, y};
     }));
-    EXPECT_TRUE(SamePixels(plain, LoadPicture("valid/rgb32rle_top_right.tga"), true, 0, [w, h](long x, long y) {
+    EXPECT_TRUE(SamePixels(plain, ReadTestPicture("valid/rgb32rle_top_right.tga"), true, 0, [w, h](long x, long y) {
         return std::pair{w - 1 - x, h - 1 - y};
     }));
 }
@@ -162,17 +164,17 @@ TEST(OwnTestPictures, IconImagesAreFrames) {
     for (long frame = 0; frame < 3; ++frame) {
         CPicture picture;
         picture.SetFrame(frame);
-        ASSERT_TRUE(picture.Load(path, FORMAT_ICO)) << picture.GetLastError();
+        ASSERT_TRUE(LoadPicture(picture, path, FORMAT_ICO)) << picture.GetLastError();
         EXPECT_EQ(picture.GetNumFrames(), 3);
         EXPECT_EQ(picture.GetWidth(), 16u * (frame + 1));
         EXPECT_TRUE(picture.AlphaIsValid());
     }
     CPicture missing;
     missing.SetFrame(3);
-    EXPECT_FALSE(missing.Load(path, FORMAT_ICO));
+    EXPECT_FALSE(LoadPicture(missing, path, FORMAT_ICO));
     EXPECT_NE(std::string(missing.GetLastError()).find("3 images"), std::string::npos);
 
-    const CPicture masked = LoadPicture("valid/hopper_mask.ico");  // 1 bit with an AND mask
+    const CPicture masked = ReadTestPicture("valid/hopper_mask.ico");  // 1 bit with an AND mask
     EXPECT_EQ(masked.GetNumFrames(), 1);
     ASSERT_TRUE(masked.AlphaIsValid());
     long transparent = 0;
@@ -185,7 +187,7 @@ TEST(OwnTestPictures, IconImagesAreFrames) {
 TEST(OwnTestPictures, DamagedIconDirectoryIsRefused) {
     const uint8_t directory[] = {0, 0, 1, 0, 9, 0, 16, 16, 0, 0, 1, 0, 32, 0, 0x68, 4, 0, 0, 0x96, 0, 0, 0};
     CPicture picture;
-    EXPECT_FALSE(picture.Decode(directory, sizeof directory, FORMAT_ICO));
+    EXPECT_FALSE(DecodePicture(picture, directory, sizeof directory, FORMAT_ICO));
     EXPECT_NE(std::string(picture.GetLastError()).find("directory"), std::string::npos);
 }
 
@@ -219,7 +221,7 @@ TEST(OwnTestPictures, DamagedFilesAreRefusedOrLoadSafely) {
         seen.insert(name);
         ASSERT_TRUE(expected.count(name)) << name << " has no expectation";
         CPicture picture;
-        const bool loaded = picture.Load(path.string(), format);
+        const bool loaded = LoadPicture(picture, path.string(), format);
         if (const char* text = expected.at(name)) {
             EXPECT_FALSE(loaded) << name;
             EXPECT_NE(std::string(picture.GetLastError()).find(text), std::string::npos)

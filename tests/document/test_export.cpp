@@ -1,6 +1,7 @@
 // Thumbnail and icon files.
 #include "document/command_dispatch.h"
 #include "document/commands.h"
+#include "kit/codecs/picture_files.h"
 #include "test_host.h"
 
 namespace {
@@ -27,7 +28,7 @@ TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
     };
     ASSERT_TRUE(RunDocumentCommand(doc, ID_CREATE_THUMBNAIL));
     EXPECT_EQ(suggested, folder / "tn_cat.jpg");
-    CPicture thumbnail(folder / "tn_cat.png");
+    CPicture thumbnail = LoadedPicture(folder / "tn_cat.png");
     ASSERT_TRUE(thumbnail.IsValid()) << thumbnail.GetLastError();
     EXPECT_EQ(thumbnail.GetWidth(), 50u);
     EXPECT_EQ(thumbnail.GetHeight(), 37u);
@@ -45,7 +46,7 @@ TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
         return true;
     };
     doc.OnCreateThumbnail();
-    EXPECT_EQ(CPicture(folder / "fixed.png").GetHeight(), 60u);
+    EXPECT_EQ(LoadedPicture(folder / "fixed.png").GetHeight(), 60u);
     m_host.m_file_dialog = [&](SFileDialogState& state) {
         state.m_file_name = folder / "none.png";
         state.m_thumb_width = 0;
@@ -68,7 +69,7 @@ TEST_F(ExportTest, IconIsASquareOfTheChosenSize) {
     ASSERT_EQ(m_host.m_icon_dialogs.size(), 1u);
     EXPECT_EQ(m_host.m_icon_dialogs[0].m_file_name, folder / "icon_cat.ico");
     EXPECT_EQ(m_host.m_icon_dialogs[0].m_filter_index, 6);
-    CPicture icon(folder / "icon_cat.ico");
+    CPicture icon = LoadedPicture(folder / "icon_cat.ico");
     ASSERT_TRUE(icon.IsValid()) << icon.GetLastError();
     EXPECT_EQ(icon.GetWidth(), 32u);
     EXPECT_EQ(icon.GetHeight(), 32u);

@@ -4,6 +4,7 @@
 
 #include "document/format_table.h"
 #include "document/naming.h"
+#include "kit/codecs/picture_files.h"
 #include "support/gif_bomb.h"
 #include "test_host.h"
 
@@ -94,7 +95,7 @@ TEST(Naming, SuggestedNames) {
 
 TEST_F(FilesTest, OpenReadsAFileByItsBytesWhateverItsName) {
     CTempFolder folder;
-    ASSERT_TRUE(SolidPicture(5, 4)->Save(folder / "scan.png", FORMAT_PNG));
+    ASSERT_TRUE(SavePicture(*SolidPicture(5, 4), folder / "scan.png", FORMAT_PNG));
     std::filesystem::rename(folder / "scan.png", folder / "scan");
     std::ofstream(folder / "noextension") << "data";
     for (const int chosen : {kAllFormatsRow, kAnyFileRow, int(FORMAT_PNG)}) {
@@ -212,7 +213,7 @@ TEST_F(FilesTest, FramesOpenAsOneDocumentEach) {
         CDiskFile file;
         ASSERT_TRUE(file.Open(path, "wb"));
         std::string error;
-        if (!CPicture::Encode(file, pointers, FORMAT_GIF, false, &error)) GTEST_SKIP() << "GIF writing: " << error;
+        if (!EncodePictures(file, pointers, FORMAT_GIF, false, &error)) GTEST_SKIP() << "GIF writing: " << error;
     }
     CPictureDocument doc(m_app, m_host);
     doc.SetPathName(path);

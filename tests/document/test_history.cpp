@@ -6,6 +6,7 @@
 
 #include "document/command_dispatch.h"
 #include "document/commands.h"
+#include "kit/codecs/picture_files.h"
 #include "test_host.h"
 
 namespace {
@@ -134,7 +135,7 @@ TEST_F(HistoryTest, APictureOnlyInMemoryCountsAsUnsavedUntilWritten) {
     };
     ASSERT_TRUE(RunDocumentCommand(doc, ID_FILE_SAVE));
     EXPECT_EQ(m_host.m_file_dialogs.size(), 1u);
-    EXPECT_TRUE(CPicture(folder / "clip.bmp").IsValid());
+    EXPECT_TRUE(LoadedPicture(folder / "clip.bmp").IsValid());
     EXPECT_FALSE(Enabled(doc, ID_FILE_SAVE));
 
     // A further frame of an open file, or a built-in sample, can be read again: closing it loses nothing.

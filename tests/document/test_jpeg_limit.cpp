@@ -4,6 +4,7 @@
 #include <map>
 
 #include "document/jpeg_size_limit.h"
+#include "kit/codecs/picture_files.h"
 #include "test_host.h"
 
 namespace {
@@ -23,7 +24,7 @@ std::vector<int> Search(int64_t limit, const std::map<int, int64_t>& sizes, bool
 // The size of the picture's JPEG file at a quality.
 int64_t JpegSize(CPicture& picture, const std::string& path, int quality) {
     picture.SetJpegQuality(static_cast<uint8_t>(quality));
-    if (!picture.Save(path, FORMAT_JPG)) return -1;
+    if (!SavePicture(picture, path, FORMAT_JPG)) return -1;
     return static_cast<int64_t>(std::filesystem::file_size(path));
 }
 

@@ -1,6 +1,7 @@
 // A document's picture keeps its EXIF, XMP and colour profile through effects and the undo history,
 // and the privacy setting keeps them out of the files it saves.
 #include "document/effect_session.h"
+#include "kit/codecs/picture_files.h"
 #include "support/metadata_fixtures.h"
 #include "test_host.h"
 
@@ -49,7 +50,7 @@ TEST_F(MetadataTest, ThePrivacySettingKeepsItOutOfTheFileOnly) {
         m_app.m_settings.m_strip_metadata = strip;
         const std::string path = folder / (strip ? "stripped.jpg" : "kept.jpg");
         ASSERT_TRUE(doc.OnSaveDocument(path));
-        const CPicture saved(path);
+        const CPicture saved = LoadedPicture(path);
         ASSERT_TRUE(saved.IsValid());
         EXPECT_EQ(saved.GetMetadata().IsEmpty(), strip);
         EXPECT_EQ(doc.GetPicture()->GetMetadata(), expected);

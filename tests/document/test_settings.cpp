@@ -162,6 +162,9 @@ TEST(Settings, ValuesOutsideTheCataloguesRangesGetTheirDefaults) {
         {"m_jpeg_quality=99999", &CSettings::m_jpeg_quality, 95},
         {"m_jpeg_quality=0", &CSettings::m_jpeg_quality, 95},
         {"m_save_bytes=-1", &CSettings::m_save_bytes, 350},
+        // A limit of 0 bytes, which nothing fits.
+        {"m_save_bytes=0", &CSettings::m_save_bytes, 350},
+        {"m_save_bytes=2000001", &CSettings::m_save_bytes, 350},
         {"m_frame_x=301", &CSettings::m_frame_x, 25},
         {"m_box_top=-2", &CSettings::m_box_top, 20},
         {"m_blurEdge_choice=3", &CSettings::m_blurEdge_choice, 0},
@@ -192,7 +195,7 @@ TEST(Settings, ValuesOutsideTheCataloguesRangesGetTheirDefaults) {
     EXPECT_NE(LoadSettings(settings, path, "/prog"), "");
     EXPECT_FLOAT_EQ(settings.m_resize_factor, 0.75f);
     // The edges of the ranges are values like any other, and so is every default.
-    WriteFile(path, "[Vellumcraft]\nm_split_horz=200\nm_jpeg_quality=1\nm_save_bytes=0\nm_box_top=-1\n");
+    WriteFile(path, "[Vellumcraft]\nm_split_horz=200\nm_jpeg_quality=1\nm_save_bytes=2000000\nm_box_top=-1\n");
     EXPECT_EQ(LoadSettings(settings, path, "/prog"), "");
     EXPECT_EQ(settings.m_split_horz, 200);
     CSettings defaults;

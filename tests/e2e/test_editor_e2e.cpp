@@ -7,7 +7,9 @@
 #include <iterator>
 
 #include "catalogue/profile.h"
+#include "catalogue/setting_ranges.h"
 #include "catalogue/settings.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "test_support.h"
 
@@ -72,7 +74,7 @@ TEST(EditorEndToEnd, RandomEffectUndoSaveAsAndExitWriteThePictureAndTheProfile) 
     for (long y = 0; y < 64; ++y)
         for (long x = 0; x < 96; ++x)
             picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(200 - y), uint8_t(x + y)));
-    ASSERT_TRUE(picture.Save(original, FORMAT_BMP));
+    ASSERT_TRUE(SavePicture(picture, original, FORMAT_BMP));
 
     const std::string profile = folder / "kestrix.ini";
     const std::string saved = folder / "saved.png";
@@ -80,7 +82,7 @@ TEST(EditorEndToEnd, RandomEffectUndoSaveAsAndExitWriteThePictureAndTheProfile) 
         << "the editor run failed; see its log in " << folder.Path();
 
     // The effect was undone, so the saved picture is the original.
-    CPicture written(saved);
+    CPicture written = LoadedPicture(saved);
     ASSERT_TRUE(written.IsValid()) << written.GetLastError();
     EXPECT_EQ(written.GetType(), FORMAT_PNG);
     ASSERT_EQ(written.GetWidth(), 96u);
@@ -117,13 +119,13 @@ TEST(EditorEndToEnd, ASelectionDrawnByHandCropsThePicture) {
     CPicture picture(400, 300, 24);
     for (long y = 0; y < 300; ++y)
         for (long x = 0; x < 400; ++x) picture.SetPixelColor(x, 299 - y, colourAt(x, y));
-    ASSERT_TRUE(picture.Save(original, FORMAT_PNG));
+    ASSERT_TRUE(SavePicture(picture, original, FORMAT_PNG));
     const std::string saved = folder / "cropped.png";
     ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_SELECTION_SCRIPT, original, saved), 0)
         << "the editor run failed; see its log in " << folder.Path();
 
     // The rectangle was 150 x 100 window pixels at zoom 1: its box holds both edges.
-    CPicture written(saved);
+    CPicture written = LoadedPicture(saved);
     ASSERT_TRUE(written.IsValid()) << written.GetLastError();
     ASSERT_EQ(written.GetWidth(), 151u);
     ASSERT_EQ(written.GetHeight(), 101u);
@@ -142,12 +144,12 @@ TEST(EditorEndToEnd, AChangedPictureComesBackAfterTheEditorIsKilled) {
     CPicture picture(120, 80, 24);
     for (long y = 0; y < 80; ++y)
         for (long x = 0; x < 120; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(y * 3), 90));
-    ASSERT_TRUE(picture.Save(original, FORMAT_BMP));
+    ASSERT_TRUE(SavePicture(picture, original, FORMAT_BMP));
     ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_RECOVERY_SCRIPT, original, ""), 0)
         << "the editor run failed; see its log in " << folder.Path();
 
     // The file now holds the random effect's result, which only the recovery copy had kept.
-    CPicture written(original);
+    CPicture written = LoadedPicture(original);
     ASSERT_TRUE(written.IsValid()) << written.GetLastError();
     bool changed = written.GetWidth() != 120 || written.GetHeight() != 80;
     for (long y = 0; y < 80 && !changed; ++y)
@@ -167,7 +169,7 @@ TEST(EditorEndToEnd, ADropShadowPreviewedAndAppliedSavesWhatTheBatchProgramMakes
     CPicture picture(120, 80, 24);
     for (long y = 0; y < 80; ++y)
         for (long x = 0; x < 120; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(y * 3), 90));
-    ASSERT_TRUE(picture.Save(original, FORMAT_BMP));
+    ASSERT_TRUE(SavePicture(picture, original, FORMAT_BMP));
     const std::string saved = folder / "editor.png";
     ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_SHADOW_SCRIPT, original, saved), 0)
         << "the editor run failed; see its log in " << folder.Path();
@@ -182,7 +184,7 @@ TEST(EditorEndToEnd, ADropShadowPreviewedAndAppliedSavesWhatTheBatchProgramMakes
                                 Quoted(batch) + " --profile " + Quoted(folder / "kestrix.ini") + " --quiet";
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
-    CPicture fromEditor(saved), fromBatch(batch);
+    CPicture fromEditor = LoadedPicture(saved), fromBatch = LoadedPicture(batch);
     ASSERT_TRUE(fromEditor.IsValid()) << fromEditor.GetLastError();
     ASSERT_TRUE(fromBatch.IsValid()) << fromBatch.GetLastError();
     ASSERT_EQ(fromEditor.GetWidth(), fromBatch.GetWidth());
@@ -203,7 +205,7 @@ TEST(EditorEndToEnd, ResizeImageToANewWidthIsWhatTheSavedFileHas) {
     for (long y = 0; y < 64; ++y)
         for (long x = 0; x < 96; ++x)
             picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(200 - y), uint8_t(x + y)));
-    ASSERT_TRUE(picture.Save(original, FORMAT_PNG));
+    ASSERT_TRUE(SavePicture(picture, original, FORMAT_PNG));
     // The dialog opens on the sizes, keeping the proportion.
     CSettings settings;
     LoadSettings(settings, folder / "none.ini", folder.Path().string());
@@ -214,7 +216,7 @@ TEST(EditorEndToEnd, ResizeImageToANewWidthIsWhatTheSavedFileHas) {
     ASSERT_EQ(RunUnderX(folder, KESTRIX_E2E_RESIZE_SCRIPT, original, saved, "48"), 0)
         << "the editor run failed; see its log in " << folder.Path();
 
-    CPicture written(saved);
+    CPicture written = LoadedPicture(saved);
     ASSERT_TRUE(written.IsValid()) << written.GetLastError();
     EXPECT_EQ(written.GetWidth(), 48u);
     EXPECT_EQ(written.GetHeight(), 32u);

@@ -10,6 +10,7 @@
 #include "app/image_app.h"
 #include "app/main_frame.h"
 #include "document/document.h"
+#include "kit/codecs/picture_files.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/view_base.h"
@@ -54,7 +55,8 @@ TEST(KeypadKeys, ZoomTheActivePictureOnARealDisplay) {
     CImageApp app(folder / "kestrix.ini", folder.Path().string());
     app.InitInstance({});
     const std::string path = folder / "picture.bmp";
-    ASSERT_TRUE(CPicture(64, 48, 24).Save(path, FORMAT_BMP));
+    CPicture picture(64, 48, 24);
+    ASSERT_TRUE(SavePicture(picture, path, FORMAT_BMP));
     CPictureDocument* doc = app.Template()->OpenDocumentFile(path);
     ASSERT_TRUE(doc);
     CMainFrame& frame = *app.MainFrame();

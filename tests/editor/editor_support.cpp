@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "kit/codecs/picture_files.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 
@@ -49,7 +50,7 @@ CPictureDocument* CEditorFixture::OpenHopper() {
         for (long y = 0; y < 128; ++y)
             for (long x = 0; x < 128; ++x)
                 picture.SetPixelColor(x, y, RGB(uint8_t(x * 2), uint8_t(y * 2), uint8_t(255 - x - y / 2)));
-        if (!picture.Save(path, FORMAT_PNG)) return nullptr;
+        if (!SavePicture(picture, path, FORMAT_PNG)) return nullptr;
     }
     return m_app->Template()->OpenDocumentFile(path);
 }

@@ -12,6 +12,7 @@
 #include "acquire/download_dialog.h"
 #include "acquire/downloaded_picture.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "local_http_server.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
@@ -20,7 +21,7 @@ namespace {
 
 QByteArray Encoded(std::vector<CPicture*> frames, int format) {
     CMemoryFile file;
-    if (frames.size() == 1 ? !frames[0]->Encode(file, format) : !CPicture::Encode(file, frames, format, true))
+    if (frames.size() == 1 ? !EncodePicture(*frames[0], file, format) : !EncodePictures(file, frames, format, true))
         return {};
     const std::vector<uint8_t> bytes = file.TakeData();
     return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));

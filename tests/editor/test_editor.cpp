@@ -7,6 +7,7 @@
 #include "app/about_dialog.h"
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/kit_file.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
@@ -120,7 +121,7 @@ private slots:
         QVERIFY(std::filesystem::exists(path.toStdString()));
         QCOMPARE(Frame().ActiveFrame()->windowTitle(), QStringLiteral("square.png"));
         QVERIFY(!Shown(ID_FILE_SAVE)->isEnabled());
-        const CPicture written(path.toStdString());
+        const CPicture written = LoadedPicture(path.toStdString());
         QCOMPARE(written.GetWidth(), doc->GetPicture()->GetWidth());
     }
 
@@ -140,7 +141,7 @@ private slots:
         {
             CDiskFile file;
             QVERIFY(file.Open(path, "wb"));
-            QVERIFY(CPicture::Encode(file, pointers, FORMAT_GIF, false));
+            QVERIFY(EncodePictures(file, pointers, FORMAT_GIF, false));
         }
         AnswerNextMessageBox(QMessageBox::Cancel);
         QVERIFY(m_app->Template()->OpenDocumentFile(path));

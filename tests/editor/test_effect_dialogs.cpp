@@ -15,6 +15,7 @@
 #include "dialogs/parameter_dialog.h"
 #include "editor_support.h"
 #include "effects/frames.h"
+#include "kit/codecs/picture_files.h"
 #include "platform/colour_button.h"
 #include "platform/doc_template.h"
 #include "platform/image_button.h"
@@ -110,7 +111,7 @@ std::string WritePattern(const std::string& path, uint32_t width, uint32_t heigh
         for (uint32_t x = 0; x < width; ++x)
             picture.SetPixelColor(long(x), long(y),
                                   RGB(uint8_t(x * 11 + seed), uint8_t(y * 13 + seed * 3), uint8_t((x ^ y) * 7)));
-    return picture.Save(path, FORMAT_PNG) ? path : std::string();
+    return SavePicture(picture, path, FORMAT_PNG) ? path : std::string();
 }
 
 // Values each field takes in the cases: distinct, valid, and not the defaults.

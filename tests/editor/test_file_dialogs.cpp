@@ -14,6 +14,7 @@
 
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/image_file_dialog.h"
@@ -64,7 +65,7 @@ class CFileDialogsTest : public CEditorFixture {
         CPicture picture(400, 300, 24);
         for (long y = 0; y < 300; ++y)
             for (long x = 0; x < 400; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x), uint8_t(y), 90));
-        return picture.Save(path, FORMAT_PNG) ? path : std::string();
+        return SavePicture(picture, path, FORMAT_PNG) ? path : std::string();
     }
 
 private slots:
@@ -93,7 +94,7 @@ private slots:
         Trigger(ID_FILE_SAVE_AS);
         for (size_t i = 0; i < std::size(cases); ++i) QCOMPARE(shown.value(int(i)), cases[i].expected);
         // The upper-case extension still names the format.
-        const CPicture written(*m_folder / "a.PNG");
+        const CPicture written = LoadedPicture(*m_folder / "a.PNG");
         QVERIFY2(written.IsValid(), written.GetLastError());
         QCOMPARE(written.GetType(), int(FORMAT_PNG));
     }
@@ -107,8 +108,8 @@ private slots:
         QString stepped;
         WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             Type(dialog, "quality", "55");
-            // The arrows stop at 2000; what is typed is taken as it stands, its first 7 characters.
-            Type(dialog, "maxKb", "1999");
+            // The arrows stop at 2000000; what is typed is taken as it stands, its first 7 characters.
+            Type(dialog, "maxKb", "1999999");
             NumberBox(dialog, "maxKb")->stepBy(5);
             stepped = NumberBox(dialog, "maxKb")->text();
             Type(dialog, "maxKb", "30001234");
@@ -116,7 +117,7 @@ private slots:
             dialog.reject();
         });
         Trigger(ID_FILE_SAVE_AS);
-        QCOMPARE(stepped, QStringLiteral("2000"));
+        QCOMPARE(stepped, QStringLiteral("2000000"));
         QCOMPARE(settings.m_save_bytes, 3000123);
         QVERIFY(settings.m_save_max);
         QCOMPARE(settings.m_jpeg_quality, quality);
@@ -128,7 +129,7 @@ private slots:
         CPicture picture(20, 10, 24);
         for (long y = 0; y < 10; ++y)
             for (long x = 0; x < 20; ++x) picture.SetPixelColor(x, y, RGB(255, 0, 0));
-        QVERIFY(picture.Save(red, FORMAT_PNG));
+        QVERIFY(SavePicture(picture, red, FORMAT_PNG));
         { std::ofstream(*m_folder / "broken.png") << "not a picture"; }
 
         QStringList visibleOptions;
@@ -171,7 +172,7 @@ private slots:
         QCOMPARE(suggested, QStringLiteral("tn_cat.png"));
         QVERIFY(type.startsWith("PNG files"));
         QVERIFY(!limitShown);
-        const CPicture thumbnail(*m_folder / "tn_cat.png");
+        const CPicture thumbnail = LoadedPicture(*m_folder / "tn_cat.png");
         QVERIFY2(thumbnail.IsValid(), thumbnail.GetLastError());
         QCOMPARE(thumbnail.GetWidth(), 50u);
         QCOMPARE(thumbnail.GetHeight(), 37u);
@@ -184,7 +185,7 @@ private slots:
         const std::filesystem::path work = m_folder->Path() / "work";
         std::filesystem::create_directories(work / "frames");
         CPicture photo(64, 48, 24);
-        QVERIFY(photo.Save((work / "flower.jpg").string(), FORMAT_JPG));
+        QVERIFY(SavePicture(photo, (work / "flower.jpg").string(), FORMAT_JPG));
         const auto bytes = [](const std::filesystem::path& path) {
             std::ifstream in(path, std::ios::binary);
             return std::string(std::istreambuf_iterator<char>(in), {});
@@ -217,7 +218,7 @@ private slots:
         Trigger(ID_SAVE_ICON);
         QCOMPARE(iconFolder, folder);
         QCOMPARE(iconName, QStringLiteral("icon_flower.ico"));
-        QCOMPARE(CPicture((work / "flower.jpg.ico").string()).GetType(), int(FORMAT_ICO));
+        QCOMPARE(LoadedPicture((work / "flower.jpg.ico").string()).GetType(), int(FORMAT_ICO));
 
         QString thumbnailFolder, thumbnailName;
         WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
@@ -228,14 +229,15 @@ private slots:
         Trigger(ID_CREATE_THUMBNAIL);
         QCOMPARE(thumbnailFolder, folder);
         QCOMPARE(thumbnailName, QStringLiteral("tn_flower.jpg"));
-        QVERIFY(CPicture((work / "tn_flower.jpg").string()).IsValid());
+        QVERIFY(LoadedPicture((work / "tn_flower.jpg").string()).IsValid());
         QVERIFY(bytes(work / "flower.jpg") == original);
     }
 
     // Open reads any file a codec recognises, whatever its name; each list offers what its side can do.
     void openReadsAFileWithoutAnExtensionAndTheListsAreTrue() {
         const std::string path = *m_folder / "photo_noext";
-        QVERIFY(CPicture(20, 10, 24).Save(path, FORMAT_PNG));
+        CPicture picture(20, 10, 24);
+        QVERIFY(SavePicture(picture, path, FORMAT_PNG));
         QStringList openTypes;
         WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             openTypes = dialog.nameFilters();
@@ -290,7 +292,7 @@ private slots:
             Confirm(dialog);
         });
         Trigger(ID_SAVE_ICON);
-        const CPicture icon(*m_folder / "icon_cat.ico");
+        const CPicture icon = LoadedPicture(*m_folder / "icon_cat.ico");
         QVERIFY2(icon.IsValid(), icon.GetLastError());
         QCOMPARE(icon.GetType(), int(FORMAT_ICO));
         QCOMPARE(icon.GetWidth(), 32u);

@@ -8,6 +8,7 @@
 #include "catalogue/profile.h"
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "panels/histogram_bar.h"
 #include "platform/doc_template.h"
 
@@ -22,7 +23,7 @@ class CHistogramTest : public CEditorFixture {
         CPicture picture(width, height, 24);
         for (long y = 0; y < long(height); ++y)
             for (long x = 0; x < long(width); ++x) picture.SetPixelColor(x, y, colour);
-        if (!picture.Save(path, FORMAT_BMP)) return nullptr;
+        if (!SavePicture(picture, path, FORMAT_BMP)) return nullptr;
         return m_app->Template()->OpenDocumentFile(path);
     }
 

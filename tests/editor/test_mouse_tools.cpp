@@ -17,6 +17,7 @@
 #include "document/command_dispatch.h"
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 #include "platform/font_dialog.h"
@@ -434,7 +435,7 @@ private slots:
         for (long y = 0; y < 30; ++y)
             for (long x = 0; x < 40; ++x) picture.SetPixelIndex(x, y, x < 20 ? 3 : 9);
         const std::string source = *m_folder / "palette.bmp";
-        QVERIFY(picture.Save(source, FORMAT_BMP));
+        QVERIFY(SavePicture(picture, source, FORMAT_BMP));
         CPictureDocument* doc = m_app->Template()->OpenDocumentFile(source);
         QVERIFY(doc);
         QVERIFY(!Shown(ID_REMOVE_TRANSPARENCY)->isEnabled());
@@ -446,7 +447,7 @@ private slots:
         for (const char* name : {"picked.png", "picked.gif"}) {
             const std::string path = *m_folder / name;
             QVERIFY(doc->OnSaveDocument(path));
-            const CPicture saved(path);
+            const CPicture saved = LoadedPicture(path);
             QVERIFY2(saved.IsValid(), saved.GetLastError());
             QVERIFY2(saved.GetTransIndex() >= 0, name);
             const RGBQUAD colour = saved.GetTransColor();

@@ -13,6 +13,7 @@
 #include "dialogs/options_dialog.h"
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ private slots:
             const std::string path = *m_folder / (std::string(c.radio) + ".tif");
             QVERIFY(doc->OnSaveDocument(path));
             QCOMPARE(TiffCompression(path), c.compression);
-            CPicture written(path);
+            CPicture written = LoadedPicture(path);
             QVERIFY(written.IsValid());
             QCOMPARE(written.GetXDPI(), 300L);
             QCOMPARE(written.GetYDPI(), 150L);
@@ -130,7 +131,7 @@ private slots:
         CPicture picture(8, 8, 24);
         for (long y = 0; y < 8; ++y)
             for (long x = 0; x < 8; ++x) picture.SetPixelColor(x, y, RGB(255, 0, 0));
-        QVERIFY(picture.Save(red, FORMAT_PNG));
+        QVERIFY(SavePicture(picture, red, FORMAT_PNG));
         CWorkspaceBackground& workspace = *Frame().Workspace();
         // In grey the red picture would show as mid grey.
         m_app->State().m_settings.m_bg_grey = false;
@@ -150,7 +151,7 @@ private slots:
 
         // Cancel after choosing another file keeps the one chosen before.
         const std::string other = *m_folder / "other.png";
-        QVERIFY(picture.Save(other, FORMAT_PNG));
+        QVERIFY(SavePicture(picture, other, FORMAT_PNG));
         WhenShown<COptionsDialog>([&other](COptionsDialog& dialog) {
             AnswerNextFileDialog(QString::fromStdString(other));
             Click(dialog, "button1032");

@@ -7,6 +7,7 @@
 
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "panels/palette_dialog.h"
 #include "platform/doc_template.h"
 
@@ -44,7 +45,7 @@ class CPaletteTest : public CEditorFixture {
         picture.SetPalette(TestPalette(16).data(), 16);
         for (long x = 0; x < 16; ++x)
             for (long y = 0; y < 4; ++y) picture.SetPixelIndex(x, y, static_cast<uint8_t>(x));
-        if (!picture.Save(path, FORMAT_BMP)) return nullptr;
+        if (!SavePicture(picture, path, FORMAT_BMP)) return nullptr;
         return m_app->Template()->OpenDocumentFile(path);
     }
 

@@ -11,6 +11,7 @@
 #include "dialogs/resize_dialog.h"
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 
@@ -74,7 +75,7 @@ class CParameterDialogTest : public CEditorFixture {
         for (uint32_t y = 0; y < height; ++y)
             for (uint32_t x = 0; x < width; ++x)
                 picture.SetPixelColor(long(x), long(y), RGB(uint8_t(x), uint8_t(y), uint8_t(x + y)));
-        if (!picture.Save(path, FORMAT_PNG)) return nullptr;
+        if (!SavePicture(picture, path, FORMAT_PNG)) return nullptr;
         return m_app->Template()->OpenDocumentFile(path);
     }
 

@@ -23,6 +23,7 @@
 #include "effects/copies.h"
 #include "effects/frames.h"
 #include "effects/text_frame.h"
+#include "kit/codecs/picture_files.h"
 #include "platform/child_frame.h"
 #include "platform/colour_button.h"
 #include "platform/font_dialog.h"
@@ -55,7 +56,7 @@ std::string WritePattern(const std::string& path, uint32_t width, uint32_t heigh
     CPicture picture(width, height, 24);
     for (long y = 0; y < height; ++y)
         for (long x = 0; x < width; ++x) picture.SetPixelColor(x, y, colour(x, y));
-    return picture.Save(path, FORMAT_PNG) ? path : std::string();
+    return SavePicture(picture, path, FORMAT_PNG) ? path : std::string();
 }
 
 // A control of a dialog by the name of its parameter.

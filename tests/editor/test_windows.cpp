@@ -22,6 +22,7 @@
 #include "document/commands.h"
 #include "document/effect_session.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "platform/child_frame.h"
 #include "platform/colour_button.h"
 #include "platform/doc_template.h"
@@ -49,7 +50,7 @@ class CWindowTest : public CEditorFixture {
     CPictureDocument* OpenPicture(const char* name, uint32_t width, uint32_t height) {
         const std::string path = *m_folder / name;
         CPicture picture(width, height, 24);
-        if (!picture.Save(path, FORMAT_PNG)) return nullptr;
+        if (!SavePicture(picture, path, FORMAT_PNG)) return nullptr;
         return m_app->Template()->OpenDocumentFile(path);
     }
 
@@ -211,7 +212,7 @@ private slots:
         });
         Trigger(ID_CLOSE_ALL);
         QCOMPARE(saveText, QStringLiteral("Save Selected"));
-        QVERIFY(CPicture(kept).IsValid());
+        QVERIFY(LoadedPicture(kept).IsValid());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(m_app->Template()->Frames().empty());
     }
@@ -357,7 +358,7 @@ private slots:
         const std::string thumbnail = *m_folder / "tn_wide.png";
         AnswerNextFileDialog(QString::fromStdString(thumbnail));
         Trigger(ID_CREATE_THUMBNAIL);
-        QCOMPARE(CPicture(thumbnail).GetWidth(), 20u);
+        QCOMPARE(LoadedPicture(thumbnail).GetWidth(), 20u);
         QCOMPARE(Frame().PaneText(STATUS_PANE_SIZE), QStringLiteral("(200x100x24)  100%"));
 
         Frame().SetPaneText(0, QStringLiteral("x: 1 y: 2"));
@@ -377,7 +378,7 @@ private slots:
             for (uint32_t y = 0; y < 48; ++y)
                 for (uint32_t x = 0; x < 64; ++x) red.SetPixelColor(x, y, RGB(255, 0, 0));
             red.SetMetadata({{}, {}, profile});
-            return red.Save(path, FORMAT_PNG) ? m_app->Template()->OpenDocumentFile(path) : nullptr;
+            return SavePicture(red, path, FORMAT_PNG) ? m_app->Template()->OpenDocumentFile(path) : nullptr;
         };
         CPictureDocument* plain = openRed("plain.png", {});
         QVERIFY(plain);

@@ -12,6 +12,7 @@
 #include "app/workspace_background.h"
 #include "document/commands.h"
 #include "editor_support.h"
+#include "kit/codecs/picture_files.h"
 #include "platform/child_frame.h"
 #include "platform/doc_template.h"
 
@@ -135,7 +136,7 @@ private slots:
         const uint32_t delays[7] = {22, 22, 22, 44, 22, 22, 22};
         for (int i = 0; i < 7; ++i) {
             frames[i].SetFrame(i);
-            QVERIFY(frames[i].Load((elsewhere / "ani.gif").string(), FORMAT_GIF));
+            QVERIFY(LoadPicture(frames[i], (elsewhere / "ani.gif").string(), FORMAT_GIF));
             QCOMPARE(frames[i].GetNumFrames(), 7L);
             QCOMPARE(frames[i].GetLoops(), 3);
             QCOMPARE(frames[i].GetFrameDelay(), delays[i]);
@@ -153,7 +154,7 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             CPicture page;
             page.SetFrame(i);
-            QVERIFY(page.Load((elsewhere / "multipage.tif").string(), FORMAT_TIF));
+            QVERIFY(LoadPicture(page, (elsewhere / "multipage.tif").string(), FORMAT_TIF));
             QCOMPARE(page.GetNumFrames(), 3L);
             QCOMPARE(page.GetWidth(), pages[i].width);
             QCOMPARE(page.GetBpp(), pages[i].bpp);
@@ -170,7 +171,7 @@ private slots:
         QCOMPARE(message, QStringLiteral("file %1.gif saved to disk").arg(QString::fromStdString(named)));
         QVERIFY(!std::filesystem::exists(named));
         CPicture written;
-        QVERIFY(written.Load(named + ".gif", FORMAT_UNKNOWN));
+        QVERIFY(LoadPicture(written, named + ".gif", FORMAT_UNKNOWN));
         QCOMPARE(written.GetType(), int(FORMAT_GIF));
     }
 
@@ -197,7 +198,7 @@ private slots:
         CPicture tile(40, 30, 24);
         for (long y = 0; y < 30; ++y)
             for (long x = 0; x < 40; ++x) tile.SetPixelColor(x, y, RGB(uint8_t(200 - 5 * x), uint8_t(40 + 6 * y), 90));
-        QVERIFY(tile.Save(*m_folder / "tile.png", FORMAT_PNG));
+        QVERIFY(SavePicture(tile, *m_folder / "tile.png", FORMAT_PNG));
         RestartWithProfile("[Vellumcraft]\nm_bg_choice=2\nm_bg_grey=0\nm_bg_image=" + *m_folder / "tile.png" + "\n");
         const QImage shown = GrabWorkspace();
         for (const QPoint point : {QPoint(0, 0), QPoint(39, 29), QPoint(13, 7), QPoint(53, 37), QPoint(119, 89)}) {

@@ -9,6 +9,7 @@
 
 #include "effects/frames.h"
 #include "fixtures.h"
+#include "kit/codecs/picture_files.h"
 #include "test_support.h"
 
 namespace {
@@ -40,7 +41,7 @@ TEST(Collections, HoldTheDefaultPicturesUnderTheNamesProfilesStore) {
 TEST(Collections, EveryPictureReadsAtAUsefulSize) {
     for (const char* collection : {"patterns", "mask", "frames"})
         for (const fs::path& file : Pictures(collection)) {
-            const CPicture picture(file.string(), FORMAT_UNKNOWN);
+            const CPicture picture = LoadedPicture(file.string());
             EXPECT_GE(picture.GetWidth(), 600u) << file;
             EXPECT_GE(picture.GetHeight(), 400u) << file;
         }
@@ -48,7 +49,7 @@ TEST(Collections, EveryPictureReadsAtAUsefulSize) {
 
 TEST(Collections, FramesHaveAPureBlackWindowInsideAFrameWithoutOne) {
     for (const fs::path& file : Pictures("frames")) {
-        const CPicture frame(file.string(), FORMAT_UNKNOWN);
+        const CPicture frame = LoadedPicture(file.string());
         ASSERT_TRUE(frame.IsValid()) << file;
         EXPECT_EQ(frame.GetType(), FORMAT_PNG) << file;
         const long w = frame.GetWidth(), h = frame.GetHeight();
@@ -76,7 +77,7 @@ TEST(Collections, FramesHaveAPureBlackWindowInsideAFrameWithoutOne) {
 
 TEST(Collections, MasksAreGreyAndReachBothWhiteAndBlack) {
     for (const fs::path& file : Pictures("mask")) {
-        const CPicture mask(file.string(), FORMAT_UNKNOWN);
+        const CPicture mask = LoadedPicture(file.string());
         ASSERT_TRUE(mask.IsValid()) << file;
         int lowest = 255, highest = 0, spread = 0;
         for (long y = 0; y < long(mask.GetHeight()); y += 7)
@@ -110,7 +111,7 @@ TEST(Collections, DefaultFrameAndMaskFrameAPhoto) {
 // or two, which stays with the frame.
 TEST(Collections, AFrameSavedAsJpegStillOpensCleanly) {
     CTempFolder folder;
-    const CPicture lossless((kImg / "frames/blue sky.png").string(), FORMAT_PNG);
+    const CPicture lossless = LoadedPicture((kImg / "frames/blue sky.png").string(), FORMAT_PNG);
     ASSERT_TRUE(lossless.IsValid());
     const long w = lossless.GetWidth(), h = lossless.GetHeight();
     // Window pixels at least kEdge pixels from any frame pixel.
@@ -134,7 +135,7 @@ TEST(Collections, AFrameSavedAsJpegStillOpensCleanly) {
         CPicture lossy(lossless, true);
         lossy.SetJpegQuality(static_cast<uint8_t>(quality));
         const std::string path = folder / ("frame" + std::to_string(quality) + ".jpg");
-        ASSERT_TRUE(lossy.Save(path, FORMAT_JPG));
+        ASSERT_TRUE(SavePicture(lossy, path, FORMAT_JPG));
         CPicture keyed(photo);
         ASSERT_TRUE(PictureFrame(keyed, out, {path}).Ok());
         long specks = 0, holes = 0;

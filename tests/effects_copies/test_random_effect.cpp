@@ -7,6 +7,7 @@
 #include "effects/random.h"
 #include "effects/random_effect.h"
 #include "fixtures.h"
+#include "kit/codecs/picture_files.h"
 #include "test_support.h"
 
 namespace {
@@ -87,7 +88,7 @@ protected:
             std::filesystem::create_directories((program.Path() / "img" / name).parent_path());
             CPicture picture = SolidPicture(7, 5, colour);
             picture.SetPixelColor(3, 2, kBlack);
-            ASSERT_TRUE(picture.Save((program.Path() / "img" / name).string(), FORMAT_BMP));
+            ASSERT_TRUE(SavePicture(picture, (program.Path() / "img" / name).string(), FORMAT_BMP));
         }
         settings.programFolder = program.Path().string();
     }

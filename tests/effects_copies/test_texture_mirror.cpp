@@ -2,6 +2,7 @@
 
 #include "effects/copies.h"
 #include "fixtures.h"
+#include "kit/codecs/picture_files.h"
 #include "test_support.h"
 
 namespace {
@@ -11,7 +12,7 @@ class TextureTest : public ::testing::Test {
 protected:
     void SetUp() override {
         texture = PatternPicture(3, 2);
-        ASSERT_TRUE(texture.Save(path, FORMAT_BMP)) << texture.GetLastError();
+        ASSERT_TRUE(SavePicture(texture, path, FORMAT_BMP)) << texture.GetLastError();
     }
     CTempFolder folder;
     const std::string path = folder / "texture.bmp";
@@ -33,7 +34,7 @@ TEST_F(TextureTest, OpacityZeroKeepsThePictureAndHundredGivesTheTiledTexture) {
 
 TEST_F(TextureTest, MixesTruncatingTheWeightedSum) {
     CPicture plain = SolidPicture(2, 2, Rgb(200, 201, 0));
-    ASSERT_TRUE(plain.Save(path, FORMAT_BMP));
+    ASSERT_TRUE(SavePicture(plain, path, FORMAT_BMP));
     const CPicture source = SolidPicture(4, 4, Rgb(100, 100, 255));
     CPicture half(source), over(source);
     std::unique_ptr<CPicture> out;
@@ -51,7 +52,7 @@ TEST_F(TextureTest, EveryPairOfLevelsMixesByTheWeightedSum) {
         return Rgb(byte, byte, byte);
     };
     CPicture levels = MakeColourPicture(256, 1, [&](long x, long) { return grey(x); });
-    ASSERT_TRUE(levels.Save(path, FORMAT_BMP));
+    ASSERT_TRUE(SavePicture(levels, path, FORMAT_BMP));
     const CPicture source = MakeColourPicture(256, 256, [&](long, long y) { return grey(y); });
     for (const int opacity : {1, 33, 50, 67, 99}) {
         CPicture mixed(source);
@@ -83,7 +84,7 @@ TEST_F(TextureTest, PaletteSourceKeepsItsPaletteAndTakesTheNearestEntries) {
     source.SetPaletteColor(1, Rgb(250, 250, 250));
     source.SetPaletteColor(2, Rgb(120, 120, 120));
     CPicture white = SolidPicture(1, 1, Rgb(255, 255, 255));
-    ASSERT_TRUE(white.Save(path, FORMAT_BMP));
+    ASSERT_TRUE(SavePicture(white, path, FORMAT_BMP));
     const RGBQUAD entry = source.GetPaletteColor(1);
     std::unique_ptr<CPicture> out;
     ASSERT_TRUE(BackgroundTexture(source, out, {path, 50}).Ok());

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "effects/frames.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "support/pixels.h"
 #include "test_support.h"
@@ -24,6 +25,6 @@ inline CPicture PatternPicture(uint32_t width, uint32_t height) {
 // Writes a picture as a lossless file for an effect to read.
 inline std::string WritePicture(const CTempFolder& folder, const std::string& name, CPicture picture) {
     const std::string path = folder / name;
-    EXPECT_TRUE(picture.Save(path, FORMAT_PNG)) << picture.GetLastError();
+    EXPECT_TRUE(SavePicture(picture, path, FORMAT_PNG)) << picture.GetLastError();
     return path;
 }

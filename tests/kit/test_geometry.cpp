@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/fixtures.h"
 #include "kit/picture.h"
 #include "test_support.h"
@@ -290,7 +291,7 @@ TEST(Geometry, CropInPlaceAndIntoADestinationAgree) {
                 EXPECT_EQ(result->SelectionGetBox().top, 17);
             }
             // Same bytes, row padding included.
-            EXPECT_EQ(picture.CopyToDib(), into.CopyToDib()) << bpp;
+            EXPECT_EQ(PictureToDib(picture), PictureToDib(into)) << bpp;
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <thread>
 
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "test_support.h"
 
@@ -103,9 +104,9 @@ TEST(Picture, DibBlockRoundTrip) {
             picture.SetPaletteColor(static_cast<uint8_t>(i), RGBQUAD{uint8_t(i), uint8_t(255 - i), 7, 0});
         for (long y = 0; y < 5; ++y)
             for (long x = 0; x < 11; ++x) picture.SetPixelColor(x, y, RGB(uint8_t(x * 20), uint8_t(y * 40), 7));
-        const std::vector<uint8_t> dib = picture.CopyToDib();
+        const std::vector<uint8_t> dib = PictureToDib(picture);
         CPicture back;
-        ASSERT_TRUE(back.CreateFromDib(dib.data(), dib.size())) << back.GetLastError();
+        ASSERT_TRUE(PictureFromDib(back, dib.data(), dib.size())) << back.GetLastError();
         EXPECT_EQ(back.GetBpp(), bpp);
         for (long y = 0; y < 5; ++y)
             for (long x = 0; x < 11; ++x) EXPECT_EQ(back.GetPixelColor(x, y), picture.GetPixelColor(x, y));
@@ -114,20 +115,20 @@ TEST(Picture, DibBlockRoundTrip) {
 
 TEST(Picture, DibBlockRefusesTruncatedData) {
     CPicture picture(8, 8, 24);
-    std::vector<uint8_t> dib = picture.CopyToDib();
+    std::vector<uint8_t> dib = PictureToDib(picture);
     dib.resize(dib.size() - 1);
     CPicture back(3, 3, 8);
-    EXPECT_FALSE(back.CreateFromDib(dib.data(), dib.size()));
+    EXPECT_FALSE(PictureFromDib(back, dib.data(), dib.size()));
     EXPECT_EQ(back.GetWidth(), 3u);  // the old picture survives
 }
 
 TEST(Picture, UnreadableFileGivesEmptyPictureWithReason) {
     CTempFolder folder;
-    const CPicture missing(folder / "missing.bmp", FORMAT_BMP);
+    const CPicture missing = LoadedPicture(folder / "missing.bmp", FORMAT_BMP);
     EXPECT_FALSE(missing.IsValid());
     EXPECT_NE(std::string(missing.GetLastError()).find("missing.bmp"), std::string::npos);
     std::ofstream(folder / "junk.xyz") << "not a picture at all";
-    const CPicture junk(folder / "junk.xyz");
+    const CPicture junk = LoadedPicture(folder / "junk.xyz");
     EXPECT_FALSE(junk.IsValid());
     EXPECT_STRNE(junk.GetLastError(), "");
 }
@@ -137,7 +138,7 @@ TEST(Picture, FailedSaveKeepsExistingFile) {
     const std::string path = folder / "keep.wmf";
     std::ofstream(path) << "precious";
     CPicture picture(4, 4, 24);
-    EXPECT_FALSE(picture.Save(path, FORMAT_WMF));  // metafiles cannot be written
+    EXPECT_FALSE(SavePicture(picture, path, FORMAT_WMF));  // metafiles cannot be written
     std::ifstream in(path);
     std::string text;
     in >> text;
@@ -151,7 +152,7 @@ TEST(Picture, SavingOntoAFolderSaysSo) {
     std::filesystem::create_directory(folder / "sub");
     CPicture picture(4, 4, 24);
     for (const std::string& path : {folder / "sub", folder / "sub/", folder / "new/"}) {
-        EXPECT_FALSE(picture.Save(path, FORMAT_PNG));
+        EXPECT_FALSE(SavePicture(picture, path, FORMAT_PNG));
         EXPECT_EQ(picture.GetLastError(), "Cannot write " + path + ": it is a folder");
     }
     EXPECT_TRUE(std::filesystem::is_empty(folder / "sub"));

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "kit/codecs/metafile_player.h"
+#include "kit/codecs/picture_files.h"
 #include "kit/picture.h"
 #include "test_support.h"
 
@@ -181,7 +182,7 @@ private:
 
 CPicture Decode(const Data& data) {
     CPicture picture;
-    EXPECT_TRUE(picture.Decode(data.data(), data.size())) << picture.GetLastError();
+    EXPECT_TRUE(DecodePicture(picture, data.data(), data.size())) << picture.GetLastError();
     return picture;
 }
 
@@ -235,7 +236,7 @@ class MetafileReference : public ::testing::TestWithParam<SReferenceCase> {};
 TEST_P(MetafileReference, IsCloseToItsReferenceRendering) {
     REQUIRE_TESTDATA();
     const SReferenceCase& c = GetParam();
-    const CPicture reference(TestPicture(std::string("valid/") + c.reference), FORMAT_PNG);
+    const CPicture reference = LoadedPicture(TestPicture(std::string("valid/") + c.reference), FORMAT_PNG);
     if (!reference.IsValid()) GTEST_SKIP() << "the reference PNG cannot be read yet: " << reference.GetLastError();
     const Data data = ReadFile(TestPicture(std::string("valid/") + c.file));
     uint32_t width = reference.GetWidth();
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(Drawings, MetafileReference,
 TEST(MetafileCodec, ReadsBothKindsAt72DotsPerInch) {
     REQUIRE_TESTDATA();
     for (const char* file : {"valid/drawing.wmf", "valid/drawing.emf"}) {
-        const CPicture picture(TestPicture(file));
+        const CPicture picture = LoadedPicture(TestPicture(file));
         ASSERT_TRUE(picture.IsValid()) << file << ": " << picture.GetLastError();
         EXPECT_EQ(picture.GetType(), FORMAT_WMF);
         EXPECT_EQ(picture.GetWidth(), 82u) << file;
@@ -555,7 +556,7 @@ TEST(MetafileDamage, EveryTruncationOfTheDrawingsIsHandled) {
         ASSERT_FALSE(data.empty());
         for (size_t size = 1; size < data.size(); ++size) {
             CPicture picture;
-            if (picture.Decode(data.data(), size, FORMAT_WMF)) EXPECT_TRUE(picture.IsValid());
+            if (DecodePicture(picture, data.data(), size, FORMAT_WMF)) EXPECT_TRUE(picture.IsValid());
             else EXPECT_STRNE(picture.GetLastError(), "") << file << " cut at " << size;
         }
     }
@@ -574,7 +575,7 @@ TEST(MetafileDamage, GarbageRecordsAreSurvived) {
         emf.insert(emf.end() - 20, records.begin(), records.end());
         for (const Data* data : {&wmf, &emf}) {
             CPicture picture;
-            if (picture.Decode(data->data(), data->size())) EXPECT_TRUE(picture.IsValid());
+            if (DecodePicture(picture, data->data(), data->size())) EXPECT_TRUE(picture.IsValid());
             else EXPECT_STRNE(picture.GetLastError(), "");
         }
     }
@@ -593,7 +594,7 @@ class MetafileDamageCase : public ::testing::TestWithParam<SDamageCase> {};
 TEST_P(MetafileDamageCase, GivesAPictureOrAClearError) {
     const Data data = GetParam().make();
     CPicture picture;
-    const bool ok = picture.Decode(data.data(), data.size(), FORMAT_WMF);
+    const bool ok = DecodePicture(picture, data.data(), data.size(), FORMAT_WMF);
     if (!GetParam().error) {
         EXPECT_TRUE(ok) << picture.GetLastError();
         return;
@@ -679,10 +680,10 @@ INSTANTIATE_TEST_SUITE_P(Files, MetafileDamageCase,
 
 TEST(MetafileDamage, EmptyAndForeignDataAreRefused) {
     CPicture picture;
-    EXPECT_FALSE(picture.Decode(nullptr, 0, FORMAT_WMF));
+    EXPECT_FALSE(DecodePicture(picture, nullptr, 0, FORMAT_WMF));
     EXPECT_STRNE(picture.GetLastError(), "");
     const Data foreign(100, 0x55);
-    EXPECT_FALSE(picture.Decode(foreign.data(), foreign.size(), FORMAT_WMF));
+    EXPECT_FALSE(DecodePicture(picture, foreign.data(), foreign.size(), FORMAT_WMF));
     EXPECT_STRNE(picture.GetLastError(), "");
 }
 

@@ -527,6 +527,7 @@ public:
     const char* Name() const override { return "BMP"; }
     const char* FilterName() const override { return "BMP files"; }
     const char* Patterns() const override { return "*.bmp"; }
+    const char* MimeTypes() const override { return "image/bmp;"; }
 
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= kFileHeaderSize + 4 && head[0] == 'B' && head[1] == 'M' &&

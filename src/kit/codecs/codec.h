@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/kit_file.h"
@@ -30,6 +32,22 @@ struct SPictureFacts {
     bool operator==(const SPictureFacts&) const = default;
 };
 
+// A compression an encoder writes when the picture's codec option holds its code (0 leaves the
+// choice to the encoder).
+struct SCompression {
+    const char* name;  // as users give it: "lzw"
+    uint32_t code;
+    // Only black-and-white pictures take it; any other gets the encoder's own choice.
+    bool bilevelOnly = false;
+};
+
+// A picture's save quality (CPicture::GetJpegQuality) is 0 while none has been chosen.
+inline constexpr int kDefaultSaveQuality = 75;
+// What the lossy encoders write with: the chosen quality, at most 100, else the default.
+int EncodingQuality(uint8_t chosen);
+// What the front ends offer and save with: the chosen quality, else the user's setting.
+int ChosenQuality(uint8_t chosen, int setting);
+
 enum class KHeaderFacts {
     kRead,          // the header gave every fact
     kFailed,        // the file cannot be read; the error says why
@@ -54,6 +72,8 @@ public:
     // extension first ("*.jpg;*.jpeg").
     virtual const char* FilterName() const = 0;
     virtual const char* Patterns() const = 0;
+    // The MIME types of the format, each followed by ';', as a desktop entry lists them.
+    virtual const char* MimeTypes() const = 0;
     // True when the first bytes of a file look like this format.
     virtual bool Recognise(const uint8_t* head, size_t size) const = 0;
     // Decodes the frame picture.GetFrame() into picture (a fresh, empty picture whose frame,
@@ -70,6 +90,11 @@ public:
     }
     // Whether the format can be written.
     virtual bool CanEncode() const { return false; }
+    // Whether one file can hold several pictures (pages or an animation's frames) that
+    // EncodeFrames writes.
+    virtual bool HoldsSeveralPictures() const { return false; }
+    // The compressions the encoder can be asked for, in the order users are offered them.
+    virtual std::span<const SCompression> Compressions() const { return {}; }
     // On failure returns false with a last-error text in picture.
     virtual bool Encode(CKitFile& file, CPicture& picture) const;
     // Several pictures in one file (multi-page TIFF, animated GIF), taken from the source one at a time.
@@ -85,8 +110,14 @@ bool ReadPictureFacts(CKitFile& file, int typeHint, SPictureFacts& facts, std::s
 // The same from the header alone, never decoding; false when no codec can tell them that way.
 bool ReadHeaderFactsOnly(CKitFile& file, int typeHint, SPictureFacts& facts);
 
+// A codec's compression by name or by code; nullptr when it has none such.
+const SCompression* FindCompression(const CCodec& codec, std::string_view name);
+const SCompression* FindCompression(const CCodec& codec, uint32_t code);
+
 // Every codec, in the order formats are recognised.
 const std::vector<const CCodec*>& AllCodecs();
+// Every codec by rising format id, the order the file dialogs and the desktop entry list them.
+std::vector<const CCodec*> CodecsByFormat();
 // The codec of a format id; nullptr for unknown ids.
 const CCodec* FindCodec(int format);
 

@@ -752,6 +752,7 @@ public:
     const char* Name() const override { return "GIF"; }
     const char* FilterName() const override { return "GIF files"; }
     const char* Patterns() const override { return "*.gif"; }
+    const char* MimeTypes() const override { return "image/gif;"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= 6 && (std::memcmp(head, "GIF87a", 6) == 0 || std::memcmp(head, "GIF89a", 6) == 0);
     }
@@ -768,6 +769,7 @@ public:
         return RunFactsStep(error, [&](CPicture& picture) { return CGifReader(file, picture).ReadFacts(facts); });
     }
     bool CanEncode() const override { return true; }
+    bool HoldsSeveralPictures() const override { return true; }
     bool Encode(CKitFile& file, CPicture& picture) const override {
         std::string error;
         const std::vector<CPicture*> single{&picture};

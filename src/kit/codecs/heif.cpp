@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr int kDefaultQuality = 75;
 // The save quality that asks for a lossless file.
 constexpr int kLosslessQuality = 100;
 
@@ -42,6 +41,7 @@ struct SHeifKind {
     const char* name;
     const char* filterName;
     const char* patterns;
+    const char* mimeTypes;
     KHeifCoding coding;
     heif_compression_format compression;
     // The encoder's speed setting, where its default is too slow for a photo (name, value).
@@ -49,9 +49,10 @@ struct SHeifKind {
     const char* speedValue;
 };
 
-constexpr SHeifKind kHeic{FORMAT_HEIF,           "HEIF",   "HEIF files", "*.heic;*.heif", KHeifCoding::kHevc,
-                          heif_compression_HEVC, "preset", "faster"};
-constexpr SHeifKind kAvif{FORMAT_AVIF,          "AVIF",  "AVIF files", "*.avif", KHeifCoding::kAv1,
+constexpr SHeifKind kHeic{
+    FORMAT_HEIF,           "HEIF",   "HEIF files", "*.heic;*.heif", "image/heic;image/heif;", KHeifCoding::kHevc,
+    heif_compression_HEVC, "preset", "faster"};
+constexpr SHeifKind kAvif{FORMAT_AVIF,          "AVIF",  "AVIF files", "*.avif", "image/avif;", KHeifCoding::kAv1,
                           heif_compression_AV1, nullptr, nullptr};
 
 // A metadata item of a picture: the first of the type (and content type, where given).
@@ -285,8 +286,7 @@ public:
             return false;
         }
         const THeif<heif_encoder> owned(encoder);
-        const int quality =
-            m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultQuality;
+        const int quality = EncodingQuality(m_picture.GetJpegQuality());
         const THeif<heif_encoding_options> options(heif_encoding_options_alloc());
         const THeif<heif_color_profile_nclx> identity(heif_nclx_color_profile_alloc());
         if (!options || !identity) {
@@ -391,6 +391,7 @@ public:
     const char* Name() const override { return m_kind.name; }
     const char* FilterName() const override { return m_kind.filterName; }
     const char* Patterns() const override { return m_kind.patterns; }
+    const char* MimeTypes() const override { return m_kind.mimeTypes; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return HeifCodingOf(head, size) == m_kind.coding;
     }

@@ -44,6 +44,7 @@ public:
     const char* Name() const override { return "ICO"; }
     const char* FilterName() const override { return "ICO files"; }
     const char* Patterns() const override { return "*.ico"; }
+    const char* MimeTypes() const override { return "image/x-icon;image/vnd.microsoft.icon;"; }
 
     bool Recognise(const uint8_t* head, size_t size) const override {
         if (size < kDirectoryHeaderSize + kEntrySize || GetLe16(head) != 0) return false;

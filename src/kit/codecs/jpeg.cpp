@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kDefaultQuality = 75;
 // Progressive files can hold any number of scans; past this many they only burn time.
 constexpr int kMaxScans = 1000;
 constexpr size_t kStreamBufferSize = 64 * 1024;
@@ -400,8 +399,7 @@ private:
         m_info.input_components = grey ? 1 : 3;
         m_info.in_color_space = grey ? JCS_GRAYSCALE : JCS_EXT_BGR;
         jpeg_set_defaults(&m_info);
-        const int quality =
-            m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultQuality;
+        const int quality = EncodingQuality(m_picture.GetJpegQuality());
         jpeg_set_quality(&m_info, quality, TRUE);
         m_info.density_unit = 1;
         m_info.X_density = static_cast<UINT16>(std::clamp<long>(m_picture.GetXDPI(), 1, 65535));
@@ -470,6 +468,7 @@ public:
     const char* Name() const override { return "JPG"; }
     const char* FilterName() const override { return "JPG files"; }
     const char* Patterns() const override { return "*.jpg;*.jpeg"; }
+    const char* MimeTypes() const override { return "image/jpeg;"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF;
     }

@@ -128,6 +128,7 @@ public:
     const char* Name() const override { return "WMF"; }
     const char* FilterName() const override { return "WMF EMF files"; }
     const char* Patterns() const override { return "*.wmf;*.emf"; }
+    const char* MimeTypes() const override { return "image/wmf;image/x-wmf;image/emf;image/x-emf;"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return metafile::IsWmf(head, size) || metafile::IsEmf(head, size);
     }

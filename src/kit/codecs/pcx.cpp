@@ -185,6 +185,7 @@ public:
     const char* Name() const override { return "PCX"; }
     const char* FilterName() const override { return "PCX files"; }
     const char* Patterns() const override { return "*.pcx"; }
+    const char* MimeTypes() const override { return "image/x-pcx;"; }
 
     bool Recognise(const uint8_t* head, size_t size) const override {
         if (size < 16 || !SPcxHeader::Starts(head)) return false;

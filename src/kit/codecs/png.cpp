@@ -570,6 +570,7 @@ public:
     const char* Name() const override { return "PNG"; }
     const char* FilterName() const override { return "PNG files"; }
     const char* Patterns() const override { return "*.png"; }
+    const char* MimeTypes() const override { return "image/png;"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= sizeof kSignature && std::memcmp(head, kSignature, sizeof kSignature) == 0;
     }

@@ -1,5 +1,6 @@
 #include "kit/codecs/codec.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "kit/picture.h"
@@ -12,6 +13,22 @@ bool CCodec::Encode(CKitFile&, CPicture& picture) const {
 bool CCodec::EncodeFrames(CKitFile&, CFrameSource&, bool, std::string& error) const {
     error = std::string(Name()) + " files cannot hold several pictures";
     return false;
+}
+
+int EncodingQuality(uint8_t chosen) { return chosen ? std::min<int>(chosen, 100) : kDefaultSaveQuality; }
+
+int ChosenQuality(uint8_t chosen, int setting) { return chosen ? chosen : setting; }
+
+const SCompression* FindCompression(const CCodec& codec, std::string_view name) {
+    for (const SCompression& compression : codec.Compressions())
+        if (name == compression.name) return &compression;
+    return nullptr;
+}
+
+const SCompression* FindCompression(const CCodec& codec, uint32_t code) {
+    for (const SCompression& compression : codec.Compressions())
+        if (code == compression.code) return &compression;
+    return nullptr;
 }
 
 namespace {
@@ -38,6 +55,12 @@ const std::vector<const CCodec*>& AllCodecs() {
         &BmpCodec(),  &GifCodec(), &JpegCodec(), &PngCodec(),      &TiffCodec(), &WebpCodec(), &HeifCodec(),
         &AvifCodec(), &PcxCodec(), &IcoCodec(),  &MetafileCodec(), &TgaCodec(),  &WbmpCodec(),
     };
+    return codecs;
+}
+
+std::vector<const CCodec*> CodecsByFormat() {
+    std::vector<const CCodec*> codecs = AllCodecs();
+    std::sort(codecs.begin(), codecs.end(), [](const CCodec* a, const CCodec* b) { return a->Format() < b->Format(); });
     return codecs;
 }
 

@@ -218,6 +218,7 @@ public:
     const char* Name() const override { return "TGA"; }
     const char* FilterName() const override { return "TGA files"; }
     const char* Patterns() const override { return "*.tga"; }
+    const char* MimeTypes() const override { return "image/x-tga;"; }
 
     // The signature is weak: besides a readable header, a file without a colour map must leave
     // the map's fields blank and the alpha bits must fit in a byte.

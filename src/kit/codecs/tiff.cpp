@@ -30,9 +30,16 @@ namespace {
 
 // The largest single buffer libtiff may allocate: a strip of 16-bit RGBA at the pixel limit.
 tmsize_t LargestAllocation() { return static_cast<tmsize_t>(MaxPixels()) * 8; }
-constexpr int kDefaultJpegQuality = 75;
 // More samples per pixel than any real picture has; refusing them keeps scanlines small.
 constexpr uint16_t kMaxSamples = 16;
+
+// What the encoder can be asked for (ChooseCompression): DEFLATE is written as Adobe's; the fax
+// codings hold only black and white.
+constexpr SCompression kCompressions[] = {
+    {"none", COMPRESSION_NONE},          {"lzw", COMPRESSION_LZW},   {"deflate", COMPRESSION_ADOBE_DEFLATE},
+    {"packbits", COMPRESSION_PACKBITS},  {"jpeg", COMPRESSION_JPEG}, {"g4", COMPRESSION_CCITTFAX4, true},
+    {"rle", COMPRESSION_CCITTRLE, true},
+};
 constexpr const char* kWriteFailed = "the data could not be written";
 // Uncompressed bytes of the strips compressed together on one thread: dozens of bands in a large
 // picture keep the cores evenly busy, and each band pays once for a libtiff handle of its own.
@@ -669,8 +676,7 @@ private:
             !TIFFSetField(m_tiff, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT))
             return false;
         if (compression == COMPRESSION_JPEG) {
-            const int quality =
-                m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultJpegQuality;
+            const int quality = EncodingQuality(m_picture.GetJpegQuality());
             TIFFSetField(m_tiff, TIFFTAG_JPEGQUALITY, quality);
             if (m_encoding.photometric == PHOTOMETRIC_YCBCR)
                 TIFFSetField(m_tiff, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB);
@@ -879,6 +885,7 @@ public:
     const char* Name() const override { return "TIF"; }
     const char* FilterName() const override { return "TIF files"; }
     const char* Patterns() const override { return "*.tif;*.tiff"; }
+    const char* MimeTypes() const override { return "image/tiff;"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         if (size < 4) return false;
         return (head[0] == 'I' && head[1] == 'I' && (head[2] == 42 || head[2] == 43) && head[3] == 0) ||
@@ -918,6 +925,8 @@ public:
     }
 
     bool CanEncode() const override { return true; }
+    bool HoldsSeveralPictures() const override { return true; }
+    std::span<const SCompression> Compressions() const override { return kCompressions; }
 
     bool Encode(CKitFile& file, CPicture& picture) const override {
         const std::vector<CPicture*> page{&picture};

@@ -64,6 +64,7 @@ public:
     const char* Name() const override { return "WBMP"; }
     const char* FilterName() const override { return "WBMP files"; }
     const char* Patterns() const override { return "*.wbmp"; }
+    const char* MimeTypes() const override { return "image/vnd.wap.wbmp;"; }
 
     // The signature is weak: the header must parse and the file must not be shorter than the
     // head already seen.

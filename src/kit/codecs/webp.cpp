@@ -20,7 +20,6 @@
 
 namespace {
 
-constexpr int kDefaultQuality = 75;
 // The save quality that asks for a lossless file.
 constexpr int kLosslessQuality = 100;
 // How much of the file the still decoder takes between looks at the cancel flag.
@@ -345,15 +344,14 @@ public:
             error = EncoderError(VP8_ENC_ERROR_BAD_DIMENSION);
             return false;
         }
-        const int quality =
-            m_picture.GetJpegQuality() ? std::min<int>(m_picture.GetJpegQuality(), 100) : kDefaultQuality;
+        const int quality = EncodingQuality(m_picture.GetJpegQuality());
         const bool lossless = quality == kLosslessQuality;
         WebPConfig config;
         if (!WebPConfigInit(&config)) {
             error = WriteError("the library does not match");
             return false;
         }
-        config.quality = lossless ? float{kDefaultQuality} : static_cast<float>(quality);
+        config.quality = lossless ? float{kDefaultSaveQuality} : static_cast<float>(quality);
         config.lossless = lossless ? 1 : 0;
         // Lossless means every pixel back, also the colour under fully transparent ones.
         config.exact = lossless ? 1 : 0;
@@ -398,6 +396,7 @@ public:
     const char* Name() const override { return "WEBP"; }
     const char* FilterName() const override { return "WEBP files"; }
     const char* Patterns() const override { return "*.webp"; }
+    const char* MimeTypes() const override { return "image/webp;"; }
     bool Recognise(const uint8_t* head, size_t size) const override {
         return size >= 12 && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBP", 4) == 0;
     }

@@ -1,4 +1,4 @@
-#include "kit/decode_memory.h"
+#include "kit/codecs/decode_memory.h"
 
 #include <unistd.h>
 

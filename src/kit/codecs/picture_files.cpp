@@ -1,4 +1,5 @@
-// Reading and writing pictures through the codec table, and as bitmap blocks.
+#include "kit/codecs/picture_files.h"
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -8,7 +9,6 @@
 #include "kit/colour_profile.h"
 #include "kit/frame_source.h"
 #include "kit/parallel.h"
-#include "kit/picture.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ std::vector<const CCodec*> CandidateCodecs(const std::vector<uint8_t>& head, int
     std::vector<const CCodec*> codecs;
     const CCodec* hinted = FindCodec(typeHint);
     if (hinted) codecs.push_back(hinted);
-    const CCodec* detected = FindCodec(CPicture::DetectFormat(head.data(), head.size()));
+    const CCodec* detected = FindCodec(DetectPictureFormat(head.data(), head.size()));
     if (detected && detected != hinted) codecs.push_back(detected);
     return codecs;
 }
@@ -132,83 +132,96 @@ bool ReadHeaderFactsOnly(CKitFile& file, int typeHint, SPictureFacts& facts) {
     return false;
 }
 
-int CPicture::DetectFormat(const uint8_t* head, size_t size) {
+int DetectPictureFormat(const uint8_t* head, size_t size) {
     for (const CCodec* codec : AllCodecs())
         if (codec->Recognise(head, size)) return codec->Format();
     return FORMAT_UNKNOWN;
 }
 
-bool CPicture::Decode(CKitFile& file, int typeHint) {
+bool DecodePicture(CPicture& picture, CKitFile& file, int typeHint) {
     const std::vector<uint8_t> head = ReadHead(file);
     if (head.empty()) {
-        SetLastError(kEmptyFile);
+        picture.SetLastError(kEmptyFile);
         return false;
     }
     // The codec fills this picture itself, so that its progress and cancel flags are the ones the
     // caller watches; what it held waits aside and comes back when no codec can read the file.
-    const long frame = m_frame;
-    const uint32_t codecOption = m_codec_option;
+    const long frame = picture.GetFrame();
+    const uint32_t codecOption = picture.GetCodecOption();
     CPicture previous;
-    Swap(previous);
-    SetProgress(0);
+    picture.Swap(previous);
+    picture.SetProgress(0);
     std::string error;
     for (const CCodec* codec : CandidateCodecs(head, typeHint)) {
-        if (codec->Format() != typeHint && IsCancelRequested()) break;
-        if (DecodeWith(*codec, file, frame, codecOption, *this)) return true;
-        error = m_last_error;
+        if (codec->Format() != typeHint && picture.IsCancelRequested()) break;
+        if (DecodeWith(*codec, file, frame, codecOption, picture)) return true;
+        error = picture.GetLastError();
     }
-    Swap(previous);
-    SetLastError(!error.empty() ? error : std::string(kUnknownFormat));
+    picture.Swap(previous);
+    picture.SetLastError(!error.empty() ? error : std::string(kUnknownFormat));
     return false;
 }
 
-bool CPicture::Decode(const uint8_t* data, size_t size, int typeHint) {
+bool DecodePicture(CPicture& picture, const uint8_t* data, size_t size, int typeHint) {
     if (!data || size == 0) {
-        SetLastError("No picture data");
+        picture.SetLastError("No picture data");
         return false;
     }
     CMemoryFile file(data, size);
-    return Decode(file, typeHint);
+    return DecodePicture(picture, file, typeHint);
 }
 
-bool CPicture::Load(const std::string& path, int typeHint) {
+bool LoadPicture(CPicture& picture, const std::string& path, int typeHint) {
     CDiskFile file;
     std::string error;
     if (!OpenForReading(path, file, error)) {
-        SetLastError(error);
+        picture.SetLastError(error);
         return false;
     }
-    return Decode(file, typeHint);
+    return DecodePicture(picture, file, typeHint);
 }
 
-bool CPicture::Encode(CKitFile& file, int type) {
-    if (!IsValid()) {
-        SetLastError("There is no picture to write");
+CPicture LoadedPicture(const std::string& path, int typeHint) {
+    CPicture picture;
+    LoadPicture(picture, path, typeHint);
+    return picture;
+}
+
+CPicture DecodedPicture(const uint8_t* data, size_t size, int typeHint) {
+    CPicture picture;
+    DecodePicture(picture, data, size, typeHint);
+    return picture;
+}
+
+bool EncodePicture(CPicture& picture, CKitFile& file, int type) {
+    if (!picture.IsValid()) {
+        picture.SetLastError("There is no picture to write");
         return false;
     }
     const CCodec* codec = FindCodec(type);
     if (!codec || !codec->CanEncode()) {
-        SetLastError(codec ? std::string(codec->Name()) + " files cannot be written" : "Unknown format to write");
+        picture.SetLastError(codec ? std::string(codec->Name()) + " files cannot be written"
+                                   : "Unknown format to write");
         return false;
     }
-    SetProgress(0);
-    return codec->Encode(file, *this);
+    picture.SetProgress(0);
+    return codec->Encode(file, picture);
 }
 
-bool CPicture::Encode(std::vector<uint8_t>& buffer, int type) {
+bool EncodePicture(CPicture& picture, std::vector<uint8_t>& buffer, int type) {
     CMemoryFile file;
-    if (!Encode(file, type)) return false;
+    if (!EncodePicture(picture, file, type)) return false;
     buffer = file.TakeData();
     return true;
 }
 
-bool CPicture::Encode(CKitFile& file, const std::vector<CPicture*>& pictures, int type, bool localColourTables,
-                      std::string* error) {
+bool EncodePictures(CKitFile& file, const std::vector<CPicture*>& pictures, int type, bool localColourTables,
+                    std::string* error) {
     CFrameList frames(pictures);
-    return Encode(file, frames, type, localColourTables, error);
+    return EncodePictures(file, frames, type, localColourTables, error);
 }
 
-bool CPicture::Encode(CKitFile& file, CFrameSource& frames, int type, bool localColourTables, std::string* error) {
+bool EncodePictures(CKitFile& file, CFrameSource& frames, int type, bool localColourTables, std::string* error) {
     std::string text;
     bool ok = false;
     const CCodec* codec = FindCodec(type);
@@ -219,39 +232,38 @@ bool CPicture::Encode(CKitFile& file, CFrameSource& frames, int type, bool local
     return ok;
 }
 
-bool CPicture::Save(const std::string& path, int type) {
+bool SavePicture(CPicture& picture, const std::string& path, int type) {
     std::string error;
     if (WriteFileAtomically(
-            path, [&](CKitFile& file) { return Encode(file, type); }, error))
+            path, [&](CKitFile& file) { return EncodePicture(picture, file, type); }, error))
         return true;
-    // An empty text means Encode failed and has already said why.
-    if (!error.empty()) SetLastError(error);
+    // An empty text means the encoder failed and has already said why.
+    if (!error.empty()) picture.SetLastError(error);
     return false;
 }
 
-// Device-independent bitmap blocks, as the clipboard and the quantizer take them.
-std::vector<uint8_t> CPicture::CopyToDib() const {
-    if (!IsValid()) return {};
+std::vector<uint8_t> PictureToDib(const CPicture& picture) {
+    if (!picture.IsValid()) return {};
     CMemoryFile block;
     CByteWriter writer(block);
-    WriteDib(writer, *this, PlanDib(*this, DibKind::kBlock), DibKind::kBlock);
+    WriteDib(writer, picture, PlanDib(picture, DibKind::kBlock), DibKind::kBlock);
     writer.Finish();
     return block.TakeData();
 }
 
-bool CPicture::CreateFromDib(const uint8_t* dib, size_t size) {
+bool PictureFromDib(CPicture& picture, const uint8_t* dib, size_t size) {
     if (!dib || size == 0) {
-        SetLastError("Invalid bitmap block");
+        picture.SetLastError("Invalid bitmap block");
         return false;
     }
     CMemoryFile block(dib, size);
     CByteReader reader(block);
-    CPicture picture;
-    if (!ReadDib(reader, -1, DibKind::kBlock, picture)) {
-        SetLastError(picture.GetLastError());
+    CPicture read;
+    if (!ReadDib(reader, -1, DibKind::kBlock, read)) {
+        picture.SetLastError(read.GetLastError());
         return false;
     }
-    picture.m_type = FORMAT_BMP;
-    Swap(picture);
+    read.SetType(FORMAT_BMP);
+    picture.Swap(read);
     return true;
 }

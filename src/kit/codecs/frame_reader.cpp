@@ -1,4 +1,4 @@
-#include "kit/frame_reader.h"
+#include "kit/codecs/frame_reader.h"
 
 #include <algorithm>
 #include <cstdio>
