@@ -9,7 +9,7 @@
 
 namespace {
 constexpr const char* kCaption = "Change Colour";
-constexpr const char* kColourToChangeText = "Colour to chanage";
+constexpr const char* kColourToChangeText = "Colour to change";
 constexpr const char* kNewColourText = "New colour";
 constexpr const char* kToleranceText = "Tolerance, lower value implies closer colour match";
 constexpr const char* kColourButtonText = "Border";

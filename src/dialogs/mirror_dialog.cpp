@@ -8,7 +8,7 @@
 namespace {
 constexpr const char* kCaption = "Mirror Image";
 constexpr const char* kHorizontalText = "Copy image horizontally";
-constexpr const char* kVerticalText = "Copy image Vertically";
+constexpr const char* kVerticalText = "Copy image vertically";
 }  // namespace
 
 CMirrorDialog::CMirrorDialog(CPictureDocument& doc, QWidget* parent) : CEffectDialog(doc, ID_MIRROR_IMAGE, parent) {

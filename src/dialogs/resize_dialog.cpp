@@ -23,7 +23,7 @@ CResizeDialog::CResizeDialog(const CPresets& presets, QWidget* parent)
     const SParam& scale = CatalogueParam(m_tool, "scale");
     m_width_edit = AddSpinEdit(QStringLiteral("Width"), width);
     m_height_edit = AddSpinEdit(QStringLiteral("Height"), height);
-    m_keep_box = AddCheck(QStringLiteral("Keep Width and Height Propotion"), QStringLiteral("keep-aspect"));
+    m_keep_box = AddCheck(QStringLiteral("Keep Width and Height Proportion"), QStringLiteral("keep-aspect"));
     // Whether the scale is used rather than the width and height.
     QCheckBox* scaleBox = AddCheck(QStringLiteral("Scale Image"), QString::fromStdString(scale.name) + "-use");
     QLineEdit* scaleEdit = AddEdit(QStringLiteral("Scale By"), scale);

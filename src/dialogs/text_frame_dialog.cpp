@@ -17,10 +17,10 @@ constexpr const char* kOkText = "OK";
 constexpr const char* kFontText = "Font";
 constexpr const char* kTextLabel = "Text:";
 constexpr const char* kPositionLabel = "Text position:";
-constexpr const char* kPositionButtonText = "TC";
+// Each of the nine places by its row (top, middle, bottom) and column (left, centre, right).
+const std::vector<const char*> kPositionButtonTexts = {"TL", "TC", "TR", "ML", "MC", "MR", "BL", "BC", "BR"};
 constexpr const char* kHorizontalEdgeText = "Distance from horizontal edge";
 constexpr const char* kVerticalEdgeText = "Distance from vertical edge";
-constexpr int kPositions = 9;
 constexpr int kDistanceWidth = 50;
 }  // namespace
 
@@ -28,16 +28,15 @@ CTextFrameDialog::CTextFrameDialog(CPictureDocument& doc, QWidget* parent) : CEf
     setWindowTitle(kCaption);
     ApplyButton()->setText(kOkText);
     QLineEdit* text = TextField("text");
-    const std::vector<QRadioButton*> positions =
-        RadioField("position", std::vector<const char*>(size_t{kPositions}, kPositionButtonText));
+    const std::vector<QRadioButton*> positions = RadioField("position", kPositionButtonTexts);
     CSpinEdit* horizontal = NumberField("horz");
     CSpinEdit* vertical = NumberField("vert");
     CImageButton* font = FontField(kFontText, {"font", "height", "weight", "italic", "underline", "colour"});
     for (CSpinEdit* distance : {horizontal, vertical}) distance->setFixedWidth(Units(kDistanceWidth));
 
     auto* places = new QGridLayout;
-    for (int position = 0; position < kPositions; ++position)
-        places->addWidget(positions[size_t(position)], position / 3, position % 3);
+    for (size_t position = 0; position < positions.size(); ++position)
+        places->addWidget(positions[position], int(position / 3), int(position % 3));
     auto* grid = new QGridLayout;
     grid->addWidget(FieldLabel(kTextLabel, text), 0, 0, 1, 2);
     grid->addWidget(text, 1, 0, 1, 2);

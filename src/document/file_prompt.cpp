@@ -87,10 +87,14 @@ bool PromptIconFile(CAppState& app, CDocumentHost& host, std::string& fileName, 
     return confirmed;
 }
 
-std::string FileNameForType(const std::string& fileName, const std::string& typeText) {
-    const std::string word = typeText.substr(0, typeText.find(' '));
-    if (fileName.empty()) return "*" + word;
-    const auto dot = fileName.find('.');
-    if (dot == std::string::npos) return fileName + "." + word;
-    return fileName.substr(0, dot) + "." + word;
+std::string FileNameForType(const std::string& fileName, int format) {
+    if (fileName.empty() || format == kAllFormatsRow || format == kAnyFileRow) return fileName;
+    const std::string extension = FirstExtension(format);
+    if (extension.empty()) return fileName;
+    // Only a dot inside the last part of the name, after its first character, starts an extension.
+    const auto slash = fileName.find_last_of('/');
+    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const auto dot = fileName.find_last_of('.');
+    const bool hasExtension = dot != std::string::npos && dot > nameStart;
+    return (hasExtension ? fileName.substr(0, dot) : fileName) + "." + extension;
 }

@@ -57,5 +57,6 @@ bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName,
 // Runs the icon file dialog; the icon size choice is remembered whether the user confirms or not.
 bool PromptIconFile(CAppState& app, CDocumentHost& host, std::string& fileName, int& iconIndex);
 
-// The file name box after the type list changed to typeText ("GIF files" turns "a.b.jpg" into "a.GIF").
-std::string FileNameForType(const std::string& fileName, const std::string& typeText);
+// The file name box after the type list changed to a format: the format's own extension in place of
+// the name's last one ("a.b.jpg" as GIF is "a.b.gif"); the rows of several formats leave it alone.
+std::string FileNameForType(const std::string& fileName, int format);

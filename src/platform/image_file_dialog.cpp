@@ -245,8 +245,9 @@ void CPictureFileDialog::ShowPreview(const QString& name) {
 }
 
 void CPictureFileDialog::OnTypeChange(int typeIndex) {
-    const QString typeText = nameFilters().value(typeIndex);
-    SetNameBoxText(QString::fromStdString(FileNameForType(NameBoxText().toStdString(), typeText.toStdString())));
+    if (typeIndex < 0 || size_t(typeIndex) >= m_state.m_filters.size()) return;
+    const int format = m_state.m_filters[size_t(typeIndex)].format;
+    SetNameBoxText(QString::fromStdString(FileNameForType(NameBoxText().toStdString(), format)));
 }
 
 CIconFileDialog::CIconFileDialog(const SIconDialogState& state, QWidget* parent)

@@ -88,9 +88,14 @@ TEST(Naming, SuggestedNames) {
     EXPECT_EQ(IconFileName("Copy 1 of cat.jpg.jpg"), "icon_Copy 1 of cat.jpg.ico");
     EXPECT_EQ(WithIconExtension("/p/flower.jpg"), "/p/flower.jpg.ico");
     EXPECT_EQ(WithIconExtension("/p/flower.ICO"), "/p/flower.ICO");
-    EXPECT_EQ(FileNameForType("a.b.jpg", "GIF files"), "a.GIF");
-    EXPECT_EQ(FileNameForType("", "GIF files"), "*GIF");
-    EXPECT_EQ(FileNameForType("scan", "Supported files"), "scan.Supported");
+    // A new type gives the name its own lower-case extension in place of the last one.
+    EXPECT_EQ(FileNameForType("a.b.jpg", FORMAT_GIF), "a.b.gif");
+    EXPECT_EQ(FileNameForType("lim20", FORMAT_PNG), "lim20.png");
+    EXPECT_EQ(FileNameForType("/my.pics/scan", FORMAT_TIF), "/my.pics/scan.tif");
+    EXPECT_EQ(FileNameForType(".hidden", FORMAT_PNG), ".hidden.png");
+    EXPECT_EQ(FileNameForType("", FORMAT_GIF), "");
+    EXPECT_EQ(FileNameForType("scan.jpg", kAllFormatsRow), "scan.jpg");
+    EXPECT_EQ(FileNameForType("scan.jpg", kAnyFileRow), "scan.jpg");
 }
 
 TEST_F(FilesTest, OpenReadsAFileByItsBytesWhateverItsName) {

@@ -77,10 +77,10 @@ private slots:
             QString expected;
         };
         const Case cases[] = {
-            {"", "GIF files", "*GIF"},
-            {"scan", "TIF files", "scan.TIF"},
-            {"a.b.jpg", "GIF files", "a.GIF"},
-            {"a.b.jpg", "PNG files", "a.PNG"},
+            {"", "GIF files", ""},
+            {"scan", "TIF files", "scan.tif"},
+            {"a.b.jpg", "GIF files", "a.b.gif"},
+            {"a.b.jpg", "PNG files", "a.b.png"},
         };
         QStringList shown;
         WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
@@ -93,8 +93,7 @@ private slots:
         });
         Trigger(ID_FILE_SAVE_AS);
         for (size_t i = 0; i < std::size(cases); ++i) QCOMPARE(shown.value(int(i)), cases[i].expected);
-        // The upper-case extension still names the format.
-        const CPicture written = LoadedPicture(*m_folder / "a.PNG");
+        const CPicture written = LoadedPicture(*m_folder / "a.b.png");
         QVERIFY2(written.IsValid(), written.GetLastError());
         QCOMPARE(written.GetType(), int(FORMAT_PNG));
     }
