@@ -134,9 +134,9 @@ void RunPrintPreview(const CPicture& picture, QWidget* parent, bool& fitToPage) 
             fitToPage = checked;
             if (auto* widget = preview.findChild<QPrintPreviewWidget*>()) widget->updatePreview();
         });
-        toolBar->addSeparator();
-        toolBar->addWidget(size);
     }
+    // Below the page, where a narrow window's toolbar cannot fold it away.
+    if (QLayout* layout = preview.layout()) layout->addWidget(size);
     preview.exec();
 }
 
