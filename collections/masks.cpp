@@ -29,10 +29,10 @@ constexpr float kCx = kW / 2, kCy = kH / 2;
 
 std::vector<SCollectionItem> MaskItems() {
     return {
-        {"gradent right.jpg", [] { return PaintGrey([](float x, float) { return Fade(x / kW); }); }},
-        {"gradent left.jpg", [] { return PaintGrey([](float x, float) { return Fade(1 - x / kW); }); }},
-        {"gradent top.jpg", [] { return PaintGrey([](float, float y) { return Fade(1 - y / kH); }); }},
-        {"gradent bottom.jpg", [] { return PaintGrey([](float, float y) { return Fade(y / kH); }); }},
+        {"gradient right.jpg", [] { return PaintGrey([](float x, float) { return Fade(x / kW); }); }},
+        {"gradient left.jpg", [] { return PaintGrey([](float x, float) { return Fade(1 - x / kW); }); }},
+        {"gradient top.jpg", [] { return PaintGrey([](float, float y) { return Fade(1 - y / kH); }); }},
+        {"gradient bottom.jpg", [] { return PaintGrey([](float, float y) { return Fade(y / kH); }); }},
         {"oval.jpg",
          [] {
              return PaintGrey([](float x, float y) { return Soft(EllipseDistance(x, y, kCx, kCy, 400, 260), 14); });

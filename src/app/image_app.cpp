@@ -156,7 +156,7 @@ void CImageApp::RunCommand(int id) {
 void CImageApp::OnFileOpen() {
     std::string fileName;
     int format = -1;
-    if (PromptImageFile(m_state, *m_host, fileName, true, &format, nullptr, false))
+    if (PromptImageFile(m_state, *m_host, fileName, true, &format, nullptr))
         m_doc_template->OpenDocumentFile(fileName, format);
 }
 

@@ -276,10 +276,12 @@ CMainFrame::CMainFrame(SParts parts)
 void CMainFrame::OnActiveFrameChanged() {
     CChildFrame* frame = ActiveFrame();
     disconnect(m_title_follower);
+    disconnect(m_state_follower);
     // The pixel readout belongs to the window the mouse was last over.
     SetPaneText(STATUS_PANE_PROMPT, {});
     if (frame) {
         m_title_follower = connect(frame, &QWidget::windowTitleChanged, this, &CMainFrame::UpdateFrameTitle);
+        m_state_follower = connect(frame, &QMdiSubWindow::windowStateChanged, this, &CMainFrame::UpdateFrameTitle);
         // The active picture's size and zoom show in the status bar.
         frame->Document().UpdateStatusPanes();
     } else {
@@ -293,8 +295,9 @@ void CMainFrame::OnActiveFrameChanged() {
 
 void CMainFrame::UpdateFrameTitle() {
     const CChildFrame* frame = ActiveFrame();
-    setWindowTitle(frame ? QStringLiteral("%1 - %2").arg(kProgramTitle, frame->windowTitle())
-                         : QString::fromLatin1(kProgramTitle));
+    // A maximised window adds " - [its title]" to the program's title itself.
+    setWindowTitle(frame && !frame->isMaximized() ? QStringLiteral("%1 - %2").arg(kProgramTitle, frame->windowTitle())
+                                                  : QString::fromLatin1(kProgramTitle));
 }
 
 void CMainFrame::AddCommands() {

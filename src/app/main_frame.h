@@ -107,5 +107,6 @@ private:
     CHistogramBar* m_histogram_bar = nullptr;
     bool m_histogram_placed = false;
     QMetaObject::Connection m_title_follower;
+    QMetaObject::Connection m_state_follower;
     bool m_fullscreen = false;
 };

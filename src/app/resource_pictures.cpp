@@ -28,12 +28,12 @@ struct SResourcePicture {
 };
 
 constexpr SResourcePicture kResourcePictures[] = {
-    {ID_LOAD_BITMAP_RESOURCE, "Load &Bitmap Resource", "BITMAP/131", FORMAT_BMP, "BITMAP Resource Image %d"},
-    {ID_LOAD_JPEG_RESOURCE, "Load &Jpeg Resource", "JPG/IDR_JPG2", FORMAT_JPG, "JPEG Resource Image %d"},
-    {ID_LOAD_ICON_RESOURCE, "Load &Icon Resource", "ICO/135", FORMAT_ICO, "Icon Resource Image %d"},
-    {ID_LOAD_GIF_RESOURCE, "Load &Gif Resource", "GIF/136", FORMAT_GIF, "GIF Resource Image %d"},
-    {ID_LOAD_PNG_RESOURCE, "Load &Png Resource", "PNG/137", FORMAT_PNG, "PNG Resource Image %d"},
-    {ID_LOAD_TIF_RESOURCE, "Load &Tif Resource", "TIF/141", FORMAT_TIF, "TIF Resource Image %d"},
+    {ID_LOAD_BITMAP_RESOURCE, "&Sunset (BMP)", "BITMAP/131", FORMAT_BMP, "BITMAP Resource Image %d"},
+    {ID_LOAD_JPEG_RESOURCE, "&Meadow (JPEG)", "JPG/IDR_JPG2", FORMAT_JPG, "JPEG Resource Image %d"},
+    {ID_LOAD_ICON_RESOURCE, "&Picture Icon (ICO)", "ICO/135", FORMAT_ICO, "Icon Resource Image %d"},
+    {ID_LOAD_GIF_RESOURCE, "&Balloon (GIF)", "GIF/136", FORMAT_GIF, "GIF Resource Image %d"},
+    {ID_LOAD_PNG_RESOURCE, "&Flower (PNG)", "PNG/137", FORMAT_PNG, "PNG Resource Image %d"},
+    {ID_LOAD_TIF_RESOURCE, "&Colour Bars (TIFF)", "TIF/141", FORMAT_TIF, "TIF Resource Image %d"},
 };
 
 const SResourcePicture* FindResourcePicture(int id) {
@@ -197,7 +197,7 @@ void CResourceCommands::WriteSample(const char* fileName, const std::vector<CPic
     // The user says where: the working folder may hold a file of that name, or be no place for it.
     std::string path = (std::filesystem::path(m_app.m_picture_folder) / fileName).string();
     int chosen = format;
-    if (!PromptImageFile(m_app, m_host, path, false, &chosen, nullptr, false)) return;
+    if (!PromptImageFile(m_app, m_host, path, false, &chosen, nullptr)) return;
     // The sample has one format; a name promising another gets that format's extension added.
     if (SaveFormatOfPath(path) != format) path += "." + FirstExtension(format);
     std::string error;

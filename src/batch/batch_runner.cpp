@@ -397,6 +397,7 @@ private:
     // The encoder settings of the output, and what it carries beside its pixels.
     void PrepareEncoding(CPicture& picture, int format) const {
         if (m_options.strip || m_settings.m_strip_metadata) picture.SetMetadata({});
+        picture.SetDitherOnSave(m_settings.m_gif_dither);
         if (m_options.tiffCompression && format == FORMAT_TIF) picture.SetCodecOption(*m_options.tiffCompression);
         if (m_options.quality) picture.SetJpegQuality(static_cast<uint8_t>(*m_options.quality));
         else

@@ -50,6 +50,8 @@ STool PictureTool(std::string name, int id, std::string help, std::vector<SParam
 }
 
 constexpr long kLargest = kMaxDimension;
+// The thumbnail dialog's arrows step through small sizes; any size up to kLargest may be typed.
+constexpr SRange kThumbnailSideSteps{1, 100};
 constexpr long kMaxLevel = 255;
 constexpr double kMaxTurn = 3600;
 constexpr double kSmallestGamma = 0.001;
@@ -159,7 +161,9 @@ bool LoadAndApplyPalette(CPicture& picture, const std::string& path, PaletteLoad
         error = path + ": " + read.error;
         return false;
     }
-    if (read.count_mismatch) std::fprintf(stderr, "palette: %s: %s\n", path.c_str(), kCountMismatchText);
+    if (read.count_mismatch)
+        std::fprintf(stderr, "palette: %s: %s\n", path.c_str(),
+                     CountMismatchText(read.file_colours, palette.size()).c_str());
     if (!ApplyPaletteToPicture(picture, palette, mode)) {
         error = picture.GetLastError()[0] ? picture.GetLastError() : "the palette could not be applied";
         return false;
@@ -194,6 +198,15 @@ STool PaletteTool() {
         return {};
     };
     return palette;
+}
+
+// The icon size setting keeps the side's position among the five sizes.
+SParamDefault IconSizeSetting() {
+    SParamDefault setting = FromSettings([](const CSettings& s) { return ParamValue(long{IconSide(s.m_icon_size)}); });
+    setting.store = [](CSettings& s, const ParamValue& value) {
+        s.m_icon_size = IconSizeIndex(static_cast<int>(std::get<long>(value)));
+    };
+    return setting;
 }
 
 SParamDefault PictureWidth() {
@@ -330,9 +343,11 @@ std::vector<STool> CommandTools() {
 
     operations.push_back(
         PictureTool("thumbnail", ID_CREATE_THUMBNAIL, "the picture reduced to the thumbnail size",
-                    {Integer("width", 1, kLargest, FromSetting(&CSettings::m_thumbnail_width), "width"),
-                     Integer("height", 1, kLargest, FromSetting(&CSettings::m_thumbnail_height),
-                             "height, unless the aspect ratio is kept"),
+                    {WithArrows(Integer("width", 1, kLargest, FromSetting(&CSettings::m_thumbnail_width), "width"),
+                                kThumbnailSideSteps.minimum, kThumbnailSideSteps.maximum),
+                     WithArrows(Integer("height", 1, kLargest, FromSetting(&CSettings::m_thumbnail_height),
+                                        "height, unless the aspect ratio is kept"),
+                                kThumbnailSideSteps.minimum, kThumbnailSideSteps.maximum),
                      Flag("keep-aspect", FromSetting(&CSettings::m_thumbnail_aspect), "the height follows the width")},
                     [](const SToolInput& in) {
                         const CArguments& a = in.args;
@@ -342,8 +357,7 @@ std::vector<STool> CommandTools() {
 
     operations.push_back(PictureTool(
         "icon", ID_SAVE_ICON, "the picture squeezed to a square icon size (write it with --format ico)",
-        {Choice("size", {{"8", 8}, {"16", 16}, {"24", 24}, {"32", 32}, {"64", 64}},
-                FromSettings([](const CSettings& s) { return ParamValue(long{IconSide(s.m_icon_size)}); }),
+        {Choice("size", {{"8", 8}, {"16", 16}, {"24", 24}, {"32", 32}, {"64", 64}}, IconSizeSetting(),
                 "side in pixels")},
         [](const SToolInput& in) { return ReduceToIcon(in.picture, static_cast<int>(in.args.Int("size"))); }));
 

@@ -159,6 +159,16 @@ SParam Preferred(SParam param, SParamDefault preferred) {
     return param;
 }
 
+SRange IntegerRange(const SParam& param) { return {static_cast<int>(param.min), static_cast<int>(param.max)}; }
+
+SRange ArrowRange(const SParam& param) { return param.arrows.value_or(IntegerRange(param)); }
+
+int ChoiceIndex(const SParam& param, long value) {
+    for (size_t i = 0; i < param.choices.size(); ++i)
+        if (param.choices[i].value == value) return static_cast<int>(i);
+    return -1;
+}
+
 std::optional<ParamValue> ParseParamValue(const SParam& param, const std::string& text, std::string& error) {
     const std::string option = "--" + param.name;
     switch (param.kind) {

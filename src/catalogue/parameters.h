@@ -118,6 +118,13 @@ SParam WithArrows(SParam param, int low, int high);
 // The parameter, chosen by the settings among its alternatives as preferred says.
 SParam Preferred(SParam param, SParamDefault preferred);
 
+// What an Integer parameter accepts, and the range a dialog's arrows step through (its own where it
+// has one, else what it accepts).
+SRange IntegerRange(const SParam& param);
+SRange ArrowRange(const SParam& param);
+// The position of value among a Choice parameter's choices, -1 when it is none of them.
+int ChoiceIndex(const SParam& param, long value);
+
 // Reads an option's value from its text. Empty optional and an error text when it does not fit.
 std::optional<ParamValue> ParseParamValue(const SParam& param, const std::string& text, std::string& error);
 // The value written as an option would take it (a colour as #RRGGBB, a choice by its name).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "kit/picture.h"
@@ -34,9 +35,18 @@ bool ReduceToThumbnail(CPicture& picture, uint32_t width, uint32_t height, bool 
 
 bool ReduceToIcon(CPicture& picture, int side) { return picture.Resample(side, side, kNearestPixel); }
 
+namespace {
+constexpr int kIconSides[] = {8, 16, 24, 32, 64};
+constexpr int kIconSideFallback = 24;
+}  // namespace
+
 int IconSide(int index) {
-    constexpr int kSides[] = {8, 16, 24, 32, 64};
-    return index >= 0 && index < 5 ? kSides[index] : 24;
+    return index >= 0 && index < static_cast<int>(std::size(kIconSides)) ? kIconSides[index] : kIconSideFallback;
+}
+
+int IconSizeIndex(int side) {
+    const auto found = std::find(std::begin(kIconSides), std::end(kIconSides), side);
+    return found == std::end(kIconSides) ? -1 : static_cast<int>(found - std::begin(kIconSides));
 }
 
 bool MakePseudoColours(CPicture& picture) {
@@ -55,16 +65,9 @@ bool SetOpacityLevel(CPicture& picture, uint8_t level) {
 }
 
 bool DecreaseBppWithPalette(CPicture& picture, uint32_t bits, bool optimised, bool errorDiffusion) {
-    std::vector<RGBQUAD> palette;
-    if (optimised && (bits == 4 || bits == 8)) {
-        const uint32_t colours = 1u << bits;
-        COctreeQuantizer quantizer(colours, kQuantizerBits);
-        quantizer.AddImage(picture);
-        palette.assign(colours, RGBQUAD{});
-        quantizer.BuildPalette(palette.data(), colours);
-    }
-    const bool decreased = picture.DecreaseBpp(bits, errorDiffusion, palette.empty() ? nullptr : palette.data(),
-                                               static_cast<uint32_t>(palette.size()));
+    const bool decreased = optimised && (bits == 4 || bits == 8)
+                               ? ReduceToOptimisedPalette(picture, bits, kQuantizerBits, errorDiffusion)
+                               : picture.DecreaseBpp(bits, errorDiffusion);
     if (!picture.AlphaPaletteIsValid()) picture.AlphaPaletteEnable(false);
     return decreased;
 }

@@ -11,8 +11,10 @@ class CPicture;
 bool ReduceToThumbnail(CPicture& picture, uint32_t width, uint32_t height, bool keepAspect);
 // A square of side × side pixels, whatever the picture's proportions.
 bool ReduceToIcon(CPicture& picture, int side);
-// The side of the icon size chosen in the icon dialog (0 = 8 ... 4 = 64); 24 for any other index.
+// The side of the icon size the settings remember by its position (0 = 8 ... 4 = 64); 24 for any
+// other position. IconSizeIndex is the reverse, -1 for a side that is none of the five.
 int IconSide(int index);
+int IconSizeIndex(int side);
 
 // A grey picture shown with a hue palette; false with the kit's error when it failed.
 bool MakePseudoColours(CPicture& picture);

@@ -11,11 +11,7 @@ struct SRange {
 inline constexpr SRange kJpegQualityRange{1, 100};
 // The size limit of a size-limited JPEG save in kilobytes (the limit in bytes must fit 31 bits).
 inline constexpr SRange kSaveKbRange{1, 2'000'000};
-// The spin arrows of the thumbnail dialog's width and height.
-inline constexpr SRange kThumbnailSideSteps{1, 100};
-// The Options dialog: a picture's own JPEG quality (a byte; the encoder takes at most 100) and its
-// resolutions in dots per inch.
-inline constexpr SRange kPictureJpegQualityRange{1, 255};
+// The Options dialog's resolutions in dots per inch.
 inline constexpr SRange kResolutionRange{0, 10000};
 // The share of the machine's memory, in percent, that a picture may take before opening it is asked
 // about (editor) or refused (command line).

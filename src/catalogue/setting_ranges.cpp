@@ -6,6 +6,7 @@
 
 #include "catalogue/save_options.h"
 #include "catalogue/tools.h"
+#include "effects/effect.h"
 #include "kit/picture.h"
 
 namespace {
@@ -56,7 +57,12 @@ std::string LoadSettings(CSettings& settings, const std::string& profilePath, co
     CProfile profile;
     const CProfile::LoadResult read = profile.Load(profilePath);
     if (result) *result = read;
-    settings.Read(profile, programFolder);
+    // Stored names of collection pictures are resolved once, so that every dialog shows the file found.
+    const auto readSettings = [&] {
+        settings.Read(profile, programFolder);
+        settings.ResolvePictureFiles(FindPictureFile);
+    };
+    readSettings();
     if (read == CProfile::LoadResult::Unreadable) return "The settings file " + profilePath + " cannot be read";
     // Values out of range are left out, so that their defaults take their place.
     std::optional<CProfile::SBadLine> first = profile.FirstBadLine();
@@ -70,7 +76,7 @@ std::string LoadSettings(CSettings& settings, const std::string& profilePath, co
         profile.Remove(kSettingsSection, key);
     }
     if (!first) return {};
-    settings.Read(profile, programFolder);
+    readSettings();
     std::string warning = "The settings file " + profilePath +
                           (outOfRange ? " has a value out of range" : " is damaged") + " at line " +
                           std::to_string(first->number) + ": " + first->text + "\n" +

@@ -62,9 +62,9 @@ const SSettingKey kKeys[] = {
     {"m_blurEdge_bs", &CSettings::m_blurEdge_bs, 25, nullptr},
     {"m_blurEdge_bcol", &CSettings::m_blurEdge_bcol, 0xC89696, nullptr},
     {"m_blurEdge_choice", &CSettings::m_blurEdge_choice, 0, nullptr},
-    {"m_blurEdge_bimg", PathMember{&CSettings::m_blurEdge_bimg}, 0, "/img/patterns/Cragmoor.jpg"},
+    {"m_blurEdge_bimg", PathMember{&CSettings::m_blurEdge_bimg}, 0, "/img/patterns/cragmoor.jpg"},
     {"m_blurEdge_img", &CSettings::m_blurEdge_img, 1, nullptr},
-    {"m_maskIt_bimg", PathMember{&CSettings::m_maskIt_bimg}, 0, "/img/mask/gradent right.jpg"},
+    {"m_maskIt_bimg", PathMember{&CSettings::m_maskIt_bimg}, 0, "/img/mask/gradient right.jpg"},
     {"m_maskIt_bimg2", PathMember{&CSettings::m_maskIt_bimg2}, 0, "/img/patterns/brick.jpg"},
     {"m_maskIt_img", &CSettings::m_maskIt_img, 0, nullptr},
     {"m_maskIt_bcol", &CSettings::m_maskIt_bcol, 0xC86464, nullptr},
@@ -74,7 +74,7 @@ const SSettingKey kKeys[] = {
     {"m_frameText_vert", &CSettings::m_frameText_vert, 20, nullptr},
     {"m_frameText_horz", &CSettings::m_frameText_horz, 20, nullptr},
     {"m_frameText_col", &CSettings::m_frameText_col, 0x000000, nullptr},
-    {"m_picture_bimg", PathMember{&CSettings::m_picture_bimg}, 0, "/img/frames/blue sky.jpg"},
+    {"m_picture_bimg", PathMember{&CSettings::m_picture_bimg}, 0, "/img/frames/blue sky.png"},
     {"m_texture_bimg", PathMember{&CSettings::m_texture_bimg}, 0, "/img/patterns/blue.jpg"},
     {"m_texture_opacity", &CSettings::m_texture_opacity, 50, nullptr},
     {"m_spin_bcol", &CSettings::m_spin_bcol, 0x642828, nullptr},
@@ -88,6 +88,7 @@ const SSettingKey kKeys[] = {
     {"m_save_bytes", &CSettings::m_save_bytes, 350, nullptr},
     {"m_save_max", &CSettings::m_save_max, 0, nullptr},
     {"m_strip_metadata", &CSettings::m_strip_metadata, 0, nullptr},
+    {"m_gif_dither", &CSettings::m_gif_dither, 0, nullptr},
     {"m_undo_memory_mb", &CSettings::m_undo_memory_mb, 1024, nullptr},
     {"m_split_horz", &CSettings::m_split_horz, 2, nullptr},
     {"m_split_vert", &CSettings::m_split_vert, 1, nullptr},
@@ -147,6 +148,11 @@ void CSettings::Read(const CProfile& profile, const std::string& programFolder) 
             },
             key.member);
     }
+}
+
+void CSettings::ResolvePictureFiles(const std::function<std::string(const std::string&)>& find) {
+    for (const SSettingKey& key : kKeys)
+        if (const auto* path = std::get_if<PathMember>(&key.member)) this->*path->member = find(this->*path->member);
 }
 
 void CSettings::Write(CProfile& profile) const {

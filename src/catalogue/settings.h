@@ -15,6 +15,8 @@ public:
     // Takes every key from the profile; a missing key, or an empty path, gets its default.
     // Paths are defaulted below programFolder.
     void Read(const CProfile& profile, const std::string& programFolder);
+    // Replaces every picture file setting by the file find names for it.
+    void ResolvePictureFiles(const std::function<std::string(const std::string&)>& find);
     // Writes every key into the profile's section, in the record's fixed order.
     void Write(CProfile& profile) const;
 
@@ -92,6 +94,8 @@ public:
     bool m_save_max = false;
     // Saves leave out EXIF, XMP and the colour profile (privacy: EXIF may hold where a photo was taken).
     bool m_strip_metadata = false;
+    // A colour picture saved as GIF is dithered onto its palette instead of taking the nearest colours.
+    bool m_gif_dither = false;
 
     int m_mirror_horz = 0;
     int m_mirror_vert = 0;

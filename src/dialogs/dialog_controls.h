@@ -13,3 +13,5 @@ QLabel* Label(const QString& text, QWidget* parent);
 // The titles of the image pickers' open dialogs: the picture frame and the texture share the mask's.
 inline constexpr const char* kOpenBackgroundImageTitle = "Open background image";
 inline constexpr const char* kOpenMaskImageTitle = "Open mask image";
+inline constexpr const char* kOpenFrameImageTitle = "Open frame image";
+inline constexpr const char* kOpenTextureImageTitle = "Open texture image";

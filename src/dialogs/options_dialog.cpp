@@ -51,8 +51,9 @@ COptionsDialog::COptionsDialog(const SValues& values, QWidget* parent)
     : CParameterDialog("Options", parent),
       m_values(values),
       m_picker(new CImagePicker(QStringLiteral("Open background image"), this)) {
-    Exchange().Integer(AddEdit(QStringLiteral("JPEG quality [0 ... 100]"), 1000), m_values.quality,
-                       kPictureJpegQualityRange);
+    // The encoders take at most 100, as the save dialog says.
+    Exchange().Integer(AddEdit(RangeLabel(QStringLiteral("JPEG quality"), kJpegQualityRange), 1000), m_values.quality,
+                       kJpegQualityRange);
     Exchange().Integer(AddEdit(QStringLiteral("X resolution [DPI]"), 1001), m_values.xdpi, kResolutionRange);
     Exchange().Integer(AddEdit(QStringLiteral("Y resolution [DPI]"), 1002), m_values.ydpi, kResolutionRange);
 

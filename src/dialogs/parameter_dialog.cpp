@@ -168,14 +168,17 @@ const SParam& CatalogueParam(const STool& tool, const char* name) {
     return *param;
 }
 
-SRange IntegerRange(const SParam& param) { return {static_cast<int>(param.min), static_cast<int>(param.max)}; }
-
-SRange ArrowRange(const SParam& param) { return param.arrows.value_or(IntegerRange(param)); }
-
 SRealRange RealRange(const SParam& param) { return {param.min, param.max}; }
 
-int ChoiceIndex(const SParam& param, long value) {
-    for (size_t i = 0; i < param.choices.size(); ++i)
-        if (param.choices[i].value == value) return static_cast<int>(i);
-    return -1;
+QString RangeLabel(const QString& name, const SParam& param) {
+    const auto bound = [&param](double value) {
+        const ParamValue held =
+            param.kind == ParamKind::Real ? ParamValue(value) : ParamValue(static_cast<long>(value));
+        return QString::fromStdString(FormatParamValue(param, held));
+    };
+    return QStringLiteral("%1 [%2 ... %3]").arg(name, bound(param.min), bound(param.max));
+}
+
+QString RangeLabel(const QString& name, SRange range) {
+    return QStringLiteral("%1 [%2 ... %3]").arg(name).arg(range.minimum).arg(range.maximum);
 }

@@ -100,9 +100,7 @@ private:
 // The catalogue's tool of that name; a missing one is a fault of the program.
 const STool& CatalogueTool(const char* name);
 const SParam& CatalogueParam(const STool& tool, const char* name);
-SRange IntegerRange(const SParam& param);
-// The range a field's arrows step through: the parameter's own where it has one, else its range.
-SRange ArrowRange(const SParam& param);
 SRealRange RealRange(const SParam& param);
-// The position of value among a choice parameter's choices, -1 when it is none of them.
-int ChoiceIndex(const SParam& param, long value);
+// A field's label with the range its parameter takes, so that the two never disagree: "Level [0 ... 255]".
+QString RangeLabel(const QString& name, const SParam& param);
+QString RangeLabel(const QString& name, SRange range);

@@ -84,18 +84,29 @@ CColorizeDialog::CColorizeDialog(const CPresets& presets, QWidget* parent)
       m_green(presets.Integer(Param(m_shift, "green"))),
       m_blue(presets.Integer(Param(m_shift, "blue"))) {
     // The two modes run two tools, and the buttons are named after them.
-    Exchange().Radio(
-        AddRadios({}, {QString::fromStdString(m_colorize.name), QString::fromStdString(m_shift.name)}, {"HSL", "RGB"}),
-        m_mode);
-    const auto bindInteger = [this](const QString& label, const SParam& param, int& member) {
-        Exchange().Integer(AddSpinEdit(label, param), member, IntegerRange(param));
+    const std::vector<QAbstractButton*> modes =
+        AddRadios({}, {QString::fromStdString(m_colorize.name), QString::fromStdString(m_shift.name)}, {"HSL", "RGB"});
+    Exchange().Radio(modes, m_mode);
+    std::vector<QWidget*> hslFields, rgbFields;
+    const auto bindInteger = [this](const QString& label, const SParam& param, int& member,
+                                    std::vector<QWidget*>& group) {
+        QLineEdit* edit = AddSpinEdit(label, param);
+        Exchange().Integer(edit, member, IntegerRange(param));
+        group.push_back(edit->parentWidget());
     };
-    bindInteger(QStringLiteral("Hue: [0 : 255]"), Param(m_colorize, "hue"), m_hue);
-    bindInteger(QStringLiteral("Saturation: [0 : 255]"), Param(m_colorize, "saturation"), m_saturation);
-    bindInteger(QStringLiteral("Red [-255 : 255]"), Param(m_shift, "red"), m_red);
-    bindInteger(QStringLiteral("Green [-255 : 255]"), Param(m_shift, "green"), m_green);
-    bindInteger(QStringLiteral("Blue [-255 : 255]"), Param(m_shift, "blue"), m_blue);
+    bindInteger(QStringLiteral("Hue: [0 : 255]"), Param(m_colorize, "hue"), m_hue, hslFields);
+    bindInteger(QStringLiteral("Saturation: [0 : 255]"), Param(m_colorize, "saturation"), m_saturation, hslFields);
+    bindInteger(QStringLiteral("Red [-255 : 255]"), Param(m_shift, "red"), m_red, rgbFields);
+    bindInteger(QStringLiteral("Green [-255 : 255]"), Param(m_shift, "green"), m_green, rgbFields);
+    bindInteger(QStringLiteral("Blue [-255 : 255]"), Param(m_shift, "blue"), m_blue, rgbFields);
     Finish();
+    // Only the chosen mode's fields take values.
+    const auto followMode = [rgbMode = modes.back(), hslFields, rgbFields] {
+        for (QWidget* field : hslFields) field->setEnabled(!rgbMode->isChecked());
+        for (QWidget* field : rgbFields) field->setEnabled(rgbMode->isChecked());
+    };
+    for (QAbstractButton* mode : modes) connect(mode, &QAbstractButton::toggled, this, followMode);
+    followMode();
 }
 
 SToolRequest CColorizeDialog::Request() const {
@@ -137,14 +148,17 @@ std::unique_ptr<CToolDialog> MakeToolDialog(int command, const CPresets& presets
         return std::make_unique<CNumberDialog>("Rotate", CatalogueTool("rotate"), "angle",
                                                QStringLiteral("Angle [degrees]"), presets, parent);
     case ID_GAMMA:
-        return std::make_unique<CNumberDialog>("Gamma", CatalogueTool("gamma"), "gamma",
-                                               QStringLiteral("Correction [0...5]"), presets, parent);
+        return std::make_unique<CNumberDialog>(
+            "Gamma", CatalogueTool("gamma"), "gamma",
+            RangeLabel(QStringLiteral("Correction"), CatalogueParam(CatalogueTool("gamma"), "gamma")), presets, parent);
     case ID_THRESHOLD:
-        return std::make_unique<CIntegerDialog>("Threshold", CatalogueTool("threshold"), "level",
-                                                QStringLiteral("Level [0 ... 255]"), presets, parent);
+        return std::make_unique<CIntegerDialog>(
+            "Threshold", CatalogueTool("threshold"), "level",
+            RangeLabel(QStringLiteral("Level"), CatalogueParam(CatalogueTool("threshold"), "level")), presets, parent);
     case ID_ALPHA_OPACITY:
-        return std::make_unique<CIntegerDialog>("Opacity", CatalogueTool("opacity"), "level",
-                                                QStringLiteral("Level [0 ... 255]"), presets, parent);
+        return std::make_unique<CIntegerDialog>(
+            "Opacity", CatalogueTool("opacity"), "level",
+            RangeLabel(QStringLiteral("Level"), CatalogueParam(CatalogueTool("opacity"), "level")), presets, parent);
     case ID_INCREASE_BPP:
         return std::make_unique<CChoiceDialog>("Increase Bpp", CatalogueTool("increase-bpp"), "bpp",
                                                std::vector<QString>{"4", "8", "24"}, presets, parent);

@@ -17,7 +17,7 @@ CPictureFrameDialog::CPictureFrameDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, ID_PICTURE_FRAME, parent) {
     setWindowTitle(kCaption);
     // The picture frame's and the texture's pickers share the mask picker's title.
-    CImagePicker* picker = PictureField("frame", kOpenMaskImageTitle);
+    CImagePicker* picker = PictureField("frame", kOpenFrameImageTitle);
     auto* grid = new QGridLayout;
     AddPickerRow(grid, FieldLabel(kPickerLabel, picker->SelectButton()), picker, Select::Beside);
     Finish(grid, 190, 98, {picker->SelectButton(), picker->ThumbnailButton()});

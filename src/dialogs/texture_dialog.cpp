@@ -21,7 +21,7 @@ CTextureDialog::CTextureDialog(CPictureDocument& doc, QWidget* parent)
     : CEffectDialog(doc, ID_BACKGROUND_TEXTURE, parent) {
     setWindowTitle(kCaption);
     // The texture's picker shares the mask picker's title.
-    CImagePicker* picker = PictureField("texture", kOpenMaskImageTitle);
+    CImagePicker* picker = PictureField("texture", kOpenTextureImageTitle);
     CSpinEdit* opacity = NumberField("opacity");
 
     auto* grid = new QGridLayout;

@@ -150,6 +150,9 @@ private:
     std::string DerivedPictureBase() const;
     // Tells the user and answers true when path is the picture's own file.
     bool RefuseOwnFile(const std::string& path);
+    // A copy of the picture that the command's tool has run on with the values the settings hold; null,
+    // after telling the user why, when the tool refused.
+    std::unique_ptr<CPicture> DerivedCopy(int command);
     // Makes copy the picture for the length of one save, then puts the document's own picture back.
     bool SaveCopy(std::unique_ptr<CPicture> copy, const std::string& path);
     // The picture no longer needs its recovery copy: it was saved, or is closing.

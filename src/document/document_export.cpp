@@ -1,7 +1,8 @@
 // Thumbnail and icon files: a reduced copy of the picture is written; the document does not change.
 #include <cstdint>
 
-#include "catalogue/picture_operations.h"
+#include "catalogue/command_list.h"
+#include "catalogue/tools.h"
 #include "document/app_state.h"
 #include "document/document.h"
 #include "document/document_host.h"
@@ -34,22 +35,26 @@ bool CPictureDocument::SaveCopy(std::unique_ptr<CPicture> copy, const std::strin
     return saved;
 }
 
+std::unique_ptr<CPicture> CPictureDocument::DerivedCopy(int command) {
+    const STool& tool = *FindToolByCommand(command);
+    auto copy = std::make_unique<CPicture>(*m_picture, true, true, true);
+    SToolInput input{*copy, CArguments(tool.params, {}, m_app.m_settings, *m_picture), m_app.m_settings};
+    std::string error;
+    if (tool.run(input, error)) return copy;
+    m_host.ShowMessage(error.empty() ? copy->GetLastError() : error);
+    return nullptr;
+}
+
 void CPictureDocument::OnCreateThumbnail() {
     if (!CanReadPicture()) return;
-    CSettings& settings = m_app.m_settings;
     std::string name = ThumbnailFileName(DerivedPictureBase());
     int format = m_picture->GetType();
-    int quality = ChosenQuality(m_picture->GetJpegQuality(), settings.m_jpeg_quality);
-    if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, true) || RefuseOwnFile(name)) return;
-    if (settings.m_thumbnail_height <= 0 || settings.m_thumbnail_width <= 0) return;
+    int quality = ChosenQuality(m_picture->GetJpegQuality(), m_app.m_settings.m_jpeg_quality);
+    if (!PromptThumbnailFile(m_app, m_host, *m_picture, name, format, quality) || RefuseOwnFile(name)) return;
 
-    auto copy = std::make_unique<CPicture>(*m_picture, true, true, true);
     // A size the kit refuses writes nothing: a "thumbnail" as large as the picture would be a surprise.
-    if (!ReduceToThumbnail(*copy, static_cast<uint32_t>(settings.m_thumbnail_width),
-                           static_cast<uint32_t>(settings.m_thumbnail_height), settings.m_thumbnail_aspect != 0)) {
-        m_host.ShowMessage(copy->GetLastError());
-        return;
-    }
+    std::unique_ptr<CPicture> copy = DerivedCopy(ID_CREATE_THUMBNAIL);
+    if (!copy) return;
     copy->SetJpegQuality(static_cast<uint8_t>(quality));
 
     m_host.SetWaitCursor(true);
@@ -62,21 +67,16 @@ bool CPictureDocument::DoSaveIcon() {
     if (!CanReadPicture()) return false;
     std::string name = IconFileName(DerivedPictureBase());
     int quality = ChosenQuality(m_picture->GetJpegQuality(), m_app.m_settings.m_jpeg_quality);
-    int iconIndex = 0;
-    if (!PromptIconFile(m_app, m_host, name, iconIndex)) return false;
+    if (!PromptIconFile(m_app, m_host, *m_picture, name)) return false;
     // An icon is always an ICO file, whatever name was typed.
     name = WithIconExtension(name);
     if (RefuseOwnFile(name)) return false;
     m_picture->SetJpegQuality(static_cast<uint8_t>(quality));
     m_app.m_settings.m_jpeg_quality = quality;
 
+    std::unique_ptr<CPicture> copy = DerivedCopy(ID_SAVE_ICON);
+    if (!copy) return false;
     m_host.SetWaitCursor(true);
-    auto copy = std::make_unique<CPicture>(*m_picture, true, true, true);
-    if (!ReduceToIcon(*copy, IconSide(iconIndex))) {
-        m_host.SetWaitCursor(false);
-        m_host.ShowMessage(copy->GetLastError());
-        return false;
-    }
     // Nothing is deleted on failure: the copy is written to a temporary file first.
     const bool saved = SaveCopy(std::move(copy), name);
     m_host.SetWaitCursor(false);

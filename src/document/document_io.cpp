@@ -104,6 +104,7 @@ bool CPictureDocument::OnSaveDocument(const std::string& path) {
     // The privacy setting keeps the metadata out of the file, not out of the document.
     const SPictureMetadata withheld = settings.m_strip_metadata ? m_picture->GetMetadata() : SPictureMetadata{};
     if (settings.m_strip_metadata) m_picture->SetMetadata({});
+    m_picture->SetDitherOnSave(settings.m_gif_dither);
     bool saved;
     bool declined = false;
     if (settings.m_save_max && format == FORMAT_JPG) {
@@ -131,7 +132,7 @@ bool CPictureDocument::DoSave(const std::string& path, bool replace) {
         if (replace && name.empty()) name = UntitledFileName(m_title, m_picture->GetType());
         int quality = ChosenQuality(m_picture->GetJpegQuality(), m_app.m_settings.m_jpeg_quality);
         int format = m_picture->GetType();
-        if (!PromptImageFile(m_app, m_host, name, false, &format, &quality, false)) return false;
+        if (!PromptImageFile(m_app, m_host, name, false, &format, &quality)) return false;
         m_picture->SetJpegQuality(static_cast<uint8_t>(quality));
         m_app.m_settings.m_jpeg_quality = quality;
     }

@@ -5,8 +5,11 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue/save_options.h"
+
 class CAppState;
 class CDocumentHost;
+class CPicture;
 
 // One entry of a file dialog's type list.
 struct SFileFilter {
@@ -27,9 +30,12 @@ struct SFileDialogState {
     std::string m_folder;
     std::string m_file_name;
     int m_quality = 0;
+    // The thumbnail size as typed, what may be typed, and the smaller range the arrows step through.
     int m_thumb_width = 0;
     int m_thumb_height = 0;
     int m_thumb_aspect = 0;
+    SRange m_thumb_range{};
+    SRange m_thumb_arrows{};
     int m_max_kb = 0;
     int m_max_on = 0;
 };
@@ -41,7 +47,8 @@ struct SIconDialogState {
     std::string m_default_extension;
     std::string m_folder;
     std::string m_file_name;
-    // 0 to 4: 8, 16, 24, 32 or 64 pixels square.
+    // The sides offered, and the position of the chosen one.
+    std::vector<int> m_icon_sides;
     int m_icon_index = 0;
 };
 
@@ -51,11 +58,14 @@ std::vector<SFileFilter> FileFilters(bool open);
 int FilterPosition(const std::vector<SFileFilter>& filters, int format);
 
 // Runs the picture file dialog. format and quality are in and out (either may be null); the settings'
-// size limit (and thumbnail size) are offered and written back whether the user confirms or not.
-bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName, bool open, int* format, int* quality,
-                     bool thumbnail);
-// Runs the icon file dialog; the icon size choice is remembered whether the user confirms or not.
-bool PromptIconFile(CAppState& app, CDocumentHost& host, std::string& fileName, int& iconIndex);
+// size limit is offered and written back whether the user confirms or not.
+bool PromptImageFile(CAppState& app, CDocumentHost& host, std::string& fileName, bool open, int* format, int* quality);
+// The save dialog of a thumbnail of picture: its size fields are the thumbnail tool's, seeded from the
+// settings and written back to them whether the user confirms or not.
+bool PromptThumbnailFile(CAppState& app, CDocumentHost& host, const CPicture& picture, std::string& fileName,
+                         int& format, int& quality);
+// The icon file dialog; its size choice is the icon tool's, remembered whether the user confirms or not.
+bool PromptIconFile(CAppState& app, CDocumentHost& host, const CPicture& picture, std::string& fileName);
 
 // The file name box after the type list changed to a format: the format's own extension in place of
 // the name's last one ("a.b.jpg" as GIF is "a.b.gif"); the rows of several formats leave it alone.

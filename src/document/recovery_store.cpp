@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +24,8 @@ constexpr char kMagic[8] = {'K', 'X', 'R', 'E', 'C', 'O', 'V', '1'};
 constexpr const char* kExtension = ".kxr";
 constexpr const char* kLockName = ".lock";
 constexpr const char* kDamagedFolder = "damaged";
+// The lowest priority: the copies are written with what the rest of the machine leaves.
+constexpr int kWorkerNiceness = 19;
 // The longest title or path a copy may name; anything longer is damage.
 constexpr uint32_t kMaxText = 64 * 1024;
 
@@ -188,6 +191,9 @@ std::string CRecoveryStore::LastWriteError() const {
 }
 
 void CRecoveryStore::Worker() {
+    // Encoding a large picture's copy takes seconds of both cores (the encoder's helper threads inherit
+    // this niceness): it runs when the user's own work leaves the processor idle.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kWorkerNiceness);
     std::unique_lock lock(m_guard);
     for (;;) {
         m_wake.wait(lock, [this] { return m_stopping || !m_jobs.empty(); });

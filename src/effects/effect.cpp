@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "kit/codecs/picture_files.h"
@@ -131,13 +132,20 @@ std::optional<std::string> FindIgnoringCase(const std::string& path) {
 
 std::string FindPictureFile(const std::string& path) {
     if (path.empty()) return path;
-    if (std::optional<std::string> found = FindIgnoringCase(path)) return *found;
-    // The collections' frames were JPEG once and are lossless now; profiles keep the old names.
-    std::filesystem::path lossless(path);
-    const std::string extension = lossless.extension().string();
-    if (SameNameIgnoringCase(extension, ".jpg") || SameNameIgnoringCase(extension, ".jpeg")) {
-        lossless.replace_extension(".png");
-        if (std::optional<std::string> found = FindIgnoringCase(lossless.string())) return *found;
+    std::filesystem::path current(path);
+    // The collections' gradient masks were once misspelt; profiles keep the old names.
+    constexpr std::string_view kOldGradient = "gradent ";
+    const std::string name = current.filename().string();
+    if (name.starts_with(kOldGradient)) current.replace_filename("gradient " + name.substr(kOldGradient.size()));
+    for (const std::filesystem::path& candidate : {std::filesystem::path(path), current}) {
+        if (std::optional<std::string> found = FindIgnoringCase(candidate.string())) return *found;
+        // The collections' frames were JPEG once and are lossless now; profiles keep the old names.
+        std::filesystem::path lossless(candidate);
+        const std::string extension = lossless.extension().string();
+        if (SameNameIgnoringCase(extension, ".jpg") || SameNameIgnoringCase(extension, ".jpeg")) {
+            lossless.replace_extension(".png");
+            if (std::optional<std::string> found = FindIgnoringCase(lossless.string())) return *found;
+        }
     }
     return path;
 }

@@ -22,12 +22,13 @@ constexpr uint16_t kRiffPaletteVersion = 0x0300;
 
 constexpr const char* kEndsBeforeCountText = "The palette file is damaged: it ends before its colour count.";
 constexpr const char* kCountNotNumberText = "The palette file is damaged: its colour count is not a number.";
+constexpr const char* kNegativeCountText = "The palette file is damaged: its colour count is below zero.";
 constexpr const char* kTooFewColoursText = "The palette file is damaged: it holds fewer colours than its count says.";
 constexpr const char* kBadValueText = "The palette file is damaged: a colour value is not a number from 0 to 255.";
 constexpr const char* kTooLargeText = "The file is too large to be a palette.";
 constexpr const char* kCannotReadText = "The palette file cannot be read.";
 
-SPaletteReadResult Refused(const char* why) { return SPaletteReadResult{false, false, why}; }
+SPaletteReadResult Refused(const char* why) { return SPaletteReadResult{false, false, 0, why}; }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
@@ -85,6 +86,8 @@ SPaletteReadResult ReadJasc(std::string_view text, std::vector<RGBQUAD>& palette
     const std::string_view countLine = Trimmed(text.substr(0, countEnd));
     if (countLine.empty()) return Refused(kEndsBeforeCountText);
     const std::optional<long> count = ParseDecimal(countLine, kMaxPaletteColours);
+    if (!count && countLine.front() == '-' && ParseDecimal(countLine.substr(1), kMaxPaletteColours))
+        return Refused(kNegativeCountText);
     if (!count) return Refused(kCountNotNumberText);
     const SCountCheck check = CheckCount(*count, palette.size());
     if (check.error) return Refused(check.error);
@@ -108,7 +111,7 @@ SPaletteReadResult ReadJasc(std::string_view text, std::vector<RGBQUAD>& palette
         palette[i].rgbGreen = read[i].rgbGreen;
         palette[i].rgbBlue = read[i].rgbBlue;
     }
-    return SPaletteReadResult{true, check.mismatch, {}};
+    return SPaletteReadResult{true, check.mismatch, static_cast<size_t>(*count), {}};
 }
 
 // Where the "data" chunk's palette starts (its version word): other chunks may come first, each
@@ -129,7 +132,7 @@ size_t RiffPaletteOffset(std::span<const uint8_t> bytes) {
 SPaletteReadResult ReadRiff(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette) {
     if (bytes.size() < kRiffEntriesOffset) return Refused(kEndsBeforeCountText);
     // A RIFF file of another form (a sound, a video) is not a palette.
-    if (std::memcmp(bytes.data() + kRiffFormTypeOffset, "PAL ", 4) != 0) return Refused(kUnknownContentsText);
+    if (std::memcmp(bytes.data() + kRiffFormTypeOffset, "PAL ", 4) != 0) return Refused(kNotAPaletteText);
     const size_t countAt = RiffPaletteOffset(bytes) + 2;
     if (bytes.size() < countAt + 2) return Refused(kEndsBeforeCountText);
     const size_t entriesAt = countAt + 2;
@@ -141,7 +144,7 @@ SPaletteReadResult ReadRiff(std::span<const uint8_t> bytes, std::vector<RGBQUAD>
         const uint8_t* entry = bytes.data() + entriesAt + 4 * i;
         palette[i] = RGBQUAD{entry[2], entry[1], entry[0], entry[3]};
     }
-    return SPaletteReadResult{true, check.mismatch, {}};
+    return SPaletteReadResult{true, check.mismatch, static_cast<size_t>(count), {}};
 }
 
 void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
@@ -151,13 +154,19 @@ void PutLittleEndian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
 }  // namespace
 
 SPaletteReadResult ReadPalette(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette) {
-    if (bytes.size() < kSignatureBytes) return Refused(kUnknownContentsText);
+    if (bytes.size() < kSignatureBytes) return Refused(kNotAPaletteText);
     if (std::memcmp(bytes.data(), "JASC", kSignatureBytes) == 0) {
         const auto* text = reinterpret_cast<const char*>(bytes.data()) + kSignatureBytes;
         return ReadJasc(std::string_view(text, bytes.size() - kSignatureBytes), palette);
     }
     if (std::memcmp(bytes.data(), "RIFF", kSignatureBytes) == 0) return ReadRiff(bytes, palette);
-    return Refused(kUnknownContentsText);
+    return Refused(kNotAPaletteText);
+}
+
+std::string CountMismatchText(size_t fileColours, size_t pictureColours) {
+    return "The palette file holds " + std::to_string(fileColours) + " colours and the picture " +
+           std::to_string(pictureColours) + ": the first " + std::to_string(std::min(fileColours, pictureColours)) +
+           " were read.";
 }
 
 SPaletteReadResult LoadPaletteFile(const std::string& path, std::vector<RGBQUAD>& palette) {

@@ -12,14 +12,15 @@ class CPicture;
 
 inline constexpr int kMaxPaletteColours = 256;
 
-inline constexpr const char* kUnknownContentsText = "Unknown contents!";
-inline constexpr const char* kTooManyColoursText = "Too much colors!";
-inline constexpr const char* kCountMismatchText = "Warning: numcolors doesn't match";
+inline constexpr const char* kNotAPaletteText = "The file is neither a JASC nor a RIFF palette file.";
+inline constexpr const char* kTooManyColoursText = "The palette file holds more than 256 colours.";
 
 struct SPaletteReadResult {
     bool ok = false;
     // The file's colour count differs from the palette's; the smaller number of entries was read.
     bool count_mismatch = false;
+    // The colour count the file declares.
+    size_t file_colours = 0;
     // Why the file was refused; the palette is then untouched.
     std::string error;
 };
@@ -28,6 +29,8 @@ struct SPaletteReadResult {
 // being edited (1 to 256). JASC entries keep their alpha; RIFF entries take the file's flags byte as
 // alpha. A refused file leaves palette exactly as it was.
 SPaletteReadResult ReadPalette(std::span<const uint8_t> bytes, std::vector<RGBQUAD>& palette);
+// The warning for a file whose colour count is not the picture's.
+std::string CountMismatchText(size_t fileColours, size_t pictureColours);
 // The same from a file; a file that cannot be read, or is far too large for a palette, is refused.
 SPaletteReadResult LoadPaletteFile(const std::string& path, std::vector<RGBQUAD>& palette);
 

@@ -137,6 +137,7 @@ void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection
     m_xdpi = src.m_xdpi;
     m_ydpi = src.m_ydpi;
     m_codec_option = src.m_codec_option;
+    m_dither_on_save = src.m_dither_on_save;
     m_metadata = src.m_metadata;
     m_num_frames = src.m_num_frames;
     m_frame = src.m_frame;
@@ -177,6 +178,7 @@ void CPicture::Swap(CPicture& other) {
     std::swap(m_xdpi, other.m_xdpi);
     std::swap(m_ydpi, other.m_ydpi);
     std::swap(m_codec_option, other.m_codec_option);
+    std::swap(m_dither_on_save, other.m_dither_on_save);
     m_metadata.swap(other.m_metadata);
     std::swap(m_num_frames, other.m_num_frames);
     std::swap(m_frame, other.m_frame);

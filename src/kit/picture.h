@@ -158,9 +158,13 @@ public:
     // back by the codecs whose format holds them (EXIF through ExifForWriting).
     const SPictureMetadata& GetMetadata() const;
     void SetMetadata(SPictureMetadata metadata);
-    // TIFF compression code (0 the encoder's choice) also read by the GIF encoder.
+    // TIFF compression code (0 the encoder's choice).
     uint32_t GetCodecOption() const { return m_codec_option; }
     void SetCodecOption(uint32_t option) { m_codec_option = option; }
+    // Whether an encoder that must lower the colours (GIF) spreads each pixel's error to its
+    // neighbours instead of taking the nearest colour of its palette.
+    bool GetDitherOnSave() const { return m_dither_on_save; }
+    void SetDitherOnSave(bool dither) { m_dither_on_save = dither; }
 
     // ---- frames of multi-frame files
     long GetNumFrames() const { return m_num_frames; }
@@ -337,6 +341,7 @@ private:
     long m_xdpi = 96;
     long m_ydpi = 96;
     uint32_t m_codec_option = 0;
+    bool m_dither_on_save = false;
     // Shared between copies (undo steps copy pictures often); replaced, never changed in place.
     std::shared_ptr<const SPictureMetadata> m_metadata;
 

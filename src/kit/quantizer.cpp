@@ -102,3 +102,12 @@ void COctreeQuantizer::WriteLeaves(const SNode& node, RGBQUAD* palette, uint32_t
     for (const auto& child : node.children)
         if (child) WriteLeaves(*child, palette, count, written);
 }
+
+bool ReduceToOptimisedPalette(CPicture& picture, uint32_t bits, uint32_t colourBits, bool errorDiffusion) {
+    const uint32_t colours = 1u << bits;
+    COctreeQuantizer quantizer(colours, colourBits);
+    quantizer.AddImage(picture);
+    std::vector<RGBQUAD> palette(colours, RGBQUAD{});
+    quantizer.BuildPalette(palette.data(), colours);
+    return picture.DecreaseBpp(bits, errorDiffusion, palette.data(), colours);
+}

@@ -42,3 +42,8 @@ private:
     uint32_t m_colour_bits;
     std::array<SNode*, kMaxColourBits + 1> m_reducible{};
 };
+
+// Lowers a colour picture to bits (4 or 8) per pixel on an optimised palette built by the octree
+// quantizer with leaves colourBits deep (8 keeps a picture of few enough colours exact); false with the
+// picture's error when it could not.
+bool ReduceToOptimisedPalette(CPicture& picture, uint32_t bits, uint32_t colourBits, bool errorDiffusion);

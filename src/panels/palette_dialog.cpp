@@ -129,7 +129,11 @@ void CPaletteDialog::paintEvent(QPaintEvent* event) {
 
 void CPaletteDialog::mouseMoveEvent(QMouseEvent* event) {
     const int index = m_geometry.HitTest(event->position().toPoint(), static_cast<int>(m_palette.size()));
-    if (index < 0) return;
+    if (index >= 0) ShowInformation(index);
+}
+
+void CPaletteDialog::ShowInformation(int index) {
+    m_information_index = index;
     const RGBQUAD& entry = m_palette[index];
     m_information->setText(QString(kInformationFormat)
                                .arg(index)
@@ -161,6 +165,7 @@ void CPaletteDialog::EditCell(int index) {
     }
     m_changed = 1;
     m_selected = index;
+    ShowInformation(index);
     update();
 }
 
@@ -182,12 +187,17 @@ void CPaletteDialog::OnLoad() {
     const QString path = ChoosePaletteFile(false);
     if (path.isEmpty()) return;
     const SPaletteReadResult result = LoadPaletteFile(path.toStdString(), m_palette);
+    // The message names the file first: the one chosen may not be the one the user meant.
     if (!result.ok) {
-        ShowMessageBox(this, QString::fromStdString(result.error));
+        ShowMessageBox(this, QStringLiteral("%1\n\n%2").arg(path, QString::fromStdString(result.error)));
         return;
     }
-    if (result.count_mismatch) ShowMessageBox(this, kCountMismatchText);
+    if (result.count_mismatch)
+        ShowMessageBox(
+            this, QStringLiteral("%1\n\n%2")
+                      .arg(path, QString::fromStdString(CountMismatchText(result.file_colours, m_palette.size()))));
     m_changed = 1;
+    if (m_information_index >= 0) ShowInformation(m_information_index);
     update();
 }
 

@@ -55,6 +55,8 @@ protected:
 
 private:
     void EditCell(int index);
+    // The information line names the cell and its values as they are now.
+    void ShowInformation(int index);
     void OnLoad();
     void OnSave();
     // Shows the file dialog; an empty name when the user cancelled.
@@ -63,6 +65,8 @@ private:
     CPaletteGeometry m_geometry;
     std::vector<RGBQUAD> m_palette;
     int m_selected = -1;
+    // The cell the information line names, -1 before the pointer met one.
+    int m_information_index = -1;
     int m_load_mode = static_cast<int>(PaletteLoadMode::MaintainIndexes);
     int m_changed = 0;
     QRadioButton* m_maintain_indexes;

@@ -16,15 +16,14 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "catalogue/picture_operations.h"
 #include "catalogue/save_options.h"
 #include "document/naming.h"
 #include "kit/picture.h"
 #include "platform/picture_thumbnail.h"
+#include "platform/spin_edit.h"
 
 namespace {
 
-constexpr int kIconChoices = 5;
 // How much of an edit's text is read as its number.
 constexpr int kNumberCharacters = 7;
 
@@ -33,36 +32,6 @@ int LeadingNumber(const QString& text) {
     const std::string head = text.left(kNumberCharacters).toStdString();
     return static_cast<int>(std::strtol(head.c_str(), nullptr, 10));
 }
-
-// A text box with up and down arrows. The arrows step the number it shows within a range, but what
-// is typed stays as typed: the dialog takes the text, not a checked value.
-class CSpinEdit : public QAbstractSpinBox {
-public:
-    CSpinEdit(SRange range, int value) : m_range(range) {
-        lineEdit()->setText(QString::number(value));
-        const int digits = static_cast<int>(QString::number(range.maximum).size()) + 2;
-        setMinimumWidth(fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) +
-                        QAbstractSpinBox::sizeHint().width());
-    }
-    QLineEdit* Edit() const { return lineEdit(); }
-
-    void stepBy(int steps) override {
-        const int value = std::clamp(LeadingNumber(text()) + steps, m_range.minimum, m_range.maximum);
-        lineEdit()->setText(QString::number(value));
-    }
-
-protected:
-    StepEnabled stepEnabled() const override {
-        const int value = LeadingNumber(text());
-        StepEnabled enabled = StepNone;
-        if (value < m_range.maximum) enabled |= StepUpEnabled;
-        if (value > m_range.minimum) enabled |= StepDownEnabled;
-        return enabled;
-    }
-
-private:
-    SRange m_range;
-};
 
 QString QtFilter(const SFileFilter& filter) {
     return QStringLiteral("%1 (%2)").arg(QString::fromStdString(filter.name),
@@ -162,12 +131,25 @@ CPictureFileDialog::CPictureFileDialog(const SFileDialogState& state, QWidget* p
             connect(nameBox, &QLineEdit::textChanged, this, &CPictureFileDialog::ShowPreview);
     }
     // The dialog's own handling of a new type (it swaps the name's last extension) comes first; the
-    // name box then takes the editor's rule. Choices made before this point do not rename.
-    if (auto* typeList = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+    // name box then takes the editor's rule. Choices made before this point do not rename, and an
+    // open dialog never does: the type only filters the list there.
+    if (auto* typeList = findChild<QComboBox*>(QStringLiteral("fileTypeCombo")); typeList && !m_state.m_open)
         connect(typeList, &QComboBox::activated, this, &CPictureFileDialog::OnTypeChange);
 }
 
-bool CPictureFileDialog::Run() { return CFileDialogBase::Run(m_state.m_file_name, m_state.m_filter_index); }
+bool CPictureFileDialog::Run() {
+    const bool confirmed = CFileDialogBase::Run(m_state.m_file_name, m_state.m_filter_index);
+    // Sizes that fit are remembered however the dialog ended.
+    m_sizes.ReadWhatFits();
+    return confirmed;
+}
+
+void CPictureFileDialog::accept() {
+    const QString selected = selectedFiles().value(0);
+    // A folder is opened, as the dialog always does; a file waits for sizes that fit.
+    if (!selected.isEmpty() && !QFileInfo(selected).isDir() && !m_sizes.Read()) return;
+    QFileDialog::accept();
+}
 
 QWidget* CPictureFileDialog::MakePreview() {
     auto* panel = new QWidget;
@@ -184,11 +166,28 @@ QWidget* CPictureFileDialog::MakePreview() {
     return panel;
 }
 
-QWidget* CPictureFileDialog::NumberEdit(const char* name, int& value, int minimum, int maximum) {
-    auto* edit = new CSpinEdit({minimum, maximum}, value);
+CSpinEdit* CPictureFileDialog::SpinEdit(const char* name, SRange arrows) {
+    auto* edit = new CSpinEdit;
     edit->setObjectName(QLatin1String(name));
+    edit->SetSpinRange(arrows);
+    const int digits = static_cast<int>(QString::number(arrows.maximum).size()) + 2;
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QString(digits, QLatin1Char('0'))) +
+                          edit->QAbstractSpinBox::sizeHint().width());
+    return edit;
+}
+
+// What is typed stays as typed: the dialog hands back the number the text starts with.
+QWidget* CPictureFileDialog::NumberEdit(const char* name, int& value, SRange arrows) {
+    CSpinEdit* edit = SpinEdit(name, arrows);
+    edit->Edit()->setText(QString::number(value));
     connect(edit->Edit(), &QLineEdit::textChanged, this,
             [&value](const QString& text) { value = LeadingNumber(text); });
+    return edit;
+}
+
+QWidget* CPictureFileDialog::SizeEdit(const char* name, int& value) {
+    CSpinEdit* edit = SpinEdit(name, m_state.m_thumb_arrows);
+    m_sizes.Integer(edit->Edit(), value, m_state.m_thumb_range);
     return edit;
 }
 
@@ -204,11 +203,10 @@ QWidget* CPictureFileDialog::MakeJpegOptions() {
     auto* group = new QGroupBox(QStringLiteral("JPEG Options"));
     auto* grid = new QGridLayout(group);
     grid->addWidget(new QLabel(QStringLiteral("JPEG Quality (1-100)")), 0, 0);
-    grid->addWidget(NumberEdit("quality", m_state.m_quality, kJpegQualityRange.minimum, kJpegQualityRange.maximum), 0,
-                    1);
+    grid->addWidget(NumberEdit("quality", m_state.m_quality, kJpegQualityRange), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Higher number, better quality, larger file size")), 0, 2, 1, 2);
     grid->addWidget(CheckBox(QStringLiteral("OR Set max image size"), "maxOn", m_state.m_max_on), 1, 0);
-    grid->addWidget(NumberEdit("maxKb", m_state.m_max_kb, kSaveKbRange.minimum, kSaveKbRange.maximum), 1, 1);
+    grid->addWidget(NumberEdit("maxKb", m_state.m_max_kb, kSaveKbRange), 1, 1);
     grid->addWidget(new QLabel(QStringLiteral("KB")), 1, 2);
     grid->setColumnStretch(3, 1);
     return group;
@@ -219,22 +217,20 @@ QWidget* CPictureFileDialog::MakeThumbnailOptions() {
     auto* grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->addWidget(new QLabel(QStringLiteral("JPEG Quality (1-100)")), 0, 0);
-    grid->addWidget(NumberEdit("quality", m_state.m_quality, kJpegQualityRange.minimum, kJpegQualityRange.maximum), 0,
-                    1);
+    grid->addWidget(NumberEdit("quality", m_state.m_quality, kJpegQualityRange), 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Higher number, better quality, larger file size")), 0, 2, 1, 4);
     grid->addWidget(new QLabel(QStringLiteral("Thumbnail")), 1, 0);
     auto* size = new QHBoxLayout;
     size->addWidget(new QLabel(QStringLiteral("Width")));
-    size->addWidget(
-        NumberEdit("thumbWidth", m_state.m_thumb_width, kThumbnailSideSteps.minimum, kThumbnailSideSteps.maximum));
+    size->addWidget(SizeEdit("thumbWidth", m_state.m_thumb_width));
     size->addSpacing(12);
     size->addWidget(new QLabel(QStringLiteral("Height")));
-    size->addWidget(
-        NumberEdit("thumbHeight", m_state.m_thumb_height, kThumbnailSideSteps.minimum, kThumbnailSideSteps.maximum));
+    size->addWidget(SizeEdit("thumbHeight", m_state.m_thumb_height));
     size->addSpacing(12);
     size->addWidget(CheckBox(QStringLiteral("Maintain aspect ratio of image"), "thumbAspect", m_state.m_thumb_aspect));
     size->addStretch();
     grid->addLayout(size, 1, 1, 1, 5);
+    m_sizes.Write();
     return panel;
 }
 
@@ -257,11 +253,10 @@ CIconFileDialog::CIconFileDialog(const SIconDialogState& state, QWidget* parent)
     auto* row = new QHBoxLayout(controls);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new QLabel(QStringLiteral("Icon Size")));
-    for (int index = 0; index < kIconChoices; ++index) {
-        const int side = IconSide(index);
+    for (int index = 0; index < static_cast<int>(m_state.m_icon_sides.size()); ++index) {
+        const int side = m_state.m_icon_sides[size_t(index)];
         auto* button = new QRadioButton(QStringLiteral("%1x%1").arg(side));
         button->setObjectName(QStringLiteral("iconSize%1").arg(side));
-        // None is checked when the remembered index is not one of the five.
         button->setChecked(index == m_state.m_icon_index);
         connect(button, &QRadioButton::clicked, this, [this, index] { m_state.m_icon_index = index; });
         row->addWidget(button);

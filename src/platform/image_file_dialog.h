@@ -6,7 +6,9 @@
 #include <string>
 
 #include "document/file_prompt.h"
+#include "platform/data_exchange.h"
 
+class CSpinEdit;
 class QLabel;
 
 // What the picture dialogs share: title, type list, default extension, initial name, and prompting
@@ -47,17 +49,24 @@ public:
     bool Run();
     const SFileDialogState& State() const { return m_state; }
 
+protected:
+    void accept() override;
+
 private:
     QWidget* MakePreview();
     QWidget* MakeJpegOptions();
     QWidget* MakeThumbnailOptions();
-    QWidget* NumberEdit(const char* name, int& value, int minimum, int maximum);
+    CSpinEdit* SpinEdit(const char* name, SRange arrows);
+    QWidget* NumberEdit(const char* name, int& value, SRange arrows);
+    // A thumbnail size field: checked against the range it takes when the dialog is confirmed.
+    QWidget* SizeEdit(const char* name, int& value);
     QWidget* CheckBox(const QString& text, const char* name, int& value);
     // The file of that name, taken relative to the folder shown; an empty name changes nothing.
     void ShowPreview(const QString& name);
     void OnTypeChange(int typeIndex);
 
     SFileDialogState m_state;
+    CDataExchange m_sizes{this};
     QLabel* m_preview = nullptr;
 };
 

@@ -4,13 +4,12 @@
 #include <QWidget>
 
 #include "document/file_prompt.h"
+#include "document/format_table.h"
 #include "document/naming.h"
-#include "kit/kit_types.h"
 #include "platform/image_file_dialog.h"
 
 namespace {
 constexpr const char* kSelectText = "Select...";
-constexpr const char* kDefaultExtension = "jpg";
 }  // namespace
 
 CImagePicker::CImagePicker(QString title, QWidget* dialog)
@@ -34,8 +33,8 @@ bool CImagePicker::Select() {
     state.m_open = true;
     state.m_title = m_title.toStdString();
     state.m_filters = FileFilters(true);
-    state.m_filter_index = FilterPosition(state.m_filters, FORMAT_JPG);
-    state.m_default_extension = kDefaultExtension;
+    // Every picture of the collection shows, whatever its format.
+    state.m_filter_index = FilterPosition(state.m_filters, kAllFormatsRow);
     // The collection the current choice is from; the picture dialogs' folder is not touched.
     state.m_folder = FolderPart(m_path);
     state.m_file_name = m_path;

@@ -169,10 +169,11 @@ void CPictureView::SetZoom(float zoom) {
 QPoint CPictureView::ScreenToImage(QPoint point) const {
     const CPicture* picture = GetDocument()->GetPicture();
     if (GetDocument()->GetStretch()) {
-        const QSize client = viewport()->size();
-        if (client.isEmpty()) return {-1, -1};
-        return QPoint(int(qint64(point.x()) * picture->GetWidth() / client.width()),
-                      int(qint64(point.y()) * picture->GetHeight() / client.height()));
+        const QRect fitted = FittedRect();
+        const QPoint inside = point - fitted.topLeft();
+        if (fitted.isEmpty() || inside.x() < 0 || inside.y() < 0) return {-1, -1};
+        return QPoint(int(qint64(inside.x()) * picture->GetWidth() / fitted.width()),
+                      int(qint64(inside.y()) * picture->GetHeight() / fitted.height()));
     }
     const float zoom = GetDocument()->GetZoom();
     return QPoint(int(float(point.x() + horizontalScrollBar()->value()) / zoom),
@@ -265,9 +266,18 @@ void CPictureView::RenderArea(const QRect& area) {
     m_display_colours.Convert(picture.GetMetadata().icc, m_frame, placed & area);
 }
 
+QRect CPictureView::FittedRect() const {
+    const CPicture& picture = *GetDocument()->GetPicture();
+    const QSize fitted = QSize(int(picture.GetWidth()), int(picture.GetHeight()))
+                             .scaled(viewport()->size(), Qt::KeepAspectRatio)
+                             .expandedTo(QSize(1, 1));
+    return QRect(QPoint((viewport()->width() - fitted.width()) / 2, (viewport()->height() - fitted.height()) / 2),
+                 fitted);
+}
+
 QRect CPictureView::PictureRect() const {
     const CPictureDocument& document = *GetDocument();
-    if (document.GetStretch()) return QRect(QPoint(0, 0), viewport()->size());
+    if (document.GetStretch()) return FittedRect();
     const QPoint origin = -ScrollPosition();
     if (document.GetZoom() != kNormalZoom) return QRect(origin, ZoomedSize());
     const CPicture& picture = *document.GetPicture();
@@ -292,11 +302,15 @@ bool CPictureView::HasSelectionOutline() const { return GetDocument()->Selection
 
 COutlineScale CPictureView::OutlineScale() const {
     if (!GetDocument()->GetStretch() || !GetDocument()->HasPicture()) return GetDocument()->GetZoom();
-    // Stretched, the picture fills the window: each axis has its own ratio.
     const CPicture& picture = *GetDocument()->GetPicture();
-    const QSize client = viewport()->size();
-    return COutlineScale(float(client.width()) / float(std::max(1u, picture.GetWidth())),
-                         float(client.height()) / float(std::max(1u, picture.GetHeight())));
+    const QRect fitted = FittedRect();
+    return COutlineScale(float(fitted.width()) / float(std::max(1u, picture.GetWidth())),
+                         float(fitted.height()) / float(std::max(1u, picture.GetHeight())));
+}
+
+QPoint CPictureView::OutlineOrigin() const {
+    if (!GetDocument()->GetStretch() || !GetDocument()->HasPicture()) return ScrollPosition();
+    return -FittedRect().topLeft();
 }
 
 QPoint CPictureView::ScrollPosition() const { return {horizontalScrollBar()->value(), verticalScrollBar()->value()}; }
@@ -325,7 +339,7 @@ void CPictureView::DrawSelectionOutline() {
     if (!HasSelectionOutline()) return;
     // Only the outline's box is repainted, the picture under it first, so each step stays cheap.
     const QRect box =
-        SelectionOutlineBounds(GetDocument()->SelectionPoints(), OutlineScale(), ScrollPosition()) & viewport()->rect();
+        SelectionOutlineBounds(GetDocument()->SelectionPoints(), OutlineScale(), OutlineOrigin()) & viewport()->rect();
     if (box.isEmpty()) return;
     m_outline_requested = true;
     viewport()->update(box);
@@ -335,7 +349,7 @@ void CPictureView::PaintSelectionOutline(QPainter& painter, const QRect& area) {
     if (!HasSelectionOutline()) return;
     m_dash_count = m_ants_phase;
     const SAntsDots dots =
-        TraceSelectionOutline(GetDocument()->SelectionPoints(), OutlineScale(), ScrollPosition(), area, m_dash_count);
+        TraceSelectionOutline(GetDocument()->SelectionPoints(), OutlineScale(), OutlineOrigin(), area, m_dash_count);
     painter.setPen(Qt::white);
     painter.drawPoints(dots.white);
     painter.setPen(Qt::black);

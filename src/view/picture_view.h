@@ -75,14 +75,18 @@ private:
     QSize ZoomedSize() const;
     void SetExtent(QSize extent);
     void SetZoom(float zoom);
-    // Where the picture lies in the viewport: stretched over it, or zoomed from the scroll position.
+    // Where the picture lies in the viewport: fitted into it, or zoomed from the scroll position.
     QRect PictureRect() const;
+    // Stretched, the picture is as large as the viewport allows, its proportions kept, centred.
+    QRect FittedRect() const;
     // Renders the area into the off-screen frame.
     void RenderArea(const QRect& area);
     bool HasSelectionOutline() const;
     QPoint ScrollPosition() const;
-    // Where the selection outline's picture points show: the zoom, or the stretch's ratios.
+    // Where the selection outline's picture points show: the zoom or the fitted picture's ratio, and the
+    // viewport point the picture's origin lies at, negated.
     COutlineScale OutlineScale() const;
+    QPoint OutlineOrigin() const;
     void PaintSelectionOutline(QPainter& painter, const QRect& area);
     // Puts the picture, alpha included, on the clipboard.
     void OnEditCopy();

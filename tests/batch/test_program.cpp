@@ -197,7 +197,8 @@ TEST_F(BatchProgram, PaletteFilesAreAppliedSavedAndListed) {
     std::ofstream(Path("eight.pal"), std::ios::binary) << jasc;
     const SRun load = Run({"palette", "--load", Path("eight.pal"), "--mode", "1", input, "-o", Path("out.bmp")});
     ASSERT_EQ(load.exitCode, 0) << load.err;
-    EXPECT_NE(load.err.find("Warning: numcolors doesn't match"), std::string::npos) << load.err;
+    EXPECT_NE(load.err.find("holds 8 colours and the picture 16: the first 8 were read"), std::string::npos)
+        << load.err;
 
     const SRun info = Run({"info", "--palette", Path("out.bmp")});
     ASSERT_EQ(info.exitCode, 0) << info.err;

@@ -135,12 +135,30 @@ TEST(WritingFiles, JpegWritesGreyAsGreyAndExpandsPalettes) {
     EXPECT_LT(MeanDifference(palette, colourBack), 6.0);
 }
 
-TEST(WritingFiles, GifReducesColourPicturesToEightBits) {
-    CPicture picture = MakePattern(40, 30, 24);
-    const CPicture back = RoundTrip(picture, FORMAT_GIF);
-    EXPECT_EQ(back.GetBpp(), 8u);
-    EXPECT_LT(MeanDifference(picture, back), 30.0);
-    EXPECT_EQ(picture.GetBpp(), 24u);  // the caller's picture is untouched
+// A colour picture gets a palette made for it: a smooth photo-like gradient stays close (a fixed
+// palette of 125 colours is about 14 levels off), a picture of few colours keeps them exactly, and
+// dithering is the picture's choice.
+TEST(WritingFiles, GifReducesColourPicturesOntoAPaletteOfTheirOwn) {
+    const auto level = [](uint32_t value) { return static_cast<uint8_t>(value); };
+    CPicture gradient(160, 120, 24);
+    for (uint32_t y = 0; y < 120; ++y)
+        for (uint32_t x = 0; x < 160; ++x)
+            gradient.SetPixelColor(x, y, RGB(level(x * 255 / 159), level(y * 255 / 119), level((x + y) * 255 / 278)));
+    const CPicture nearest = RoundTrip(gradient, FORMAT_GIF);
+    EXPECT_EQ(nearest.GetBpp(), 8u);
+    EXPECT_LT(MeanDifference(gradient, nearest), 5.0);
+    EXPECT_EQ(gradient.GetBpp(), 24u);  // the caller's picture is untouched
+
+    gradient.SetDitherOnSave(true);
+    const CPicture dithered = RoundTrip(gradient, FORMAT_GIF);
+    EXPECT_LT(MeanDifference(gradient, dithered), 8.0);
+    EXPECT_GT(MeanDifference(nearest, dithered), 0.0);
+
+    CPicture fewColours(40, 30, 24);
+    for (uint32_t y = 0; y < 30; ++y)
+        for (uint32_t x = 0; x < 40; ++x)
+            fewColours.SetPixelColor(x, y, RGB(level(x / 10 * 61 + 1), level(y / 10 * 83 + 3), 7));
+    EXPECT_EQ(MeanDifference(fewColours, RoundTrip(fewColours, FORMAT_GIF)), 0.0);
 }
 
 TEST(WritingFiles, TiffHonoursTheCompressionOption) {

@@ -37,7 +37,7 @@ TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
     EXPECT_EQ(doc.History().Level(), 0);
     EXPECT_EQ(doc.GetTitle(), "cat.jpg");
 
-    // Without the aspect option the size is taken as it is; a width of 0 writes nothing.
+    // Without the aspect option the size is taken as it is; a width of 0 writes nothing and says why.
     m_host.m_file_dialog = [&](SFileDialogState& state) {
         state.m_file_name = folder / "fixed.png";
         state.m_thumb_width = 80;
@@ -52,8 +52,10 @@ TEST_F(ExportTest, ThumbnailKeepsTheAspectAndLeavesTheDocumentAlone) {
         state.m_thumb_width = 0;
         return true;
     };
+    const size_t messages = m_host.m_messages.size();
     doc.OnCreateThumbnail();
     EXPECT_FALSE(std::filesystem::exists(folder / "none.png"));
+    EXPECT_EQ(m_host.m_messages.size(), messages + 1);
     EXPECT_EQ(m_app.m_settings.m_thumbnail_width, 0);
 }
 

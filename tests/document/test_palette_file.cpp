@@ -71,6 +71,8 @@ std::vector<ReadCase> ReadCases() {
         {"jasc count larger than the file holds", Bytes(Jasc(5, "\n", 16)), 16, false, false, tooFew, 0},
         {"jasc ends after two lines", Bytes("JASC-PAL\n0100\n"), 16, false, false, endsAfterTwoLines, 0},
         {"jasc missing version line", Bytes("JASC-PAL\n"), 16, false, false, endsAfterTwoLines, 0},
+        {"jasc negative count", Bytes("JASC-PAL\n0100\n-5\n1 2 3\n"), 1, false, false,
+         "The palette file is damaged: its colour count is below zero.", 0},
         {"jasc count not a number", Bytes("JASC-PAL\n0100\nmany\n1 2 3\n"), 1, false, false,
          "The palette file is damaged: its colour count is not a number.", 0},
         {"jasc value above 255", Bytes("JASC-PAL\n0100\n2\n1 2 3\n4 256 6\n"), 2, false, false, badValue, 0},
@@ -80,11 +82,11 @@ std::vector<ReadCase> ReadCases() {
         {"riff with a padded chunk before the data", riffWithInfo, 16, true, false, "", 0},
         {"riff truncated", riffTruncated, 16, false, false, tooFew, 0},
         {"riff huge count", riffHuge, 16, false, false, kTooManyColoursText, 0},
-        {"riff of another form", riffWave, 16, false, false, kUnknownContentsText, 0},
+        {"riff of another form", riffWave, 16, false, false, kNotAPaletteText, 0},
         {"riff header only", Bytes("RIFF\x14\0\0\0PAL "), 16, false, false, endsAfterTwoLines, 0},
-        {"shorter than four bytes", Bytes("JAS"), 16, false, false, kUnknownContentsText, 0},
-        {"garbage", Bytes("GIF89a garbage"), 16, false, false, kUnknownContentsText, 0},
-        {"empty", {}, 16, false, false, kUnknownContentsText, 0},
+        {"shorter than four bytes", Bytes("JAS"), 16, false, false, kNotAPaletteText, 0},
+        {"garbage", Bytes("GIF89a garbage"), 16, false, false, kNotAPaletteText, 0},
+        {"empty", {}, 16, false, false, kNotAPaletteText, 0},
     };
 }
 

@@ -35,8 +35,8 @@ TEST(Settings, MissingProfileGivesDefaultsAndFullPaths) {
     EXPECT_EQ(settings.m_frameText_txt, "Text");
     EXPECT_EQ(settings.m_colour_bcol, RGB(200, 50, 50));
     EXPECT_EQ(settings.m_frame_bimg, "/opt/kestrix/img/patterns/cragmoor.jpg");
-    EXPECT_EQ(settings.m_maskIt_bimg, "/opt/kestrix/img/mask/gradent right.jpg");
-    EXPECT_EQ(settings.m_picture_bimg, "/opt/kestrix/img/frames/blue sky.jpg");
+    EXPECT_EQ(settings.m_maskIt_bimg, "/opt/kestrix/img/mask/gradient right.jpg");
+    EXPECT_EQ(settings.m_picture_bimg, "/opt/kestrix/img/frames/blue sky.png");
 
     // At exit the full default paths are written.
     ASSERT_EQ(SaveSettings(settings, folder / "none.ini"), "");

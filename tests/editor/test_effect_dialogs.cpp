@@ -1,5 +1,6 @@
 #include <QCheckBox>
 #include <QColorDialog>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -404,11 +405,7 @@ private slots:
         const std::string chosen = *m_folder / "hopper.png";
         RunDialog(ID_BLEND_EDGES, [&](CEffectDialog& dialog) {
             auto* picker = Find<CImagePicker>(dialog, "background-image");
-            WhenShown<QFileDialog>([](QFileDialog& files) {
-                QCOMPARE(files.windowTitle(), QStringLiteral("Open background image"));
-                QVERIFY(files.selectedNameFilter().contains(QStringLiteral("jpg"), Qt::CaseInsensitive));
-                files.reject();
-            });
+            WhenShown<QFileDialog>([](QFileDialog& files) { files.reject(); });
             const std::string before = picker->Path();
             QVERIFY(!picker->Select());
             QCOMPARE(picker->Path(), before);
@@ -419,6 +416,44 @@ private slots:
             Click(dialog.CancelButton());
         });
         QCOMPARE(m_app->State().m_settings.m_blurEdge_bimg, chosen);
+    }
+
+    // Each picker says what it picks and shows every picture of its collection, whatever the format;
+    // choosing another type there never renames the file.
+    void pickersShowEveryPictureUnderTitlesOfTheirOwn() {
+        OpenPicture();
+        const struct {
+            int command;
+            const char* param;
+            const char* title;
+        } pickers[] = {{ID_BLEND_EDGES, "background-image", "Open background image"},
+                       {ID_IMAGE_MASK, "mask", "Open mask image"},
+                       {ID_PICTURE_FRAME, "frame", "Open frame image"},
+                       {ID_BACKGROUND_TEXTURE, "texture", "Open texture image"}};
+        for (const auto& picker : pickers) {
+            QString title, filter, nameAfterTypeChange, name;
+            RunDialog(picker.command, [&](CEffectDialog& dialog) {
+                WhenShown<QFileDialog>([&](QFileDialog& files) {
+                    title = files.windowTitle();
+                    filter = files.selectedNameFilter();
+                    auto* nameBox = files.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    name = nameBox->text();
+                    auto* types = files.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                    const int png = types->findText(QStringLiteral("PNG"), Qt::MatchStartsWith);
+                    types->setCurrentIndex(png);
+                    emit types->activated(png);
+                    nameAfterTypeChange = nameBox->text();
+                    files.reject();
+                });
+                Find<CImagePicker>(dialog, picker.param)->Select();
+                Click(dialog.CancelButton());
+            });
+            QCOMPARE(title, QString::fromLatin1(picker.title));
+            QVERIFY2(filter.startsWith(QStringLiteral("Supported files")) && filter.contains(QStringLiteral("*.png")) &&
+                         filter.contains(QStringLiteral("*.jpg")),
+                     qPrintable(filter));
+            QCOMPARE(nameAfterTypeChange, name);
+        }
     }
 
     // Every effect dialog's Apply gives, pixel for pixel, what the command line's run of its tool

@@ -157,10 +157,18 @@ private slots:
         QVERIFY(m_app->Template()->OpenDocumentFile(cat));
         QString suggested, type;
         bool limitShown = true;
+        QString refusal;
         WhenShown<CPictureFileDialog>([&](CPictureFileDialog& dialog) {
             suggested = NameBox(dialog)->text();
             type = dialog.selectedNameFilter();
             limitShown = IsShown(dialog, "maxOn");
+            // A size the thumbnail tool does not take keeps the dialog open.
+            Type(dialog, "thumbWidth", "0");
+            WhenShown<QMessageBox>([&](QMessageBox& box) {
+                refusal = box.text();
+                box.accept();
+            });
+            Confirm(dialog);
             Type(dialog, "thumbWidth", "50");
             Type(dialog, "thumbHeight", "10");
             auto* aspect = dialog.findChild<QCheckBox*>(QStringLiteral("thumbAspect"));
@@ -171,6 +179,7 @@ private slots:
         QCOMPARE(suggested, QStringLiteral("tn_cat.png"));
         QVERIFY(type.startsWith("PNG files"));
         QVERIFY(!limitShown);
+        QVERIFY2(refusal.startsWith(QStringLiteral("Please enter an integer between 1 and ")), qPrintable(refusal));
         const CPicture thumbnail = LoadedPicture(*m_folder / "tn_cat.png");
         QVERIFY2(thumbnail.IsValid(), thumbnail.GetLastError());
         QCOMPARE(thumbnail.GetWidth(), 50u);
@@ -297,18 +306,18 @@ private slots:
         QCOMPARE(icon.GetWidth(), 32u);
         QCOMPARE(icon.GetHeight(), 32u);
 
-        // A remembered index outside the five checks none.
+        // A remembered index outside the five checks the size it makes: 24 x 24.
         CSettings& settings = m_app->State().m_settings;
         settings.m_icon_size = 7;
-        int checked = -1;
+        QStringList checked;
         WhenShown<CIconFileDialog>([&](CIconFileDialog& dialog) {
-            checked = 0;
-            for (QRadioButton* button : dialog.findChildren<QRadioButton*>()) checked += button->isChecked();
+            for (QRadioButton* button : dialog.findChildren<QRadioButton*>())
+                if (button->isChecked()) checked << button->objectName();
             dialog.findChild<QRadioButton*>(QStringLiteral("iconSize64"))->click();
             dialog.reject();
         });
         Trigger(ID_SAVE_ICON);
-        QCOMPARE(checked, 0);
+        QCOMPARE(checked, QStringList{QStringLiteral("iconSize24")});
         QCOMPARE(settings.m_icon_size, 4);
     }
 };

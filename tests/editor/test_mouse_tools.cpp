@@ -227,17 +227,23 @@ private slots:
         }
     }
 
-    void aSelectionInStretchModeFollowsTheStretchAndShowsWhereItWasDrawn() {
+    // Stretched, the picture fills as much of the window as its proportions allow, centred.
+    void aSelectionInStretchModeFollowsTheFittedPictureAndShowsWhereItWasDrawn() {
         CViewOnItsOwn fixture;
         fixture.doc.SetStretch(true);
         fixture.view.OnUpdate(HINT_REFIT);
         fixture.doc.SetTool(CTool::Select);
         const QSize client = fixture.Viewport()->size();
-        const Gesture gesture = {{10, 10}, {20, 10}, {100, 10}, {100, 80}, {20, 80}};
+        const QSize fitted = QSize(200, 150).scaled(client, Qt::KeepAspectRatio);
+        const QPoint origin((client.width() - fitted.width()) / 2, (client.height() - fitted.height()) / 2);
+        Gesture gesture = {{10, 10}, {20, 10}, {100, 10}, {100, 80}, {20, 80}};
+        for (QPoint& point : gesture) point += origin;
         Drag(fixture.Viewport(), gesture);
         std::vector<SPoint> expected;
-        for (qsizetype i = 1; i < gesture.size(); ++i)
-            expected.push_back(SPoint{gesture[i].x() * 200 / client.width(), gesture[i].y() * 150 / client.height()});
+        for (qsizetype i = 1; i < gesture.size(); ++i) {
+            const QPoint inside = gesture[i] - origin;
+            expected.push_back(SPoint{inside.x() * 200 / fitted.width(), inside.y() * 150 / fitted.height()});
+        }
         expected.push_back(expected.front());
         QCOMPARE(fixture.doc.SelectionPoints(), expected);
 

@@ -71,7 +71,8 @@ private slots:
             shown = box.text();
             box.accept();
         });
-        RunOptions([](COptionsDialog& dialog) {
+        QString qualityShown;
+        RunOptions([&qualityShown](COptionsDialog& dialog) {
             QCOMPARE(dialog.findChild<QLineEdit*>("edit1000")->text(), QStringLiteral("77"));
             QVERIFY(dialog.findChild<QRadioButton*>("radio1003")->isChecked());
             QVERIFY(!dialog.findChild<QRadioButton*>("radio1009")->isEnabled());
@@ -79,10 +80,19 @@ private slots:
             Click(dialog, "ok");
             QVERIFY(dialog.isVisible());
             Type(dialog, "edit1001", "10000");
-            Type(dialog, "edit1000", "200");
+            // The quality takes what its label says, as the save dialog does.
+            Type(dialog, "edit1000", "101");
+            WhenShown<QMessageBox>([&qualityShown](QMessageBox& box) {
+                qualityShown = box.text();
+                box.accept();
+            });
+            Click(dialog, "ok");
+            QVERIFY(dialog.isVisible());
+            Type(dialog, "edit1000", "100");
         });
         QCOMPARE(shown, QStringLiteral("Please enter an integer between 0 and 10000."));
-        QCOMPARE(doc->GetPicture()->GetJpegQuality(), uint8_t{200});
+        QCOMPARE(qualityShown, QStringLiteral("Please enter an integer between 1 and 100."));
+        QCOMPARE(doc->GetPicture()->GetJpegQuality(), uint8_t{100});
         QCOMPARE(doc->GetPicture()->GetXDPI(), 10000L);
         QCOMPARE(doc->GetPicture()->GetCodecOption(), 0u);
     }

@@ -103,6 +103,8 @@ private slots:
         dialog.findChild<QCheckBox*>()->setChecked(false);
         EditCell(dialog, 4, QColor(1, 2, 3));
         QCOMPARE(dialog.Palette()[4], (RGBQUAD{3, 2, 1, TestEntry(4).rgbReserved}));
+        // The information line shows the edited cell's new values at once.
+        QCOMPARE(dialog.InformationText(), QStringLiteral(" I : 4, RGBA : 1, 2, 3, %1").arg(TestEntry(4).rgbReserved));
         QCOMPARE(dialog.grab().toImage().pixelColor(CellCentre(dialog, 4)), QColor(1, 2, 3));
     }
 
@@ -165,7 +167,9 @@ private slots:
         });
         AnswerNextFileDialog(QString::fromStdString(path));
         QTest::mouseClick(FindButton(dialog, "Load ..."), Qt::LeftButton);
-        QCOMPARE(message, QStringLiteral("The palette file is damaged: it holds fewer colours than its count says."));
+        QCOMPARE(message,
+                 QString::fromStdString(path) +
+                     QStringLiteral("\n\nThe palette file is damaged: it holds fewer colours than its count says."));
         QVERIFY(!dialog.Changed());
         QCOMPARE(dialog.Palette(), TestPalette(16));
     }

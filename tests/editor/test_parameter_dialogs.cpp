@@ -154,6 +154,18 @@ private slots:
         }
     }
 
+    void colorizeTakesOnlyTheChosenModesValues() {
+        CPictureDocument* doc = OpenHopper();
+        QVERIFY(doc);
+        const std::unique_ptr<CToolDialog> dialog =
+            MakeToolDialog(ID_COLORIZE, CPresets(m_app->State().m_settings, *doc->GetPicture()), nullptr);
+        dialog->show();
+        const auto takes = [&dialog](const char* name) { return Control<QLineEdit>(*dialog, name)->isEnabled(); };
+        QVERIFY(takes("hue") && takes("saturation") && !takes("red") && !takes("green") && !takes("blue"));
+        Perform(*dialog, {"shift-rgb"});
+        QVERIFY(!takes("hue") && !takes("saturation") && takes("red") && takes("green") && takes("blue"));
+    }
+
     void aBadValueKeepsTheDialogOpenAndCancelChangesNothing() {
         CPictureDocument* doc = OpenHopper();
         QVERIFY(doc);

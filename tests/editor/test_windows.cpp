@@ -350,6 +350,11 @@ private slots:
 
         Frame().Area()->setActiveSubWindow(wide);
         QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix - wide.png"));
+        // Maximised, the document is named once, as a maximised window names it.
+        wide->showMaximized();
+        QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix - [wide.png]"));
+        wide->showNormal();
+        QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix - wide.png"));
         QCOMPARE(Frame().PaneText(STATUS_PANE_SIZE), QStringLiteral("(200x100x24)  100%"));
 
         // A thumbnail is written without the size pane taking its size.
@@ -365,7 +370,7 @@ private slots:
         Trigger(ID_CLOSE_ALL);
         QTRY_COMPARE(Frame().windowTitle(), QStringLiteral("Kestrix"));
         for (const int pane : {0, STATUS_PANE_TIME, STATUS_PANE_SIZE, STATUS_PANE_PROFILE})
-            QCOMPARE(Frame().PaneText(pane), QString());
+            QTRY_COMPARE(Frame().PaneText(pane), QString());
     }
 
     // A picture with a colour profile is shown converted to the display's colours: pure red in a

@@ -28,11 +28,13 @@ bool PureBlack(RGBQUAD c) { return c.rgbRed == 0 && c.rgbGreen == 0 && c.rgbBlue
 
 TEST(Collections, HoldTheDefaultPicturesUnderTheNamesProfilesStore) {
     for (const char* name : {"patterns/bg.jpg", "patterns/cragmoor.jpg", "patterns/brick.jpg", "patterns/blue.jpg",
-                             "mask/gradent right.jpg"})
+                             "mask/gradient right.jpg"})
         EXPECT_TRUE(fs::is_regular_file(kImg / name)) << name;
     // The frames are lossless now; their old JPEG names still find them.
     EXPECT_EQ(FindPictureFile((kImg / "frames/blue sky.jpg").string()), (kImg / "frames/blue sky.png").string());
     EXPECT_EQ(FindPictureFile((kImg / "frames/Oak Oval.JPG").string()), (kImg / "frames/oak oval.png").string());
+    EXPECT_EQ(FindPictureFile((kImg / "mask/gradent right.jpg").string()), (kImg / "mask/gradient right.jpg").string());
+    EXPECT_EQ(FindPictureFile((kImg / "patterns/Cragmoor.jpg").string()), (kImg / "patterns/cragmoor.jpg").string());
     EXPECT_GE(Pictures("patterns").size(), 8u);
     EXPECT_GE(Pictures("mask").size(), 8u);
     EXPECT_GE(Pictures("frames").size(), 6u);
@@ -101,7 +103,7 @@ TEST(Collections, DefaultFrameAndMaskFrameAPhoto) {
     EXPECT_EQ(PixelAt(framed, 150, 100), PixelAt(photo, 150, 100));
     EXPECT_NE(PixelAt(framed, 0, 0), PixelAt(photo, 0, 0));
     ASSERT_TRUE(
-        ImageMask(masked, out, {(kImg / "mask" / "gradent right.jpg").string(), "", false, RGB(0, 0, 255)}).Ok());
+        ImageMask(masked, out, {(kImg / "mask" / "gradient right.jpg").string(), "", false, RGB(0, 0, 255)}).Ok());
     EXPECT_EQ(PixelAt(masked, 10, 100), PixelAt(photo, 10, 100));  // the picture shows on the left
     EXPECT_EQ(PixelAt(masked, 299, 100), Rgb(0, 0, 255));          // the background on the right
 }

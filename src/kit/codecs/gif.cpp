@@ -19,6 +19,7 @@
 #include "kit/frame_source.h"
 #include "kit/parallel.h"
 #include "kit/picture.h"
+#include "kit/quantizer.h"
 
 namespace {
 
@@ -546,6 +547,9 @@ private:
 
 // ---- writing
 
+// Octree leaves as deep as a colour's bits: a picture of at most 256 colours keeps them exactly.
+constexpr uint32_t kExactColourBits = 8;
+
 // A picture as the GIF writer stores it: palette indices, and how they map into the colour table used.
 struct SGifImage {
     const CPicture* picture = nullptr;
@@ -554,14 +558,15 @@ struct SGifImage {
     int transparent = NO_TRANSPARENT_COLOR;
 };
 
-// Reduces a colour picture to 8 bits (onto the shared table when there is one) and maps a palette
-// picture's entries to the nearest entries of the shared table.
+// Reduces a colour picture to 8 bits (onto the shared table when there is one, else onto a palette
+// made for it) and maps a palette picture's entries to the nearest entries of the shared table.
 bool PrepareImage(const CPicture& source, const CPicture* shared, SGifImage& image, std::string& error) {
     image.picture = &source;
     if (source.GetBpp() > 8) {
         image.reduced.Copy(source, true, false, false);
-        const bool reduced = shared ? image.reduced.DecreaseBpp(8, true, shared->GetPalette(), shared->GetNumColors())
-                                    : image.reduced.DecreaseBpp(8, true);
+        const bool dither = source.GetDitherOnSave();
+        const bool reduced = shared ? image.reduced.DecreaseBpp(8, dither, shared->GetPalette(), shared->GetNumColors())
+                                    : ReduceToOptimisedPalette(image.reduced, 8, kExactColourBits, dither);
         if (!reduced) {
             error = std::string("Cannot reduce the picture to 256 colours: ") + image.reduced.GetLastError();
             return false;
