@@ -134,7 +134,7 @@ TEST(BatchCommandLine, RefusesWhatCannotRun) {
         {{"blur", "a"}, "say where to write"},
         {{"blur", "a", "-o", "b", "-d", "c"}, "cannot be used together"},
         {{"blur", "-o", "b"}, "no input files"},
-        {{"resize", "--scale", "0.5", "--width", "10", "a", "-o", "b"}, "not both"},
+        {{"resize", "--scale", "0.5", "--width", "10", "a", "-o", "b"}, "one of --scale"},
         {{"blur", "a", "-o", "b", "--format", "wmf"}, "not a format that can be written"},
         {{"blur", "a", "-o", "b", "--quality", "0"}, "from 1 to 100"},
         {{"blur", "a", "-o", "b", "--max-kb", "0"}, "from 1 to 2000000"},
