@@ -80,7 +80,7 @@ SPictureSize ResizeTarget(const SToolInput& input, const SParam& scale) {
     const CArguments& a = input.args;
     const CPicture& picture = input.picture;
     SResizeChoice choice;
-    const bool sized = a.Given("width") || a.Given("height");
+    const bool sized = a.Given("width") || a.Given("height") || a.Given("long-side");
     if (a.Given("scale") || (!sized && IsPreferred(scale, input.settings, picture))) {
         choice.scale_image = true;
         choice.scale = static_cast<float>(a.Number("scale"));
@@ -318,8 +318,8 @@ std::vector<STool> CommandTools() {
 
     operations.push_back(PictureTool(
         "crop", ID_CROP, "cuts the picture to a box, rows counted from the top, right and bottom included",
-        {Integer("left", 0, kLargest, Fixed(0L), "first column"),
-         Integer("top", 0, kLargest, Fixed(0L), "first row from the top"),
+        {Length(Integer("left", 0, kLargest, Fixed(0L), "first column")),
+         Length(Integer("top", 0, kLargest, Fixed(0L), "first row from the top")),
          Integer("right", 0, kLargest,
                  FromPicture("the last column", [](const CPicture& p) { return ParamValue(long{p.GetWidth()} - 1); }),
                  "last column"),
