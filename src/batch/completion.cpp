@@ -21,8 +21,8 @@ const std::vector<SPathOption> kPathOptions = {
     {"--report", "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))"},
     {"--profile", "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))"},
     {"--recipe",
-     "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -W \"$(_kestrix_batch_recipes)\" -- "
-     "\"$cur\") $(compgen -f -- \"$cur\"))"},
+     "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\") $(compgen -W "
+     "\"$(_kestrix_batch_recipes)\" -- \"$cur\"))"},
 };
 
 std::string Join(const std::vector<std::string>& words) {
