@@ -215,7 +215,9 @@ TEST_F(BatchProgram, UserRecipesAreListedPrintedAndHideBuiltInOnesOfTheirName) {
     std::filesystem::create_directories(folder);
     const std::string mine = "title: My own gallery black\n# inverted\nnegative\n";
     WriteFile(folder + "/gallery-black.recipe", mine);
-    WriteFile(folder + "/mine.recipe", "title: Mine\nflip\n");
+    // A picture named in a recipe is found beside it, wherever the program runs.
+    WriteFile(folder + "/mine.recipe", "title: Mine\ntexture --texture 'tile one.png' --opacity 50\n");
+    std::filesystem::rename(Fixture("tile one.png", 3, 3), folder + "/tile one.png");
     WriteFile(folder + "/notes.txt", "title: not a recipe name\nflip\n");
     const std::string environment = "XDG_DATA_HOME=" + Quoted(data) + " ";
 
@@ -235,6 +237,8 @@ TEST_F(BatchProgram, UserRecipesAreListedPrintedAndHideBuiltInOnesOfTheirName) {
     const std::string input = Fixture("in.png", 4, 2);
     ASSERT_EQ(Run({"--recipe", "gallery-black", input, "-o", Path("out.png")}, {}, environment).exitCode, 0);
     EXPECT_EQ(LoadedPicture(Path("out.png")).GetWidth(), 4u) << "the user's recipe, not the built-in frame";
+    const SRun textured = Run({"--recipe", "mine", input, "-o", Path("textured.png")}, {}, environment);
+    EXPECT_EQ(textured.exitCode, 0) << textured.err;
 
     // A damaged recipe in the folder is named; the others are still listed.
     WriteFile(folder + "/broken.recipe", "title: b\nsparkle\n");
