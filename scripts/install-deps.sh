@@ -6,7 +6,8 @@ PACKAGES="build-essential ccache cmake ninja-build pkg-config clang clang-format
   libcairo2-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core libwebp-dev libheif-dev \
   libgtest-dev libgmock-dev googletest libbenchmark-dev \
   qt6-base-dev qt6-base-dev-tools qt6-svg-dev libgl-dev \
-  libx11-dev libxcb1-dev libsane1 libsane-dev dbus-daemon openssl xvfb xauth xdotool adwaita-icon-theme python3"
+  libx11-dev libxcb1-dev libsane1 libsane-dev dbus-daemon openssl xvfb xauth xdotool adwaita-icon-theme python3 \
+  slurm-wlm munge"
 missing=""
 for p in $PACKAGES; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

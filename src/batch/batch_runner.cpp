@@ -370,7 +370,7 @@ private:
         const int loops = picture.GetLoops();
         for (size_t step = 0; step < m_options.chain.size(); ++step) {
             const STool& operation = *m_options.chain[step].operation;
-            const CArguments args(operation.params, m_options.chain[step].given, m_settings, picture);
+            const CArguments args = m_options.chain[step].ArgumentsFor(m_settings, picture);
             SToolInput operationInput{picture, args, m_settings};
             std::string problem;
             bool done;

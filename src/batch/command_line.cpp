@@ -91,13 +91,6 @@ const SGlobalOption* FindGlobal(const std::string& name) {
     return nullptr;
 }
 
-std::string OptionList(const STool& operation) {
-    if (operation.params.empty()) return operation.name + " takes no options";
-    std::string list;
-    for (const SParam& param : operation.params) list += (list.empty() ? "--" : ", --") + param.name;
-    return operation.name + " takes " + list;
-}
-
 // Walks the arguments once; the position moves only forward.
 class CParser {
 public:
@@ -128,7 +121,18 @@ public:
             ParseList(line);
             return line;
         }
+        if (first == "recipes") {
+            line.command = BatchCommand::Recipes;
+            if (!AtEnd()) line.listed = Take();
+            if (!AtEnd()) throw CUsageError("recipes takes at most one recipe");
+            return line;
+        }
         --m_next;
+        if (StartsWith(first, "--recipe")) {
+            TakeRecipe(line.batch);
+            line.command = BatchCommand::Run;
+            return line;
+        }
         ParseRun(line.batch);
         // OPERATION --help: that operation's options, as list shows them.
         line.command = m_help_for ? BatchCommand::List : BatchCommand::Run;
@@ -159,6 +163,22 @@ private:
         }
     }
 
+    // --recipe NAME|FILE in place of the chain; the recipe is read once the program knows its folder.
+    void TakeRecipe(SBatchOptions& options) {
+        const std::string token = Take();
+        if (token == "--recipe") {
+            if (AtEnd()) throw CUsageError("--recipe needs a recipe name or file");
+            options.recipe = Take();
+        } else if (StartsWith(token, "--recipe=")) {
+            options.recipe = token.substr(std::string("--recipe=").size());
+        } else {
+            throw CUsageError("unknown option '" + token + "'");
+        }
+        if (options.recipe->empty()) throw CUsageError("--recipe needs a recipe name or file");
+        ParseInputs(options);
+        CheckRun(options);
+    }
+
     void ParseRun(SBatchOptions& options) {
         do {
             if (AtEnd()) throw CUsageError("'+' must be followed by an operation");
@@ -170,8 +190,8 @@ private:
     }
 
     // One operation and its options, up to the next "+" or the first input.
-    SOperationStep ParseStep(const std::string& name, SBatchOptions& options) {
-        SOperationStep step;
+    SToolStep ParseStep(const std::string& name, SBatchOptions& options) {
+        SToolStep step;
         step.operation = FindTool(name);
         if (!step.operation) throw CUsageError("unknown operation '" + name + "' (see 'kestrix-batch list')");
         m_chained = false;
@@ -188,48 +208,14 @@ private:
                 m_help_for = step.operation;
                 return step;
             }
-            if (!TakeGlobal(token, options)) TakeOperationOption(*step.operation, token, step.given);
-        }
-        if (step.operation->check) {
-            const std::string problem = step.operation->check(step.given);
-            if (!problem.empty()) throw CUsageError(problem);
-        }
-        return step;
-    }
-
-    void TakeOperationOption(const STool& operation, const std::string& token,
-                             std::map<std::string, ParamValue>& given) {
-        if (!StartsWith(token, "--")) throw CUsageError("unknown option '" + token + "'");
-        const auto equals = token.find('=');
-        const std::string name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        std::optional<std::string> inlineValue;
-        if (equals != std::string::npos) inlineValue = token.substr(equals + 1);
-
-        if (const SParam* param = operation.FindParam(name)) {
-            if (param->kind == ParamKind::Flag && !inlineValue) {
-                given[param->name] = true;
-                return;
-            }
-            if (!inlineValue && AtEnd()) throw CUsageError("--" + name + " needs a value");
-            const std::string text = inlineValue ? *inlineValue : Take();
+            if (TakeGlobal(token, options)) continue;
             std::string error;
-            const std::optional<ParamValue> value = ParseParamValue(*param, text, error);
-            if (!value) throw CUsageError(error);
-            given[param->name] = *value;
-            return;
+            const NextWord next = [this]() { return AtEnd() ? nullptr : &Take(); };
+            if (!TakeStepOption(step, token, next, {}, error)) throw CUsageError(error);
         }
-        if (StartsWith(name, "no-") && !inlineValue) {
-            const SParam* param = operation.FindParam(name.substr(3));
-            if (param && param->kind == ParamKind::Flag) {
-                given[param->name] = false;
-                return;
-            }
-            if (param && param->kind == ParamKind::Picture) {
-                given[param->name] = std::optional<std::string>();
-                return;
-            }
-        }
-        throw CUsageError("unknown option '--" + name + "': " + OptionList(operation));
+        std::string problem;
+        if (!CheckStep(step, problem)) throw CUsageError(problem);
+        return step;
     }
 
     bool TakeGlobal(const std::string& token, SBatchOptions& options) {

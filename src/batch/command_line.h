@@ -1,6 +1,8 @@
 #pragma once
 // The batch program's command line:
 //   kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... [-o OUTPUT | -d DIR] [GLOBAL-OPTIONS]
+//   kestrix-batch --recipe NAME|FILE INPUT... [-o OUTPUT | -d DIR] [GLOBAL-OPTIONS]
+//   kestrix-batch recipes [NAME]
 //   kestrix-batch info [--palette] FILE...
 //   kestrix-batch list [OP]
 #include <cstdint>
@@ -12,17 +14,14 @@
 
 #include "batch/shard.h"
 #include "batch/usage_error.h"
-#include "catalogue/tools.h"
+#include "catalogue/tool_step.h"
 
 inline constexpr const char* kProgramName = "kestrix-batch";
 
-struct SOperationStep {
-    const STool* operation = nullptr;
-    std::map<std::string, ParamValue> given;
-};
-
 struct SBatchOptions {
-    std::vector<SOperationStep> chain;
+    std::vector<SToolStep> chain;
+    // The recipe named in place of a chain; its steps become the chain once it is read.
+    std::optional<std::string> recipe;
     std::vector<std::string> inputs;
     std::optional<std::string> outputFile;
     std::optional<std::string> outputFolder;
@@ -42,14 +41,14 @@ struct SBatchOptions {
     std::optional<std::string> reportFile;
 };
 
-enum class BatchCommand { Run, Info, List, Help, Version };
+enum class BatchCommand { Run, Info, List, Recipes, Help, Version };
 
 struct SCommandLine {
     BatchCommand command = BatchCommand::Help;
     SBatchOptions batch;             // Run; List takes its profile
     std::vector<std::string> files;  // Info
     bool infoPalette = false;        // Info: each picture's colour table too
-    std::string listed;              // List (and OPERATION --help): one operation, or empty for all
+    std::string listed;              // List (and OPERATION --help), Recipes: one, or empty for all
 };
 
 // An option that applies to the whole run, declared once for the parser and the help.

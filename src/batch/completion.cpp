@@ -20,6 +20,9 @@ const std::vector<SPathOption> kPathOptions = {
     {"--files-from", "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))"},
     {"--report", "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))"},
     {"--profile", "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\"))"},
+    {"--recipe",
+     "compopt -o filenames 2>/dev/null; COMPREPLY=($(compgen -f -- \"$cur\") $(compgen -W "
+     "\"$(_kestrix_batch_recipes)\" -- \"$cur\"))"},
 };
 
 std::string Join(const std::vector<std::string>& words) {
@@ -114,6 +117,10 @@ std::string BashCompletion() {
            "        esac\n"
            "    done\n"
            "}\n\n"
+           "# The names of the installed recipes.\n"
+           "_kestrix_batch_recipes() {\n"
+           "    \"${COMP_WORDS[0]}\" recipes 2>/dev/null | awk '{print $1}'\n"
+           "}\n\n"
            "_kestrix_batch() {\n"
            "    local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
            "    local operation='' expect_operation=1 word n\n"
@@ -126,7 +133,8 @@ std::string BashCompletion() {
            "    done\n"
            "    if ((expect_operation)); then\n"
            "        if ((COMP_CWORD == 1)); then\n"
-           "            COMPREPLY=($(compgen -W \"$_kestrix_batch_operations info list --help --version\" -- "
+           "            COMPREPLY=($(compgen -W \"$_kestrix_batch_operations info list recipes --recipe --help "
+           "--version\" -- "
            "\"$cur\"))\n"
            "        else\n"
            "            COMPREPLY=($(compgen -W \"$_kestrix_batch_operations\" -- \"$cur\"))\n"
@@ -135,6 +143,8 @@ std::string BashCompletion() {
            "    fi\n"
            "    case $operation in\n"
            "    list) ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W \"$_kestrix_batch_operations\" -- \"$cur\")); "
+           "return ;;\n"
+           "    recipes) ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W \"$(_kestrix_batch_recipes)\" -- \"$cur\")); "
            "return ;;\n"
            "    info)\n"
            "        [[ $cur == -* ]] && COMPREPLY=($(compgen -W '--palette' -- \"$cur\")) || _kestrix_batch_pictures "

@@ -16,7 +16,16 @@ const char* const kRunDescription =
     "Runs the editor's operations on picture files. Operations chain with a lone '+'; an operation's\n"
     "options end at the next '+' or at the first input. A flag takes --name or --no-name, a picture\n"
     "option --name FILE or --no-name for none; colours are #RRGGBB. Options left out take the editor's\n"
-    "settings (its defaults, or those of --profile).";
+    "settings (its defaults, or those of --profile). A length (a thickness, padding, gap, distance,\n"
+    "text height or bar size: 'N%' in the list) also takes a percentage of each picture's shorter side,\n"
+    "as --thickness 2%, so that pictures of every size look alike.";
+
+const char* const kRecipeDescription =
+    "A recipe is a chain kept in a file: a line 'title: WHAT IT DOES', then one operation with its\n"
+    "options a line, written as on the command line; lines starting with '#' are comments.\n"
+    "'kestrix-batch --recipe NAME' runs the recipe NAME.recipe of the user's recipe folder or, when\n"
+    "there is none, the built-in one; a value with a '/' or ending in .recipe names a file.\n"
+    "'kestrix-batch recipes' lists the recipes, 'kestrix-batch recipes NAME' prints one.";
 
 const char* const kListAndInfoDescription =
     "'kestrix-batch list' shows the operations, 'kestrix-batch list OP' (or 'OP --help') the options\n"
@@ -32,6 +41,8 @@ const char* const kResultsDescription =
 const std::vector<std::string>& SynopsisForms() {
     static const std::vector<std::string> forms = {
         "kestrix-batch OP [OP-OPTIONS] [+ OP [OP-OPTIONS]]... INPUT... (-o OUTPUT | -d DIR) [OPTIONS]",
+        "kestrix-batch --recipe NAME|FILE INPUT... (-o OUTPUT | -d DIR) [OPTIONS]",
+        "kestrix-batch recipes [NAME]",
         "kestrix-batch info [--palette] FILE...",
         "kestrix-batch list [OP] [--profile FILE]",
         "kestrix-batch OP --help",
@@ -53,7 +64,7 @@ std::string OptionForms(const SParam& param) {
     switch (param.kind) {
     case ParamKind::Flag: return "--" + param.name + ", --no-" + param.name;
     case ParamKind::Picture: return "--" + param.name + " FILE, --no-" + param.name;
-    default: return "--" + param.name + " " + DescribeKind(param);
+    default: return "--" + param.name + " " + DescribeKind(param) + (param.length ? " or N%" : "");
     }
 }
 
@@ -72,7 +83,8 @@ void PrintUsage(std::FILE* out) {
             std::string(option.name) + (option.valueName ? std::string(" ") + option.valueName : "");
         std::fprintf(out, "  %-*s %s\n", kNameColumn, optionForms.c_str(), option.help.c_str());
     }
-    std::fprintf(out, "\n%s\n\n%s Exit status:", kListAndInfoDescription, kResultsDescription);
+    std::fprintf(out, "\n%s\n\n%s\n\n%s Exit status:", kRecipeDescription, kListAndInfoDescription,
+                 kResultsDescription);
     for (const SExitStatus& status : ExitStatuses())
         std::fprintf(out, "%s %d %s", status.code == 0 ? "" : ",", status.code, status.meaning);
     std::fputs(".\n", out);

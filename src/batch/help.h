@@ -11,6 +11,7 @@
 const std::vector<std::string>& SynopsisForms();
 // Paragraphs of --help and the manual page, lines broken for a terminal.
 extern const char* const kRunDescription;
+extern const char* const kRecipeDescription;
 extern const char* const kListAndInfoDescription;
 extern const char* const kResultsDescription;
 

@@ -8,6 +8,7 @@
 #include "batch/command_line.h"
 #include "batch/help.h"
 #include "batch/info.h"
+#include "batch/recipes.h"
 #include "catalogue/profile.h"
 #include "catalogue/setting_ranges.h"
 #include "catalogue/settings.h"
@@ -58,7 +59,15 @@ int main(int argc, char** argv) {
             if (line.listed.empty()) PrintOperations(stdout);
             else PrintOperation(stdout, *FindTool(line.listed), BatchSettings(line.batch.profile, programFolder));
             return 0;
-        case BatchCommand::Run: return RunBatch(line.batch, BatchSettings(line.batch.profile, programFolder));
+        case BatchCommand::Recipes:
+            return line.listed.empty() ? PrintRecipes(stdout, programFolder)
+                                       : PrintRecipe(stdout, line.listed, programFolder);
+        case BatchCommand::Run: {
+            SBatchOptions batch = line.batch;
+            // Read once, before any picture: a recipe that does not read runs on none.
+            if (batch.recipe) batch.chain = RecipeSteps(*batch.recipe, programFolder);
+            return RunBatch(batch, BatchSettings(batch.profile, programFolder));
+        }
         }
     } catch (const CUsageError& error) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", kProgramName, error.what(), kProgramName);

@@ -18,6 +18,8 @@ const std::vector<SExample> kExamples = {
     {"kestrix-batch solid-frame --x 12 --y 12 + resize --scale 0.5 *.png -d framed",
      "A frame, then half the size, for every PNG file, into the folder framed."},
     {"kestrix-batch convert --format png photos/*.bmp -d png", "Every BMP file converted to PNG."},
+    {"kestrix-batch --recipe gallery-black photos/*.jpg -d gallery",
+     "The built-in recipe gallery-black (see kestrix-batch recipes) on every JPEG file."},
     {"find photos -name '*.jpg' | kestrix-batch negative --files-from - -d out \\\n"
      "    --shard 2/4 --skip-existing --report report-2.jsonl",
      "The third of four workers: its share of a list of files, leaving out results written by an earlier run, with "
@@ -62,6 +64,7 @@ std::string ManPage(const std::string& version, const CSettings& settings, const
 
     Section(out, "DESCRIPTION");
     out << Roff(kRunDescription) << "\n.PP\n"
+        << Roff(kRecipeDescription) << "\n.PP\n"
         << Roff(kListAndInfoDescription) << "\n.PP\n"
         << Roff(kResultsDescription) << "\n";
 
@@ -93,5 +96,12 @@ std::string ManPage(const std::string& version, const CSettings& settings, const
                     "editor remembers; otherwise every option left out takes its built-in default.");
     TaggedParagraph(out, programFolder + "/img",
                     "The picture collections (patterns, frames, masks) that the defaults of picture options name.");
+    TaggedParagraph(out, "$XDG_DATA_HOME/kestrix/recipes/NAME.recipe",
+                    "The user's recipes (usually ~/.local/share/kestrix/recipes); one of the same name as a built-in "
+                    "recipe is taken in its place.");
+    TaggedParagraph(out, programFolder + "/recipes",
+                    "The built-in recipes. A relative picture path in a recipe is looked for beside the recipe, then "
+                    "in " +
+                        programFolder + " (img/frames/...).");
     return out.str();
 }

@@ -1,5 +1,6 @@
 // The picture commands of the editor's Image, Filters and Channels menus as tools. Ids and menu
 // texts come from the command list.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <span>
@@ -81,7 +82,7 @@ SPictureSize ResizeTarget(const SToolInput& input, const SParam& scale) {
     const CArguments& a = input.args;
     const CPicture& picture = input.picture;
     SResizeChoice choice;
-    const bool sized = a.Given("width") || a.Given("height");
+    const bool sized = a.Given("width") || a.Given("height") || a.Given("long-side");
     if (a.Given("scale") || (!sized && IsPreferred(scale, input.settings, picture))) {
         choice.scale_image = true;
         choice.scale = static_cast<float>(a.Number("scale"));
@@ -89,6 +90,14 @@ SPictureSize ResizeTarget(const SToolInput& input, const SParam& scale) {
     }
     choice.width = a.Int32("width");
     choice.height = a.Int32("height");
+    if (a.Given("long-side")) {
+        // The longer side takes the length, the other keeps the picture's shape.
+        const auto longSide = static_cast<float>(a.Int("long-side"));
+        const float longer = static_cast<float>(std::max(picture.GetWidth(), picture.GetHeight()));
+        choice.width = ComputedSide(longSide * static_cast<float>(picture.GetWidth()) / longer);
+        choice.height = ComputedSide(longSide * static_cast<float>(picture.GetHeight()) / longer);
+        return ResizedSize(picture, choice);
+    }
     if (a.IsOn("keep-aspect") && a.Given("width") != a.Given("height")) {
         const float ratio = static_cast<float>(picture.GetWidth()) / static_cast<float>(picture.GetHeight());
         if (a.Given("width")) choice.height = ComputedSide(static_cast<float>(choice.width) / ratio);
@@ -239,6 +248,10 @@ std::vector<STool> CommandTools() {
                   "scale factor, used when neither width nor height is given and scaling is the setting's choice"),
              FromSetting(&CSettings::m_resize_scale)),
          Flag("keep-aspect", FromSetting(&CSettings::m_resize_keep), "a dimension left out follows the one given"),
+         Integer("long-side", 1, kLargest,
+                 FromPicture("the picture's longer side",
+                             [](const CPicture& p) { return ParamValue(long{std::max(p.GetWidth(), p.GetHeight())}); }),
+                 "the longer side's new length, the other side following it"),
          Choice("method", {{"nearest", kNearestPixel}, {"bilinear", kBilinear}, {"bicubic", kBicubic}},
                 Fixed(kNearestPixel), "resampling")},
         [](const SToolInput& in) {
@@ -246,8 +259,9 @@ std::vector<STool> CommandTools() {
             return in.picture.Resample(size.width, size.height, in.args.Int32("method"));
         });
     resize.check = [](const std::map<std::string, ParamValue>& given) -> std::string {
-        if (given.count("scale") && (given.count("width") || given.count("height")))
-            return "resize takes --scale or --width/--height, not both";
+        const size_t ways =
+            given.count("scale") + (given.count("width") || given.count("height") ? 1 : 0) + given.count("long-side");
+        if (ways > 1) return "resize takes one of --scale, --width/--height and --long-side";
         return {};
     };
     operations.push_back(std::move(resize));
@@ -317,8 +331,8 @@ std::vector<STool> CommandTools() {
 
     operations.push_back(PictureTool(
         "crop", ID_CROP, "cuts the picture to a box, rows counted from the top, right and bottom included",
-        {Integer("left", 0, kLargest, Fixed(0L), "first column"),
-         Integer("top", 0, kLargest, Fixed(0L), "first row from the top"),
+        {Length(Integer("left", 0, kLargest, Fixed(0L), "first column")),
+         Length(Integer("top", 0, kLargest, Fixed(0L), "first row from the top")),
          Integer("right", 0, kLargest,
                  FromPicture("the last column", [](const CPicture& p) { return ParamValue(long{p.GetWidth()} - 1); }),
                  "last column"),

@@ -68,7 +68,8 @@ constexpr int kTextEdgeArrows = 400;
 
 // A box bar's distance from its edge; -1 for no bar.
 SParam BoxDistance(std::string name, int CSettings::*member, std::string help) {
-    return WithArrows(Integer(std::move(name), -1, kMaxDistance, FromSetting(member), std::move(help)), -1, kArrowsTo);
+    return WithArrows(Length(Integer(std::move(name), -1, kMaxDistance, FromSetting(member), std::move(help))), -1,
+                      kArrowsTo);
 }
 
 // The tiled background picture that the frame-like effects fill with unless told to use the colour.
@@ -86,34 +87,34 @@ bool UsesBackground(const CArguments& args) { return args.PictureOf("background-
 std::vector<STool> EffectTools() {
     std::vector<STool> operations;
 
-    operations.push_back(EffectTool(
-        ID_SOLID_FRAME, "solid-frame", "a solid border around the picture on a larger background",
-        {Integer("x", 0, kMaxPadding, FromSetting(&CSettings::m_frame_x), "horizontal padding"),
-         Integer("y", 0, kMaxPadding, FromSetting(&CSettings::m_frame_y), "vertical padding"),
-         WithArrows(
-             Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_frame_thickness), "border thickness"), 0,
-             kThicknessArrows),
-         Colour("background", FromSetting(&CSettings::m_frame_bgcol), "background colour"),
-         Colour("border-colour", FromSetting(&CSettings::m_frame_bcol), "border colour"),
-         BackgroundImage(PictureSetting(&CSettings::m_frame_img, &CSettings::m_frame_bimg)),
-         Flag("rounded", FromSetting(&CSettings::m_frame_rounded), "rounded outer corners")},
-        [](const SToolInput& in) {
-            const CArguments& a = in.args;
-            return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
-                return SolidFrame(
-                    source, output,
-                    {a.Int32("x"), a.Int32("y"), a.Int32("thickness"), a.ColourOf("background"),
-                     a.ColourOf("border-colour"), UsesBackground(a), BackgroundPath(a), a.IsOn("rounded")});
-            };
-        }));
+    operations.push_back(
+        EffectTool(ID_SOLID_FRAME, "solid-frame", "a solid border around the picture on a larger background",
+                   {Length(Integer("x", 0, kMaxPadding, FromSetting(&CSettings::m_frame_x), "horizontal padding")),
+                    Length(Integer("y", 0, kMaxPadding, FromSetting(&CSettings::m_frame_y), "vertical padding")),
+                    WithArrows(Length(Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_frame_thickness),
+                                              "border thickness")),
+                               0, kThicknessArrows),
+                    Colour("background", FromSetting(&CSettings::m_frame_bgcol), "background colour"),
+                    Colour("border-colour", FromSetting(&CSettings::m_frame_bcol), "border colour"),
+                    BackgroundImage(PictureSetting(&CSettings::m_frame_img, &CSettings::m_frame_bimg)),
+                    Flag("rounded", FromSetting(&CSettings::m_frame_rounded), "rounded outer corners")},
+                   [](const SToolInput& in) {
+                       const CArguments& a = in.args;
+                       return [&a](CPicture& source, std::unique_ptr<CPicture>& output) {
+                           return SolidFrame(
+                               source, output,
+                               {a.Int32("x"), a.Int32("y"), a.Int32("thickness"), a.ColourOf("background"),
+                                a.ColourOf("border-colour"), UsesBackground(a), BackgroundPath(a), a.IsOn("rounded")});
+                       };
+                   }));
 
     operations.push_back(EffectTool(
         ID_DROP_SHADOW, "drop-shadow", "a soft shadow right of and below the picture on a larger background",
-        {Integer("x", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_x), "horizontal padding"),
-         Integer("y", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_y), "vertical padding"),
-         WithArrows(
-             Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_thickness), "shadow thickness"),
-             0, kThicknessArrows),
+        {Length(Integer("x", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_x), "horizontal padding")),
+         Length(Integer("y", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_y), "vertical padding")),
+         WithArrows(Length(Integer("thickness", 0, kMaxPadding, FromSetting(&CSettings::m_drop_shadow_thickness),
+                                   "shadow thickness")),
+                    0, kThicknessArrows),
          Colour("background", FromSetting(&CSettings::m_drop_shadow_bgcol), "background colour"),
          Colour("shadow-colour", FromSetting(&CSettings::m_drop_shadow_bcol), "shadow colour"),
          BackgroundImage(PictureSetting(&CSettings::m_drop_shadow_img, &CSettings::m_drop_shadow_bimg)),
@@ -130,10 +131,11 @@ std::vector<STool> EffectTools() {
 
     operations.push_back(EffectTool(
         ID_3D_FRAMES, "border3d", "a bevelled frame in shades of one colour, or the picture's own edges bevelled",
-        {Integer("margin-x", 0, kMaxBevel, Fixed(0L), "unpainted margin left and right"),
-         Integer("margin-y", 0, kMaxBevel, Fixed(0L), "unpainted margin below and above"),
-         WithArrows(Integer("thickness", 0, kMaxBevel, FromSetting(&CSettings::m_3d_thickness), "bevel thickness"), 0,
-                    kThicknessArrows),
+        {Length(Integer("margin-x", 0, kMaxBevel, Fixed(0L), "unpainted margin left and right")),
+         Length(Integer("margin-y", 0, kMaxBevel, Fixed(0L), "unpainted margin below and above")),
+         WithArrows(
+             Length(Integer("thickness", 0, kMaxBevel, FromSetting(&CSettings::m_3d_thickness), "bevel thickness")), 0,
+             kThicknessArrows),
          Colour("colour", FromSetting(&CSettings::m_3d_bcol), "bevel colour"),
          Flag("transparent", FromSetting(&CSettings::m_3d_transparent), "bevel the picture's own edges"),
          Flag("inner-line", Fixed(true), "a black line between bevel and picture")},
@@ -152,7 +154,8 @@ std::vector<STool> EffectTools() {
          BoxDistance("bottom", &CSettings::m_box_bottom, "bottom bar's distance; -1 for none"),
          BoxDistance("left", &CSettings::m_box_left, "left bar's distance; -1 for none"),
          BoxDistance("right", &CSettings::m_box_right, "right bar's distance; -1 for none"),
-         WithArrows(Integer("size", 0, kMaxDistance, FromSetting(&CSettings::m_box_bs), "bar size"), 0, kArrowsTo),
+         WithArrows(Length(Integer("size", 0, kMaxDistance, FromSetting(&CSettings::m_box_bs), "bar size")), 0,
+                    kArrowsTo),
          Colour("colour", FromSetting(&CSettings::m_box_bcol), "bar colour"),
          Integer("opacity", 0, kMaxPercent, FromSetting(&CSettings::m_box_opacity),
                  "the picture's weight under the bars, in percent")},
@@ -167,8 +170,9 @@ std::vector<STool> EffectTools() {
 
     STool blend = EffectTool(
         ID_BLEND_EDGES, "blend-edges", "dissolves the picture's edges into the background",
-        {WithArrows(Integer("size", 1, kMaxBlendSize, FromSetting(&CSettings::m_blurEdge_bs), "width of the band"), 1,
-                    kBlendSizeArrows),
+        {WithArrows(
+             Length(Integer("size", 1, kMaxBlendSize, FromSetting(&CSettings::m_blurEdge_bs), "width of the band")), 1,
+             kBlendSizeArrows),
          Colour("colour", FromSetting(&CSettings::m_blurEdge_bcol), "background colour"),
          BackgroundImage(PictureSetting(&CSettings::m_blurEdge_img, &CSettings::m_blurEdge_bimg)),
          Choice("style", {{"fade", BLEND_FADE}, {"random", BLEND_RANDOM_PATTERN}, {"jagged", BLEND_JAGGED}},
@@ -213,40 +217,40 @@ std::vector<STool> EffectTools() {
                        };
                    }));
 
-    operations.push_back(
-        DeclareTool(ID_TEXT_FRAME, "text-frame", "writes a line of text onto the picture at one of nine places",
-                    {Text("text", FromSetting(&CSettings::m_frameText_txt), "the text"),
-                     Text("font", Fixed(std::string()), "font face; empty for the default font"),
-                     Integer("height", -kMaxFontHeight, kMaxFontHeight, FromSetting(&CSettings::m_frameText_height),
-                             "font height: positive the cell height, negative the character height"),
-                     Integer("weight", 0, kMaxFontWeight, Fixed(0L), "font weight, 0 normal, 700 bold"),
-                     Flag("italic", Fixed(false), "italic"), Flag("underline", Fixed(false), "underlined"),
-                     Integer("position", 0, kLastTextPosition, FromSetting(&CSettings::m_frameText_pos),
-                             "0 top left, 1 top centre, 2 top right, 3-5 middle, 6-8 bottom"),
-                     WithArrows(Integer("horz", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_horz),
-                                        "distance from the horizontal edge"),
-                                0, kTextEdgeArrows),
-                     WithArrows(Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert),
-                                        "distance from the vertical edge"),
-                                0, kTextEdgeArrows),
-                     Colour("colour", FromSetting(&CSettings::m_frameText_col), "text colour")},
-                    [](SToolInput& in, std::string& error) {
-                        const CArguments& a = in.args;
-                        STextFrame frame;
-                        frame.text = a.TextOf("text");
-                        frame.face = a.TextOf("font");
-                        frame.height = a.Int("height");
-                        frame.weight = a.Int("weight");
-                        frame.italic = a.IsOn("italic");
-                        frame.underline = a.IsOn("underline");
-                        frame.colour = a.ColourOf("colour");
-                        frame.position = static_cast<int>(a.Int("position"));
-                        frame.edgeHorizontal = static_cast<int>(a.Int("horz"));
-                        frame.edgeVertical = static_cast<int>(a.Int("vert"));
-                        const CEffectResult result = DrawTextFrame(in.picture, frame);
-                        if (!result.Ok()) error = result.Error();
-                        return result.Ok();
-                    }));
+    operations.push_back(DeclareTool(
+        ID_TEXT_FRAME, "text-frame", "writes a line of text onto the picture at one of nine places",
+        {Text("text", FromSetting(&CSettings::m_frameText_txt), "the text"),
+         Text("font", Fixed(std::string()), "font face; empty for the default font"),
+         Length(Integer("height", -kMaxFontHeight, kMaxFontHeight, FromSetting(&CSettings::m_frameText_height),
+                        "font height: positive the cell height, negative the character height")),
+         Integer("weight", 0, kMaxFontWeight, Fixed(0L), "font weight, 0 normal, 700 bold"),
+         Flag("italic", Fixed(false), "italic"), Flag("underline", Fixed(false), "underlined"),
+         Integer("position", 0, kLastTextPosition, FromSetting(&CSettings::m_frameText_pos),
+                 "0 top left, 1 top centre, 2 top right, 3-5 middle, 6-8 bottom"),
+         WithArrows(Length(Integer("horz", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_horz),
+                                   "distance from the horizontal edge")),
+                    0, kTextEdgeArrows),
+         WithArrows(Length(Integer("vert", 0, kMaxTextEdge, FromSetting(&CSettings::m_frameText_vert),
+                                   "distance from the vertical edge")),
+                    0, kTextEdgeArrows),
+         Colour("colour", FromSetting(&CSettings::m_frameText_col), "text colour")},
+        [](SToolInput& in, std::string& error) {
+            const CArguments& a = in.args;
+            STextFrame frame;
+            frame.text = a.TextOf("text");
+            frame.face = a.TextOf("font");
+            frame.height = a.Int("height");
+            frame.weight = a.Int("weight");
+            frame.italic = a.IsOn("italic");
+            frame.underline = a.IsOn("underline");
+            frame.colour = a.ColourOf("colour");
+            frame.position = static_cast<int>(a.Int("position"));
+            frame.edgeHorizontal = static_cast<int>(a.Int("horz"));
+            frame.edgeVertical = static_cast<int>(a.Int("vert"));
+            const CEffectResult result = DrawTextFrame(in.picture, frame);
+            if (!result.Ok()) error = result.Error();
+            return result.Ok();
+        }));
 
     operations.push_back(
         EffectTool(ID_BACKGROUND_TEXTURE, "texture", "mixes a tiled texture picture into the picture",
@@ -280,7 +284,7 @@ std::vector<STool> EffectTools() {
              kArrowsTo),
          WithArrows(Integer("vertical", 1, kMaxSegments, FromSetting(&CSettings::m_split_vert), "segments stacked"), 1,
                     kArrowsTo),
-         Integer("gap", kMinGap, kMaxGap, FromSetting(&CSettings::m_split_gap), "gap between segments"),
+         Length(Integer("gap", kMinGap, kMaxGap, FromSetting(&CSettings::m_split_gap), "gap between segments")),
          Flag("border", FromSetting(&CSettings::m_split_border), "lines at the segment edges"),
          Colour("border-colour", FromSetting(&CSettings::m_split_bcol), "line colour")},
         [](const SToolInput& in) {

@@ -1,11 +1,13 @@
 #include "catalogue/parameters.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 
 #include "effects/effect.h"
+#include "kit/picture.h"
 
 namespace {
 
@@ -167,6 +169,36 @@ int ChoiceIndex(const SParam& param, long value) {
     for (size_t i = 0; i < param.choices.size(); ++i)
         if (param.choices[i].value == value) return static_cast<int>(i);
     return -1;
+}
+
+SParam Length(SParam param) {
+    param.length = param.kind == ParamKind::Integer;
+    return param;
+}
+
+std::optional<double> ParsePercentage(const SParam& param, const std::string& text, std::string& error) {
+    if (!text.ends_with('%')) return std::nullopt;
+    const std::string option = "--" + param.name;
+    if (!param.length) {
+        // A text may well end in a percent sign; only a number that is not a length cannot.
+        if (param.kind == ParamKind::Integer || param.kind == ParamKind::Real)
+            error = option + " is not a length and takes no percentage, not '" + text + "'";
+        return std::nullopt;
+    }
+    // Negative where the parameter takes negative lengths (a text's character height).
+    constexpr double kWhole = 100;
+    const double lowest = param.min < 0 ? -kWhole : 0;
+    const std::optional<double> percent = ParseDecimal(text.substr(0, text.size() - 1));
+    if (percent && *percent >= lowest && *percent <= kWhole) return percent;
+    error = option + " takes a percentage of the picture's shorter side from " + ShortestDecimal(lowest) + "% to " +
+            ShortestDecimal(kWhole) + "%, not '" + text + "'";
+    return std::nullopt;
+}
+
+long ResolveLength(const SParam& param, double percent, const CPicture& picture) {
+    const double shorter = std::min(picture.GetWidth(), picture.GetHeight());
+    const double pixels = std::round(percent * shorter / 100);
+    return static_cast<long>(std::clamp(pixels, param.min, param.max));
 }
 
 std::optional<ParamValue> ParseParamValue(const SParam& param, const std::string& text, std::string& error) {

@@ -104,6 +104,9 @@ struct SParam {
     // For one of alternative parameters (resize's scale against the width and height): whether the
     // settings choose it when none of them is given. Empty for the others.
     SParamDefault preferred;
+    // A length in pixels (a thickness, padding, gap, distance, text height or bar size), which may
+    // also be given as a percentage of the picture's shorter side. Only integer parameters are.
+    bool length = false;
 };
 
 SParam Integer(std::string name, long min, long max, SParamDefault fallback, std::string help);
@@ -117,6 +120,8 @@ SParam Choice(std::string name, std::vector<SChoice> choices, SParamDefault fall
 SParam WithArrows(SParam param, int low, int high);
 // The parameter, chosen by the settings among its alternatives as preferred says.
 SParam Preferred(SParam param, SParamDefault preferred);
+// The integer parameter as a length, which also takes a percentage of the picture's shorter side.
+SParam Length(SParam param);
 
 // What an Integer parameter accepts, and the range a dialog's arrows step through (its own where it
 // has one, else what it accepts).
@@ -127,6 +132,13 @@ int ChoiceIndex(const SParam& param, long value);
 
 // Reads an option's value from its text. Empty optional and an error text when it does not fit.
 std::optional<ParamValue> ParseParamValue(const SParam& param, const std::string& text, std::string& error);
+// Reads "2%" or "-1.5%" for a length. Empty optional and an error text when the text is a percentage
+// the parameter does not take; not a percentage at all (no trailing %) gives an empty optional and no
+// error.
+std::optional<double> ParsePercentage(const SParam& param, const std::string& text, std::string& error);
+// A length percentage in pixels of this picture: rounded to the nearest pixel, then held within the
+// parameter's range.
+long ResolveLength(const SParam& param, double percent, const CPicture& picture);
 // The value written as an option would take it (a colour as #RRGGBB, a choice by its name).
 std::string FormatParamValue(const SParam& param, const ParamValue& value);
 // "integer 0..300", "#RRGGBB", "fade|random|jagged" and so on.

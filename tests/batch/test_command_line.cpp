@@ -79,6 +79,26 @@ TEST(BatchCommandLine, ChainsOperationsWithTypedOptions) {
     EXPECT_EQ(o.tiffCompression, 32773u);
 }
 
+TEST(BatchCommandLine, ARecipeTakesThePlaceOfTheChainWithEveryOption) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--profile", "p.ini", "--recipe", "mat", "a.jpg", "b.png", "-d", "out", "-j", "2"},
+          std::vector<std::string>{"--recipe=mat", "--files-from", "/dev/null", "a.jpg", "b.png", "--profile=p.ini",
+                                   "-j", "2", "-d", "out"}}) {
+        const SCommandLine line = Parse(args);
+        EXPECT_EQ(line.command, BatchCommand::Run);
+        EXPECT_EQ(line.batch.recipe, "mat");
+        EXPECT_TRUE(line.batch.chain.empty());
+        EXPECT_EQ(line.batch.inputs, (std::vector<std::string>{"a.jpg", "b.png"}));
+        EXPECT_EQ(line.batch.outputFolder, "out");
+        EXPECT_EQ(line.batch.profile, "p.ini");
+        EXPECT_EQ(line.batch.jobs, 2u);
+    }
+    const SCommandLine listing = Parse({"recipes", "mat"});
+    EXPECT_EQ(listing.command, BatchCommand::Recipes);
+    EXPECT_EQ(listing.listed, "mat");
+    EXPECT_EQ(Parse({"recipes"}).listed, "");
+}
+
 TEST(BatchCommandLine, NegativeValuesAndInputsAfterEndOfOptions) {
     const SCommandLine line = Parse({"indented-box", "--top", "-1", "-o", "x.png", "--", "-odd.png"});
     EXPECT_EQ(std::get<long>(line.batch.chain[0].given.at("top")), -1);
@@ -134,7 +154,7 @@ TEST(BatchCommandLine, RefusesWhatCannotRun) {
         {{"blur", "a"}, "say where to write"},
         {{"blur", "a", "-o", "b", "-d", "c"}, "cannot be used together"},
         {{"blur", "-o", "b"}, "no input files"},
-        {{"resize", "--scale", "0.5", "--width", "10", "a", "-o", "b"}, "not both"},
+        {{"resize", "--scale", "0.5", "--width", "10", "a", "-o", "b"}, "one of --scale"},
         {{"blur", "a", "-o", "b", "--format", "wmf"}, "not a format that can be written"},
         {{"blur", "a", "-o", "b", "--quality", "0"}, "from 1 to 100"},
         {{"blur", "a", "-o", "b", "--max-kb", "0"}, "from 1 to 2000000"},
@@ -146,6 +166,14 @@ TEST(BatchCommandLine, RefusesWhatCannotRun) {
         {{"--profile"}, "--profile needs a value"},
         {{"--profile", "p.ini"}, "no operation given"},
         {{"info"}, "at least one file"},
+        {{"solid-frame", "--x", "2.5%%", "a", "-o", "b"}, "takes a percentage of the picture's shorter side"},
+        {{"texture", "--opacity", "50%", "a", "-o", "b"}, "--opacity is not a length"},
+        {{"--recipe"}, "--recipe needs a recipe"},
+        {{"--recipe=", "a", "-o", "b"}, "--recipe needs a recipe"},
+        {{"--recipe", "mat", "a"}, "say where to write"},
+        {{"--recipe", "mat", "a", "+", "blur", "-o", "b"}, "'+' after the inputs"},
+        {{"--recipes", "a", "-o", "b"}, "unknown option '--recipes'"},
+        {{"recipes", "a", "b"}, "at most one recipe"},
     };
     for (const auto& c : cases) {
         try {

@@ -53,6 +53,8 @@ TEST(GeneratedManPage, ListsEveryOperationWithItsOptions) {
         EXPECT_NE(page.find(section), std::string::npos) << section;
     for (const SGlobalOption& option : GlobalOptions())
         EXPECT_NE(page.find("\\fB" + std::string(option.name)), std::string::npos) << option.name;
+    for (const char* recipes : {"kestrix-batch --recipe NAME|FILE", "kestrix-batch recipes [NAME]", "/recipes"})
+        EXPECT_NE(page.find(recipes), std::string::npos) << recipes;
     const std::vector<STool>& operations = AllTools();
     for (size_t n = 0; n < operations.size(); ++n) {
         const size_t start = page.find("\n.SS " + operations[n].name + "\n");
@@ -75,7 +77,8 @@ TEST(GeneratedManPage, ListsEveryOperationWithItsOptions) {
 TEST(GeneratedCompletion, OffersOperationsOptionsAndPictures) {
     const CTempFolder folder;
     std::set<std::string> first = Complete({"kestrix-batch", ""}, folder.Path());
-    for (const char* command : {"info", "list", "--help", "--version"}) EXPECT_EQ(first.erase(command), 1u) << command;
+    for (const char* command : {"info", "list", "recipes", "--recipe", "--help", "--version"})
+        EXPECT_EQ(first.erase(command), 1u) << command;
     EXPECT_EQ(first, OperationNames());
     EXPECT_EQ(Complete({"kestrix-batch", "blur", "+", ""}, folder.Path()), OperationNames());
     EXPECT_EQ(Complete({"kestrix-batch", "list", ""}, folder.Path()), OperationNames());
@@ -103,4 +106,9 @@ TEST(GeneratedCompletion, OffersOperationsOptionsAndPictures) {
     EXPECT_EQ(Complete({"kestrix-batch", "blur", "a.png", "-d", ""}, folder.Path()), std::set<std::string>{"sub"});
     EXPECT_TRUE(Complete({"kestrix-batch", "blur", "a.png", "--format", ""}, folder.Path()).count("png"));
     EXPECT_TRUE(Complete({"kestrix-batch", "blur", "a.png", "--quality", ""}, folder.Path()).empty());
+
+    // Recipes by the names the program lists (the program completing is the one the test runs).
+    const std::set<std::string> recipes = Complete({KESTRIX_BATCH_PROGRAM, "recipes", "gallery-"}, folder.Path());
+    EXPECT_TRUE(recipes.count("gallery-black")) << testing::PrintToString(recipes);
+    EXPECT_TRUE(Complete({KESTRIX_BATCH_PROGRAM, "--recipe", "web"}, folder.Path()).count("web-ready"));
 }

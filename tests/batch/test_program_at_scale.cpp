@@ -1,6 +1,8 @@
 // The real program on many machines: shares of one list written exactly once, re-runs that leave
 // written results alone, lists on the standard input, and report lines any JSON reader takes.
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -180,4 +182,73 @@ TEST_F(BatchProgram, InputsOfDifferentWorkersNeverWriteTheSameOutput) {
     std::map<std::string, std::string> statuses;
     for (const SReportLine& line : ReadReport(Path("r.jsonl"), m_folder.Path())) statuses[line.path] = line.status;
     EXPECT_EQ(statuses, (std::map<std::string, std::string>{{first, "ok"}, {*other, "failed"}}));
+}
+
+namespace {
+
+bool OnPath(const std::string& program) {
+    return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Kills what a daemon's pid file names, if it is still that daemon: the script stops its daemons
+// itself, but not when it was killed outright.
+void KillLeftDaemon(const std::string& pidFile, const std::string& daemon) {
+    const std::string pid = ReadFile(pidFile);
+    if (pid.empty() || pid.find_first_not_of("0123456789\n") != std::string::npos) return;
+    const std::string number = pid.substr(0, pid.find('\n'));
+    if (ReadFile("/proc/" + number + "/cmdline").find(daemon) == std::string::npos) return;
+    kill(static_cast<pid_t>(std::stol(number)), SIGKILL);
+}
+
+}  // namespace
+
+// A real Slurm cluster of one node on this machine: four array tasks share a list of 40 pictures
+// with --shard auto and run a built-in recipe. Every picture is done by exactly one task, every
+// output reads back, and the tasks' reports together name the whole list.
+TEST_F(BatchProgram, SlurmArrayRunsARecipeOnEveryFileExactlyOnce) {
+    for (const char* program : {"munged", "slurmctld", "slurmd", "sbatch", "sinfo"})
+        if (!OnPath(program)) GTEST_SKIP() << program << " is not installed (scripts/install-deps.sh installs it)";
+    if (geteuid() != 0) GTEST_SKIP() << "slurmd starts jobs only when it runs as root";
+
+    constexpr int kFiles = 40;
+    constexpr int kTasks = 4;
+    std::filesystem::create_directory(Path("in"));
+    std::multiset<std::string> listed;
+    std::string list;
+    for (int n = 0; n < kFiles; ++n) {
+        // Some names with blanks, and pictures upright and across.
+        const std::string name = "in/photo" + std::string(n % 7 == 0 ? " " : "-") + std::to_string(n) + ".png";
+        Fixture(name, 24 + n % 5, 20 + n % 9);
+        listed.insert(name);
+        list += name + "\n";
+    }
+    WriteFile(Path("list.txt"), list);
+
+    const std::string command = "timeout -k 10 300 " + Quoted(KESTRIX_SLURM_ARRAY_SCRIPT) + " " +
+                                Quoted(KESTRIX_BATCH_PROGRAM) + " " + Quoted(m_folder.Path()) + " " +
+                                std::to_string(kTasks) + " white-mat >" + Quoted(Path("script.txt")) + " 2>&1";
+    const int status = std::system(command.c_str());
+    for (const auto& [file, daemon] :
+         {std::pair{"slurm/slurmctld.pid", "slurmctld"}, std::pair{"slurm/slurmd.pid", "slurmd"},
+          std::pair{"slurm/munged.pid", "munged"}})
+        KillLeftDaemon(Path(file), daemon);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(Path("script.txt"));
+
+    std::multiset<std::string> reported;
+    for (int task = 0; task < kTasks; ++task) {
+        const std::string report = Path("report-" + std::to_string(task) + ".jsonl");
+        ASSERT_TRUE(std::filesystem::exists(report)) << "task " << task << " wrote no report";
+        for (const SReportLine& line : ReadReport(report, m_folder.Path())) {
+            EXPECT_EQ(line.status, "ok") << line.path;
+            reported.insert(line.path);
+        }
+    }
+    EXPECT_EQ(reported, listed);
+    for (const std::string& name : listed) {
+        const std::string output = Path("out/" + std::filesystem::path(name).filename().string());
+        const CPicture picture = LoadedPicture(output);
+        ASSERT_TRUE(picture.IsValid()) << output;
+        const CPicture input = LoadedPicture(Path(name));
+        EXPECT_GT(picture.GetWidth(), input.GetWidth()) << output << " has no mat";
+    }
 }

@@ -1,0 +1,100 @@
+#include "catalogue/tool_step.h"
+
+#include <filesystem>
+
+#include "effects/effect.h"
+
+namespace {
+
+std::string OptionList(const STool& operation) {
+    if (operation.params.empty()) return operation.name + " takes no options";
+    std::string list;
+    for (const SParam& param : operation.params) list += (list.empty() ? "--" : ", --") + param.name;
+    return operation.name + " takes " + list;
+}
+
+// A relative picture path in the first of the folders that holds it; else as written.
+std::string LocatePicture(const std::string& text, const SStepContext& context) {
+    if (text.empty() || std::filesystem::path(text).is_absolute()) return text;
+    std::error_code ec;
+    for (const std::string& folder : context.pictureFolders) {
+        const std::string found = FindPictureFile((std::filesystem::path(folder) / text).string());
+        if (std::filesystem::is_regular_file(found, ec)) return found;
+    }
+    return text;
+}
+
+bool TakeValue(SToolStep& step, const SParam& param, const std::string& text, const SStepContext& context,
+               std::string& error) {
+    std::string percentError;
+    if (const std::optional<double> percent = ParsePercentage(param, text, percentError)) {
+        step.given.erase(param.name);
+        step.percentages[param.name] = *percent;
+        return true;
+    }
+    if (!percentError.empty()) {
+        error = percentError;
+        return false;
+    }
+    const std::string located = param.kind == ParamKind::Picture ? LocatePicture(text, context) : text;
+    const std::optional<ParamValue> value = ParseParamValue(param, located, error);
+    if (!value) return false;
+    step.percentages.erase(param.name);
+    step.given[param.name] = *value;
+    return true;
+}
+
+}  // namespace
+
+CArguments SToolStep::ArgumentsFor(const CSettings& settings, const CPicture& picture) const {
+    if (percentages.empty()) return CArguments(operation->params, given, settings, picture);
+    std::map<std::string, ParamValue> values = given;
+    for (const auto& [name, percent] : percentages)
+        values[name] = ResolveLength(*operation->FindParam(name), percent, picture);
+    return CArguments(operation->params, values, settings, picture);
+}
+
+bool TakeStepOption(SToolStep& step, const std::string& token, const NextWord& next, const SStepContext& context,
+                    std::string& error) {
+    const STool& operation = *step.operation;
+    if (!token.starts_with("--")) {
+        error = "unknown option '" + token + "'";
+        return false;
+    }
+    const auto equals = token.find('=');
+    const std::string name = token.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+    std::optional<std::string> inlineValue;
+    if (equals != std::string::npos) inlineValue = token.substr(equals + 1);
+
+    if (const SParam* param = operation.FindParam(name)) {
+        if (param->kind == ParamKind::Flag && !inlineValue) {
+            step.given[param->name] = true;
+            return true;
+        }
+        const std::string* value = inlineValue ? &*inlineValue : next();
+        if (!value) {
+            error = "--" + name + " needs a value";
+            return false;
+        }
+        return TakeValue(step, *param, *value, context, error);
+    }
+    if (name.starts_with("no-") && !inlineValue) {
+        const SParam* param = operation.FindParam(name.substr(3));
+        if (param && param->kind == ParamKind::Flag) {
+            step.given[param->name] = false;
+            return true;
+        }
+        if (param && param->kind == ParamKind::Picture) {
+            step.given[param->name] = std::optional<std::string>();
+            return true;
+        }
+    }
+    error = "unknown option '--" + name + "': " + OptionList(operation);
+    return false;
+}
+
+bool CheckStep(const SToolStep& step, std::string& error) {
+    if (!step.operation->check) return true;
+    error = step.operation->check(step.given);
+    return error.empty();
+}

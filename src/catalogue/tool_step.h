@@ -1,0 +1,35 @@
+#pragma once
+// One step of a chain or a recipe: a tool with the options given for it. The command line and the
+// recipe files read a step's options with the same rules, here.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "catalogue/tools.h"
+
+struct SToolStep {
+    const STool* operation = nullptr;
+    std::map<std::string, ParamValue> given;
+    // Lengths given as a percentage of the picture's shorter side, made pixels for each picture.
+    std::map<std::string, double> percentages;
+
+    // The values the step runs with on this picture.
+    CArguments ArgumentsFor(const CSettings& settings, const CPicture& picture) const;
+};
+
+// Gives the next word for an option's value, nullptr when there is none.
+using NextWord = std::function<const std::string*()>;
+
+// Where relative picture paths are looked for, in order; none: the working folder.
+struct SStepContext {
+    std::vector<std::string> pictureFolders;
+};
+
+// Takes one option of the step's tool (--name, --name=value, --name value, --no-name); the value
+// comes from next when not written inline. False with an error text naming the option.
+bool TakeStepOption(SToolStep& step, const std::string& token, const NextWord& next, const SStepContext& context,
+                    std::string& error);
+
+// After the last option: whether the options given go together.
+bool CheckStep(const SToolStep& step, std::string& error);
