@@ -28,7 +28,7 @@ struct SResourcePicture {
 };
 
 constexpr SResourcePicture kResourcePictures[] = {
-    {ID_LOAD_BITMAP_RESOURCE, "&Sunset (BMP)", "BITMAP/131", FORMAT_BMP, "BITMAP Resource Image %d"},
+    {ID_LOAD_BITMAP_RESOURCE, "S&unset (BMP)", "BITMAP/131", FORMAT_BMP, "BITMAP Resource Image %d"},
     {ID_LOAD_JPEG_RESOURCE, "&Meadow (JPEG)", "JPG/IDR_JPG2", FORMAT_JPG, "JPEG Resource Image %d"},
     {ID_LOAD_ICON_RESOURCE, "&Picture Icon (ICO)", "ICO/135", FORMAT_ICO, "Icon Resource Image %d"},
     {ID_LOAD_GIF_RESOURCE, "&Balloon (GIF)", "GIF/136", FORMAT_GIF, "GIF Resource Image %d"},
