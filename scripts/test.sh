@@ -6,6 +6,9 @@
 set -e
 cd "$(dirname "$0")/.."
 ./scripts/install-deps.sh
+# The compiler cache keys on paths relative to the clone, so that every clone of the project shares
+# what any of them compiled once.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 ./scripts/check_format.sh
 ./scripts/check_includes.py
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"

@@ -186,7 +186,7 @@ STool PaletteTool() {
         {Text("load", Fixed(std::string()), "palette file to apply (JASC text or RIFF)"),
          Integer("mode", 1, 3, Fixed(kDefaultPaletteMode),
                  "how --load applies: 1 maintain indexes, 2 nearest color matching, 3 error diffusion dithering"),
-         Text("save", Fixed(std::string()), "RIFF palette file to write the palette to (after --load)")},
+         WritesFile(Text("save", Fixed(std::string()), "RIFF palette file to write the palette to (after --load)"))},
         [](SToolInput& input, std::string& error) {
             CPicture& picture = input.picture;
             const std::string& load = input.args.TextOf("load");

@@ -176,6 +176,11 @@ SParam Length(SParam param) {
     return param;
 }
 
+SParam WritesFile(SParam param) {
+    param.writes_file = true;
+    return param;
+}
+
 std::optional<double> ParsePercentage(const SParam& param, const std::string& text, std::string& error) {
     if (!text.ends_with('%')) return std::nullopt;
     const std::string option = "--" + param.name;

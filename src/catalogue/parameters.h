@@ -107,6 +107,8 @@ struct SParam {
     // A length in pixels (a thickness, padding, gap, distance, text height or bar size), which may
     // also be given as a percentage of the picture's shorter side. Only integer parameters are.
     bool length = false;
+    // The value names a file the tool writes; a recipe, which may come from anyone, may not give it.
+    bool writes_file = false;
 };
 
 SParam Integer(std::string name, long min, long max, SParamDefault fallback, std::string help);
@@ -122,6 +124,8 @@ SParam WithArrows(SParam param, int low, int high);
 SParam Preferred(SParam param, SParamDefault preferred);
 // The integer parameter as a length, which also takes a percentage of the picture's shorter side.
 SParam Length(SParam param);
+// The text parameter as the name of a file the tool writes.
+SParam WritesFile(SParam param);
 
 // What an Integer parameter accepts, and the range a dialog's arrows step through (its own where it
 // has one, else what it accepts).

@@ -187,6 +187,12 @@ bool ParseRecipe(const std::string& text, const std::string& fileName, const SSt
             error = at + problem;
             return false;
         }
+        for (const auto& [name, value] : step.given)
+            if (step.operation->FindParam(name)->writes_file) {
+                error = at + step.operation->name + ": --" + name +
+                        " writes a file, which a recipe may not do: it decorates pictures and nothing else";
+                return false;
+            }
         read.steps.push_back(std::move(step));
     }
     if (read.steps.empty()) {

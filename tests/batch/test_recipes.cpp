@@ -128,6 +128,8 @@ TEST_F(BatchProgram, BadRecipesAreRefusedNamingTheLineAndWriteNothing) {
         {"stray_word", "title: t\nsolid-frame 12\n", ":2: solid-frame: unknown option '12'"},
         {"chained", "title: t\nblur + flip\n", ":2: blur: one tool a line"},
         {"open_quote", "title: t\ntext-frame --text 'unclosed\n", ":2: a quote ' is not closed"},
+        {"writes_a_file", "title: t\npalette --load a.pal --save /tmp/elsewhere.pal\n",
+         ":2: palette: --save writes a file, which a recipe may not do"},
         {"options_that_clash", "title: t\nresize --scale 0.5 --width 9\n", ":2: resize: resize takes one of"},
         {"no_title", "solid-frame --x 2\n", ":1: a recipe starts with its title line"},
         {"empty_title", "title:   \nblur\n", ":1: a recipe starts with its title line"},
