@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "effects/bgr_rows.h"
@@ -11,9 +12,6 @@
 #include "kit/parallel.h"
 
 namespace {
-
-// The single-precision value of 1/255, slightly above it, so that 255 · q · c never falls below c.
-constexpr float kByteScale = 1.0f / 255.0f;
 
 // JPEG rings around a frame's window and leaves its edge only nearly black; in a JPEG frame every
 // channel up to this level counts as window. Lossless frames key on pure black alone.
@@ -34,6 +32,8 @@ public:
         return CEffectResult::Done();
     }
     int Type() const { return m_picture.GetType(); }
+    // The row of the picture file that stretched row y repeats.
+    uint32_t SourceRow(uint32_t y) const { return Nearest(y, m_picture.GetHeight(), m_height); }
 
     // One thread's rows: a stretched picture repeats each of its rows over several of the source's,
     // so the last one stretched is kept for the rows after it.
@@ -42,7 +42,7 @@ public:
         explicit CRows(const CStretchedPicture& picture) : m_picture(picture) {}
         // Row y of the stretched picture as blue, green, red triples.
         const uint8_t* Row(uint32_t y) {
-            const uint32_t from = Nearest(y, m_picture.m_picture.GetHeight(), m_picture.m_height);
+            const uint32_t from = m_picture.SourceRow(y);
             if (m_row && from == m_from) return m_row;
             m_from = from;
             m_row = m_picture.Stretch(ReadBgrRow(*m_picture.m_reader, from, m_read), m_stretched);
@@ -78,51 +78,29 @@ private:
     uint32_t m_height = 0;
 };
 
-// Mixes picture and background through the mask, channel by channel: each channel becomes
-// trunc(m · q · c + (255 − m) · b · q) in double precision.
-class CMaskMixer {
-public:
-    CMaskMixer() {
-        for (size_t m = 0; m < 256; ++m) m_picture_weight[m] = static_cast<double>(m) * static_cast<double>(kByteScale);
-    }
-    uint8_t Mix(uint8_t m, uint8_t c, uint8_t b) const {
-        return TruncateChannel(m_picture_weight[m] * c +
-                               static_cast<double>((255 - m) * b) * static_cast<double>(kByteScale));
-    }
-    // With a background colour the result of a channel depends on the mask and the picture only:
-    // one table per channel, indexed by m · 256 + c.
-    void UseColour(RGBQUAD colour) {
-        const uint8_t back[3] = {colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
-        for (size_t channel = 0; channel < 3; ++channel) {
-            m_table[channel].resize(256 * 256);
-            for (size_t m = 0; m < 256; ++m)
-                for (size_t c = 0; c < 256; ++c)
-                    m_table[channel][m * 256 + c] =
-                        Mix(static_cast<uint8_t>(m), static_cast<uint8_t>(c), back[channel]);
+// Mixes picture and background through the mask, byte by byte: (m · c + (255 − m) · b) / 255.
+// This equals, for all 2^24 triples, the former double-precision trunc(m · q · c + (255 − m) · b · q)
+// with q the single-precision 1/255 (every product there is exact, and q lies so little above
+// 1/255 that no quotient reaches the next integer); in 16-bit lanes, x / 255 is
+// (x + 1 + x / 256) / 256 for every sum up to 255².
+void MixRow(const uint8_t* mask, const uint8_t* picture, const uint8_t* background, uint8_t* out, size_t count) {
+    // The output is often the picture row itself: mixed through a block that aliases nothing, so
+    // that the loop runs in vector instructions.
+    constexpr size_t kBlock = 4096;
+    uint8_t block[kBlock];
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t n = std::min(kBlock, count - start);
+        const uint8_t* __restrict m = mask + start;
+        const uint8_t* __restrict c = picture + start;
+        const uint8_t* __restrict b = background + start;
+        uint8_t* __restrict mixed = block;
+        for (size_t i = 0; i < n; ++i) {
+            const auto sum = static_cast<uint16_t>(m[i] * c[i] + (255 - m[i]) * b[i]);
+            mixed[i] = static_cast<uint8_t>((sum + 1 + (sum >> 8)) >> 8);
         }
+        std::memcpy(out + start, block, n);
     }
-    // background null: the colour given to UseColour.
-    void MixRow(const uint8_t* mask, const uint8_t* picture, const uint8_t* background, uint8_t* out,
-                uint32_t count) const {
-        const size_t n = size_t{count} * 3;
-        if (background) {
-            for (size_t i = 0; i < n; ++i) out[i] = Mix(mask[i], picture[i], background[i]);
-            return;
-        }
-        const uint8_t* __restrict blue = m_table[0].data();
-        const uint8_t* __restrict green = m_table[1].data();
-        const uint8_t* __restrict red = m_table[2].data();
-        for (size_t i = 0; i < n; i += 3) {
-            out[i] = blue[size_t{mask[i]} * 256 + picture[i]];
-            out[i + 1] = green[size_t{mask[i + 1]} * 256 + picture[i + 1]];
-            out[i + 2] = red[size_t{mask[i + 2]} * 256 + picture[i + 2]];
-        }
-    }
-
-private:
-    std::array<double, 256> m_picture_weight{};
-    std::array<std::vector<uint8_t>, 3> m_table;
-};
+}
 
 }  // namespace
 
@@ -137,21 +115,27 @@ CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, con
         return read;
     output.reset();
 
-    CMaskMixer mixer;
-    if (!background.UsesPicture()) mixer.UseColour(background.Colour());
     CKeptAlpha kept(source, background);
     // Each row is read before it is written, and only by its own band.
     CPixelWriter pixels(source);
     const uint32_t w = pixels.Width();
+    const size_t n = size_t{w} * 3;
     ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
         CStretchedPicture::CRows maskRows(mask);
-        std::vector<uint8_t> sourceScratch, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
+        std::vector<uint8_t> sourceScratch, backRow(n);
+        if (!background.UsesPicture()) {
+            const RGBQUAD colour = background.Colour();
+            for (size_t i = 0; i < n; i += 3) {
+                backRow[i] = colour.rgbBlue;
+                backRow[i + 1] = colour.rgbGreen;
+                backRow[i + 2] = colour.rgbRed;
+            }
+        }
         for (uint32_t y = begin; y < end; ++y) {
             if (background.UsesPicture()) background.ReadBgr(0, y, w, backRow.data());
             const uint8_t* maskRow = maskRows.Row(y);
-            mixer.MixRow(maskRow, ReadBgrRow(pixels, y, sourceScratch), backRow.empty() ? nullptr : backRow.data(),
-                         result.Begin(y), w);
+            MixRow(maskRow, ReadBgrRow(pixels, y, sourceScratch), backRow.data(), result.Begin(y), n);
             result.Commit();
             // A white mask pixel shows the picture alone.
             if (uint8_t* alpha = kept.AlphaRow(y))
@@ -178,19 +162,33 @@ CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, 
         CBgrRowOut result(pixels);
         CStretchedPicture::CRows frameRows(frame);
         std::vector<uint8_t> sourceScratch;
+        // The runs of frame pixels (byte offsets [begin, end)) of the frame row last seen: the
+        // picture shows through the rest, which is left as it is.
+        std::vector<std::pair<size_t, size_t>> runs;
+        uint32_t runsFrom = 0;
         for (uint32_t y = begin; y < end; ++y) {
-            const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
             const uint8_t* window = frameRows.Row(y);
+            if (y == begin || frame.SourceRow(y) != runsFrom) {
+                runsFrom = frame.SourceRow(y);
+                runs.clear();
+                // Black frame pixels are the window onto the picture.
+                for (size_t i = 0; i < n;) {
+                    auto isWindow = [&](size_t at) {
+                        return std::max({window[at], window[at + 1], window[at + 2]}) <= windowLevel;
+                    };
+                    while (i < n && isWindow(i)) i += 3;
+                    const size_t runBegin = i;
+                    while (i < n && !isWindow(i)) i += 3;
+                    if (i > runBegin) runs.emplace_back(runBegin, i);
+                }
+            }
+            const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
             uint8_t* out = result.Begin(y);
+            if (out != picture) std::memcpy(out, picture, n);
             uint8_t* alpha = kept.AlphaRow(y);
-            // Black frame pixels are the window onto the picture.
-            for (size_t i = 0; i < n; i += 3) {
-                const bool inWindow = std::max({window[i], window[i + 1], window[i + 2]}) <= windowLevel;
-                if (alpha && !inWindow) alpha[i / 3] = 255;
-                const uint8_t* chosen = inWindow ? picture + i : window + i;
-                out[i] = chosen[0];
-                out[i + 1] = chosen[1];
-                out[i + 2] = chosen[2];
+            for (const auto& [runBegin, runEnd] : runs) {
+                std::memcpy(out + runBegin, window + runBegin, runEnd - runBegin);
+                if (alpha) std::memset(alpha + runBegin / 3, 255, (runEnd - runBegin) / 3);
             }
             result.Commit();
         }
