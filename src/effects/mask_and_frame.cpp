@@ -25,15 +25,34 @@ public:
     CEffectResult Read(const std::string& path, const CPicture& source) {
         if (CEffectResult read = ReadEffectPicture(path, m_picture); !read.Ok()) return read;
         m_reader = std::make_unique<CPixelReader>(m_picture);
-        m_columns.resize(source.GetWidth());
-        for (uint32_t x = 0; x < source.GetWidth(); ++x)
-            m_columns[x] = Nearest(x, m_picture.GetWidth(), source.GetWidth());
+        const uint32_t width = source.GetWidth(), fileWidth = m_picture.GetWidth();
+        m_columns.resize(width);
+        for (uint32_t x = 0; x < width; ++x) m_columns[x] = Nearest(x, fileWidth, width);
+        // The columns grow with x: the first stretched column of each file column, or of any after it.
+        m_first_column.assign(size_t{fileWidth} + 1, width);
+        for (uint32_t x = width; x-- > 0;) m_first_column[m_columns[x]] = x;
+        for (uint32_t c = fileWidth; c-- > 0;) m_first_column[c] = std::min(m_first_column[c], m_first_column[c + 1]);
         m_height = source.GetHeight();
         return CEffectResult::Done();
     }
     int Type() const { return m_picture.GetType(); }
     // The row of the picture file that stretched row y repeats.
     uint32_t SourceRow(uint32_t y) const { return Nearest(y, m_picture.GetHeight(), m_height); }
+    uint32_t FileWidth() const { return m_picture.GetWidth(); }
+    // Row from of the picture file as blue, green, red triples.
+    const uint8_t* FileRow(uint32_t from, std::vector<uint8_t>& scratch) const {
+        return ReadBgrRow(*m_reader, from, scratch);
+    }
+    // The first stretched column showing file column c or one right of it (the width if none).
+    uint32_t FirstColumn(uint32_t c) const { return m_first_column[c]; }
+    // Stretched pixels [begin, end) of a file row into out, which holds a stretched row.
+    void StretchRun(const uint8_t* fileRow, uint32_t begin, uint32_t end, uint8_t* out) const {
+        // Through local pointers: stores of bytes could alias the vectors' own fields, which the
+        // compiler would then read again for every pixel.
+        const uint32_t* __restrict columns = m_columns.data();
+        uint8_t* __restrict to = out;
+        for (size_t x = begin; x < end; ++x) std::memcpy(to + x * 3, fileRow + size_t{columns[x]} * 3, 3);
+    }
 
     // One thread's rows: a stretched picture repeats each of its rows over several of the source's,
     // so the last one stretched is kept for the rows after it.
@@ -45,7 +64,7 @@ public:
             const uint32_t from = m_picture.SourceRow(y);
             if (m_row && from == m_from) return m_row;
             m_from = from;
-            m_row = m_picture.Stretch(ReadBgrRow(*m_picture.m_reader, from, m_read), m_stretched);
+            m_row = m_picture.Stretch(m_picture.FileRow(from, m_read), m_stretched);
             return m_row;
         }
 
@@ -61,12 +80,8 @@ private:
         const size_t width = m_columns.size();
         if (width == m_picture.GetWidth()) return row;
         stretched.resize(width * 3);
-        // Through local pointers: stores of bytes could alias the vectors' own fields, which the
-        // compiler would then read again for every pixel.
-        const uint32_t* __restrict columns = m_columns.data();
-        uint8_t* __restrict out = stretched.data();
-        for (size_t x = 0; x < width; ++x) std::memcpy(out + x * 3, row + size_t{columns[x]} * 3, 3);
-        return out;
+        StretchRun(row, 0, static_cast<uint32_t>(width), stretched.data());
+        return stretched.data();
     }
     static uint32_t Nearest(uint32_t i, uint32_t size, uint32_t stretchedSize) {
         return static_cast<uint32_t>(uint64_t{i} * size / stretchedSize);
@@ -74,7 +89,7 @@ private:
 
     CPicture m_picture;
     std::unique_ptr<CPixelReader> m_reader;
-    std::vector<uint32_t> m_columns;
+    std::vector<uint32_t> m_columns, m_first_column;
     uint32_t m_height = 0;
 };
 
@@ -160,26 +175,30 @@ CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, 
     const uint8_t windowLevel = frame.Type() == FORMAT_JPG ? kLossyWindowLevel : 0;
     ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
-        CStretchedPicture::CRows frameRows(frame);
-        std::vector<uint8_t> sourceScratch;
-        // The runs of frame pixels (byte offsets [begin, end)) of the frame row last seen: the
-        // picture shows through the rest, which is left as it is.
+        std::vector<uint8_t> sourceScratch, fileScratch, stretched(n);
+        // The runs of frame pixels (byte offsets [begin, end)) of the frame row last seen, found in
+        // the file's row and stretched, run by run: the picture shows through the rest, which is
+        // left as it is.
         std::vector<std::pair<size_t, size_t>> runs;
         uint32_t runsFrom = 0;
         for (uint32_t y = begin; y < end; ++y) {
-            const uint8_t* window = frameRows.Row(y);
             if (y == begin || frame.SourceRow(y) != runsFrom) {
                 runsFrom = frame.SourceRow(y);
                 runs.clear();
+                const uint8_t* fileRow = frame.FileRow(runsFrom, fileScratch);
                 // Black frame pixels are the window onto the picture.
-                for (size_t i = 0; i < n;) {
-                    auto isWindow = [&](size_t at) {
-                        return std::max({window[at], window[at + 1], window[at + 2]}) <= windowLevel;
-                    };
-                    while (i < n && isWindow(i)) i += 3;
-                    const size_t runBegin = i;
-                    while (i < n && !isWindow(i)) i += 3;
-                    if (i > runBegin) runs.emplace_back(runBegin, i);
+                auto isWindow = [&](uint32_t c) {
+                    const uint8_t* p = fileRow + size_t{c} * 3;
+                    return std::max({p[0], p[1], p[2]}) <= windowLevel;
+                };
+                for (uint32_t c = 0, fileWidth = frame.FileWidth(); c < fileWidth;) {
+                    while (c < fileWidth && isWindow(c)) ++c;
+                    const uint32_t runBegin = c;
+                    while (c < fileWidth && !isWindow(c)) ++c;
+                    const uint32_t first = frame.FirstColumn(runBegin), last = frame.FirstColumn(c);
+                    if (last <= first) continue;
+                    frame.StretchRun(fileRow, first, last, stretched.data());
+                    runs.emplace_back(size_t{first} * 3, size_t{last} * 3);
                 }
             }
             const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
@@ -187,7 +206,7 @@ CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, 
             if (out != picture) std::memcpy(out, picture, n);
             uint8_t* alpha = kept.AlphaRow(y);
             for (const auto& [runBegin, runEnd] : runs) {
-                std::memcpy(out + runBegin, window + runBegin, runEnd - runBegin);
+                std::memcpy(out + runBegin, stretched.data() + runBegin, runEnd - runBegin);
                 if (alpha) std::memset(alpha + runBegin / 3, 255, (runEnd - runBegin) / 3);
             }
             result.Commit();
