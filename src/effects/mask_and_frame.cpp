@@ -98,7 +98,9 @@ private:
 // with q the single-precision 1/255 (every product there is exact, and q lies so little above
 // 1/255 that no quotient reaches the next integer); in 16-bit lanes, x / 255 is
 // (x + 1 + x / 256) / 256 for every sum up to 255².
-void MixRow(const uint8_t* mask, const uint8_t* picture, const uint8_t* background, uint8_t* out, size_t count) {
+// Twice as many lanes where the processor has AVX2; the same integer results either way.
+__attribute__((target_clones("avx2", "default"))) void MixRow(const uint8_t* mask, const uint8_t* picture,
+                                                              const uint8_t* background, uint8_t* out, size_t count) {
     // The output is often the picture row itself: mixed through a block that aliases nothing, so
     // that the loop runs in vector instructions.
     constexpr size_t kBlock = 4096;
