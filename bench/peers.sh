@@ -19,6 +19,9 @@
 #
 # usage: bench/peers.sh [build folder holding src/batch/kestrix-batch]   (default: build)
 #
+# BEFORE=another build folder runs its kestrix-batch too, taking its turn beside the first, in
+# rows marked (before): a change measured before and after in one run.
+#
 # The peers are installed when missing (scripts/install-bench-deps.sh); they serve the benchmarks
 # only. Each command runs RUNS times (default 5); tables give medians of wall-clock and CPU (user +
 # system) time and the largest peak resident memory, as wait4 reports them (the figures of
@@ -32,6 +35,12 @@ BATCH="$BUILD/src/batch/kestrix-batch"
 RUNS=${RUNS:-5}
 REPEAT=${REPEAT:-8}
 SECTIONS=${SECTIONS:-classic border decorations}
+BEFORE=${BEFORE:-}
+if [ -n "$BEFORE" ]; then
+    case "$BEFORE" in /*) ;; *) BEFORE="$(pwd)/$BEFORE" ;; esac
+    OLD_BATCH="$BEFORE/src/batch/kestrix-batch"
+    [ -x "$OLD_BATCH" ] || { echo "peers.sh: $OLD_BATCH is missing" >&2; exit 1; }
+fi
 PYTHON=/usr/bin/python3
 
 peers_missing() {
@@ -69,6 +78,11 @@ make_photo() { # width height output
 }
 
 : > tasks.txt # section|name|command
+# A kestrix-batch task, and the same with the build BEFORE names.
+ours() {
+    echo "$1|$2|$3" >> tasks.txt
+    if [ -n "$BEFORE" ]; then echo "$1|$2 (before)|$(echo "$3" | sed "s#$BATCH#$OLD_BATCH#g")" >> tasks.txt; fi
+}
 if has classic; then
     make_photo 5000 5000 picture.v
     vips copy picture.v "in.tif[tile,tile-width=256,tile-height=256,compression=none]"
@@ -104,8 +118,8 @@ picture = picture.filter(ImageFilter.Kernel((3, 3), (-1, -1, -1, -1, 15, -1, -1,
 picture.save(sys.argv[2], compression="raw")
 EOF
     SHARPEN=-1,-1,-1,-1,15,-1,-1,-1,-1
+    ours classic kestrix-batch "$BATCH crop --left 100 --top 100 --right 4899 --bottom 4899 + resize --scale 0.9 --method bilinear + sharpen in.tif -o kestrix.tif --tiff-compression none --quiet"
     cat >> tasks.txt <<EOF
-classic|kestrix-batch|$BATCH crop --left 100 --top 100 --right 4899 --bottom 4899 + resize --scale 0.9 --method bilinear + sharpen in.tif -o kestrix.tif --tiff-compression none --quiet
 classic|libvips|./vips-bench in.tif vips.tif
 classic|ImageMagick|convert-im6.q16 in.tif -crop 4800x4800+100+100 +repage -filter Triangle -resize 90% -define convolve:scale=! -morphology Convolve 3x3:$SHARPEN -compress None im.tif
 classic|GraphicsMagick|gm convert in.tif -crop 4800x4800+100+100 -filter Triangle -resize 90% -convolve $SHARPEN -compress None gm.tif
@@ -130,8 +144,8 @@ ImageOps.expand(Image.open(sys.argv[1]), border=20, fill="white").save(sys.argv[
 EOF
     # Each tool's twelve processes measured as one: CPU times add up, the peak is the largest.
     each() { echo "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do $1 || exit 1; done"; }
+    ours border kestrix-batch "$(each "$BATCH solid-frame --thickness 0 --x 20 --y 20 --background '#FFFFFF' --no-background-image j\$i.jpg -o k\$i.jpg --quality 90 --quiet")"
     cat >> tasks.txt <<EOF
-border|kestrix-batch|$(each "$BATCH solid-frame --thickness 0 --x 20 --y 20 --background '#FFFFFF' --no-background-image j\$i.jpg -o k\$i.jpg --quality 90 --quiet")
 border|libvips|$(each "vips embed j\$i.jpg v\$i.jpg[Q=90] 20 20 4040 3040 --extend background --background '255 255 255'")
 border|ImageMagick|$(each "convert-im6.q16 j\$i.jpg -bordercolor white -border 20 -quality 90 im\$i.jpg")
 border|GraphicsMagick|$(each "gm convert j\$i.jpg -bordercolor white -border 20 -quality 90 gm\$i.jpg")
@@ -181,7 +195,7 @@ int main(int argc, char **argv) {
 }
 EOF
     cc -O2 memcpy-timer.c -o memcpy-timer
-    echo "decorations|load + save|$BATCH convert photo.bmp -o out.bmp --quiet" >> tasks.txt
+    ours decorations "load + save" "$BATCH convert photo.bmp -o out.bmp --quiet"
     : > decorations.txt # name|kind|applications|larger picture's bytes
     # kind: in place, or a new canvas
     for entry in border3d:i blend-edges:i image-mask:i picture-frame:i text-frame:i texture:i change-colour:i \
@@ -211,10 +225,10 @@ EOF
         fi
         larger=$((w * h > 6000 * 4000 ? w * h * 3 : 6000 * 4000 * 3))
         echo "$effect|$kind|$count|$larger" >> decorations.txt
-        echo "decorations|$effect|$BATCH $chain photo.bmp -o out.bmp --seed 7 --quiet" >> tasks.txt
+        ours decorations "$effect" "$BATCH $chain photo.bmp -o out.bmp --seed 7 --quiet"
         # Loading the picture and saving the result cost about half a load + save of each.
         if [ "$w" != 6000 ] || [ "$h" != 4000 ]; then
-            echo "decorations|$effect: load + save|$BATCH convert $effect.bmp -o out.bmp --quiet" >> tasks.txt
+            ours decorations "$effect: load + save" "$BATCH convert $effect.bmp -o out.bmp --quiet"
         fi
     done
     cut -d'|' -f4 decorations.txt | sort -u | while read -r bytes; do
@@ -295,17 +309,27 @@ if "decorations" in sys.argv[3].split():
         size, ms = line.split()
         memcpy.setdefault(int(size), []).append(float(ms))
     memcpy = {k: min(v) for k, v in memcpy.items()}
-    base = cpu[("decorations", "load + save")]
+    before = ("decorations", "load + save (before)") in cpu
+
+    def per_application(name, count, suffix):
+        base = cpu[("decorations", "load + save" + suffix)]
+        other = cpu.get(("decorations", name + ": load + save" + suffix), base)
+        return (cpu[("decorations", name + suffix)] - (base + other) / 2) / count
+
     print("\nDecorations on a 6000 x 4000 picture: CPU per application less load + save, against one warm memcpy"
           " of the larger picture\n")
-    print("| decoration | kind | applications | CPU per application (ms) | memcpy (ms) | x memcpy | goal |")
-    print("|---|---|---:|---:|---:|---:|---:|")
+    extra = " before (ms) | before x memcpy |" if before else ""
+    print(f"| decoration | kind | applications | memcpy (ms) |{extra} CPU per application (ms) | x memcpy | goal |")
+    print("|---|---|---:|---:|" + ("---:|---:|" if before else "") + "---:|---:|---:|")
     for line in open("decorations.txt"):
         name, kind, count, size = line.strip().split("|")
         count, size = int(count), int(size)
-        other = cpu.get(("decorations", name + ": load + save"), base)
-        per = (cpu[("decorations", name)] - (base + other) / 2) / count
         ms = memcpy[size]
+        per = per_application(name, count, "") * 1000
+        old = ""
+        if before:
+            was = per_application(name, count, " (before)") * 1000
+            old = f" {was:.1f} | {was / ms:.1f} |"
         goal = 4 if kind == "in place" else 8
-        print(f"| {name} | {kind} | {count} | {per * 1000:.1f} | {ms:.2f} | {per * 1000 / ms:.1f} | {goal} |")
+        print(f"| {name} | {kind} | {count} | {ms:.2f} |{old} {per:.1f} | {per / ms:.1f} | {goal} |")
 EOF
