@@ -191,7 +191,8 @@ SDiscPoint SquareToDisc(float x, float y) {
 
 CEffectResult OvalShape(const CPicture& source, std::unique_ptr<CPicture>& output) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
+    // The squeeze names a pixel, inside the picture or outside it, for every canvas pixel.
+    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, KCanvasPixels::Overwritten);
     const uint32_t width = source.GetWidth(), height = source.GetHeight();
     auto squeeze = [width, height](const CPicture& from, CPicture& to) {
         SqueezeIntoDisc(from, to, static_cast<float>(width * 0.5), static_cast<float>(height * 0.5),
@@ -208,7 +209,7 @@ CEffectResult CircleShape(CPicture& source, std::unique_ptr<CPicture>& output) {
     CPicture square;
     const uint32_t side = SmallerSide(source);
     if (!source.Resample(side, side, 1, &square)) return CEffectResult::Failed(source.GetLastError());
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(square, false);
+    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(square, KCanvasPixels::Overwritten);
     const float centre = static_cast<float>(side * 0.5);
     auto squeeze = [centre](const CPicture& from, CPicture& to) { SqueezeIntoDisc(from, to, centre, centre, 1.0f); };
     squeeze(square, *canvas);
@@ -226,7 +227,7 @@ CEffectResult SquareShape(CPicture& picture, std::unique_ptr<CPicture>&) {
 
 CEffectResult TriangleShape(const CPicture& source, std::unique_ptr<CPicture>& output) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
+    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, KCanvasPixels::Zeroed);
     CompressIntoTriangle(source, *canvas);
     if (CEffectResult moved = MoveAlphaPlane(source, *canvas, CompressIntoTriangle); !moved.Ok()) return moved;
     output = std::move(canvas);
