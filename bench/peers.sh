@@ -8,7 +8,8 @@
 #                uncompressed TIFF: kestrix-batch, libvips (a small C program on its C API, built
 #                here), ImageMagick (convert-im6.q16), GraphicsMagick (gm) and Pillow;
 #   border       a 20-pixel white border around twelve 12-megapixel JPEGs, one process per
-#                picture, one picture at a time, with the same tools (vips from the command line);
+#                picture, one picture at a time, with the same tools (vips from the command line,
+#                reading sequentially as its C program above does);
 #   decorations  every decoration with its defaults on a 6000 x 4000 BMP: CPU time less that of a
 #                plain load + save, per application, as a multiple of one warm memcpy of the larger
 #                of the picture before and after (a small C timer built here). Decorations that
@@ -146,7 +147,7 @@ EOF
     each() { echo "for i in 1 2 3 4 5 6 7 8 9 10 11 12; do $1 || exit 1; done"; }
     ours border kestrix-batch "$(each "$BATCH solid-frame --thickness 0 --x 20 --y 20 --background '#FFFFFF' --no-background-image j\$i.jpg -o k\$i.jpg --quality 90 --quiet")"
     cat >> tasks.txt <<EOF
-border|libvips|$(each "vips embed j\$i.jpg v\$i.jpg[Q=90] 20 20 4040 3040 --extend background --background '255 255 255'")
+border|libvips|$(each "vips embed j\$i.jpg[access=sequential] v\$i.jpg[Q=90] 20 20 4040 3040 --extend background --background '255 255 255'")
 border|ImageMagick|$(each "convert-im6.q16 j\$i.jpg -bordercolor white -border 20 -quality 90 im\$i.jpg")
 border|GraphicsMagick|$(each "gm convert j\$i.jpg -bordercolor white -border 20 -quality 90 gm\$i.jpg")
 border|Pillow|$(each "$PYTHON pillow-border.py j\$i.jpg p\$i.jpg")
