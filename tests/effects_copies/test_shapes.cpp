@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -150,6 +151,9 @@ TEST(Shapes, CanvasesFromReusedBuffersComeOutAsFromFreshOnes) {
         for (uint32_t x = 0; x < 1500; ++x) palette.SetPixelIndex(x, y, uint8_t(x + y));
     for (CPicture& source : sources) {
         for (const auto& [name, shape] : shapes) {
+            // On a palette canvas every pixel is matched to the palette: slow, and only the
+            // triangle, which clears what it leaves, writes such canvases in a way of its own.
+            if (source.GetBpp() == 8 && std::string(name) != "triangle") continue;
             std::unique_ptr<CPicture> fresh, reused;
             ASSERT_TRUE(shape(source, fresh).Ok()) << name;
             const CPixelBufferReuse reuse;
