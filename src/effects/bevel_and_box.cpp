@@ -127,7 +127,7 @@ CEffectResult Border3D(CPicture& source, std::unique_ptr<CPicture>& output, cons
 
 CEffectResult IndentedBox(const CPicture& source, std::unique_ptr<CPicture>& output, const SIndentedBoxArgs& settings) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, true);
+    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, KCanvasPixels::Copied);
     CKeptAlpha kept(*canvas);
     // Blends read the picture as laid over the background, unchanged by the bars.
     const CPicture laidOver = kept.Active() ? CPicture(*canvas, true, false, false) : CPicture();

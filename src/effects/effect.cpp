@@ -103,8 +103,12 @@ CEffectResult MakeNewCanvas(const CPicture& source, int64_t width, int64_t heigh
     return CEffectResult::Done();
 }
 
-std::unique_ptr<CPicture> MakeCopyCanvas(const CPicture& source, bool withPixels) {
-    return std::make_unique<CPicture>(source, withPixels);
+std::unique_ptr<CPicture> MakeCopyCanvas(const CPicture& source, KCanvasPixels pixels) {
+    // Below 8 bits a byte holds several pixels, and the bits after a row's last one are never
+    // written: such canvases start cleared.
+    const KFill fill =
+        pixels == KCanvasPixels::Overwritten && source.GetBpp() >= 8 ? KFill::Overwritten : KFill::Zeroed;
+    return std::make_unique<CPicture>(source, pixels == KCanvasPixels::Copied, true, true, fill);
 }
 
 // ---- pictures read from files

@@ -130,8 +130,14 @@ CEffectResult CheckSource(const CPicture& source);
 // a palette canvas would start with an all-black palette and turn every colour written to it black.
 // Sizes are 64-bit so that sums of huge paddings cannot wrap; a size the kit refuses fails cleanly.
 CEffectResult MakeNewCanvas(const CPicture& source, int64_t width, int64_t height, std::unique_ptr<CPicture>& canvas);
-// A copy of the source with its size, palette and alpha channel, and with its pixels when asked.
-std::unique_ptr<CPicture> MakeCopyCanvas(const CPicture& source, bool withPixels);
+// What a copy canvas's pixels start as.
+enum class KCanvasPixels {
+    Copied,       // the source's
+    Zeroed,       // 0
+    Overwritten,  // anything: the effect writes every pixel (a buffer given back may serve)
+};
+// A copy of the source with its size, palette and alpha channel.
+std::unique_ptr<CPicture> MakeCopyCanvas(const CPicture& source, KCanvasPixels pixels);
 
 // ---- pictures read from files
 

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "effects/bgr_rows.h"
@@ -11,9 +12,6 @@
 #include "kit/parallel.h"
 
 namespace {
-
-// The single-precision value of 1/255, slightly above it, so that 255 · q · c never falls below c.
-constexpr float kByteScale = 1.0f / 255.0f;
 
 // JPEG rings around a frame's window and leaves its edge only nearly black; in a JPEG frame every
 // channel up to this level counts as window. Lossless frames key on pure black alone.
@@ -27,13 +25,34 @@ public:
     CEffectResult Read(const std::string& path, const CPicture& source) {
         if (CEffectResult read = ReadEffectPicture(path, m_picture); !read.Ok()) return read;
         m_reader = std::make_unique<CPixelReader>(m_picture);
-        m_columns.resize(source.GetWidth());
-        for (uint32_t x = 0; x < source.GetWidth(); ++x)
-            m_columns[x] = Nearest(x, m_picture.GetWidth(), source.GetWidth());
+        const uint32_t width = source.GetWidth(), fileWidth = m_picture.GetWidth();
+        m_columns.resize(width);
+        for (uint32_t x = 0; x < width; ++x) m_columns[x] = Nearest(x, fileWidth, width);
+        // The columns grow with x: the first stretched column of each file column, or of any after it.
+        m_first_column.assign(size_t{fileWidth} + 1, width);
+        for (uint32_t x = width; x-- > 0;) m_first_column[m_columns[x]] = x;
+        for (uint32_t c = fileWidth; c-- > 0;) m_first_column[c] = std::min(m_first_column[c], m_first_column[c + 1]);
         m_height = source.GetHeight();
         return CEffectResult::Done();
     }
     int Type() const { return m_picture.GetType(); }
+    // The row of the picture file that stretched row y repeats.
+    uint32_t SourceRow(uint32_t y) const { return Nearest(y, m_picture.GetHeight(), m_height); }
+    uint32_t FileWidth() const { return m_picture.GetWidth(); }
+    // Row from of the picture file as blue, green, red triples.
+    const uint8_t* FileRow(uint32_t from, std::vector<uint8_t>& scratch) const {
+        return ReadBgrRow(*m_reader, from, scratch);
+    }
+    // The first stretched column showing file column c or one right of it (the width if none).
+    uint32_t FirstColumn(uint32_t c) const { return m_first_column[c]; }
+    // Stretched pixels [begin, end) of a file row into out, which holds a stretched row.
+    void StretchRun(const uint8_t* fileRow, uint32_t begin, uint32_t end, uint8_t* out) const {
+        // Through local pointers: stores of bytes could alias the vectors' own fields, which the
+        // compiler would then read again for every pixel.
+        const uint32_t* __restrict columns = m_columns.data();
+        uint8_t* __restrict to = out;
+        for (size_t x = begin; x < end; ++x) std::memcpy(to + x * 3, fileRow + size_t{columns[x]} * 3, 3);
+    }
 
     // One thread's rows: a stretched picture repeats each of its rows over several of the source's,
     // so the last one stretched is kept for the rows after it.
@@ -42,10 +61,10 @@ public:
         explicit CRows(const CStretchedPicture& picture) : m_picture(picture) {}
         // Row y of the stretched picture as blue, green, red triples.
         const uint8_t* Row(uint32_t y) {
-            const uint32_t from = Nearest(y, m_picture.m_picture.GetHeight(), m_picture.m_height);
+            const uint32_t from = m_picture.SourceRow(y);
             if (m_row && from == m_from) return m_row;
             m_from = from;
-            m_row = m_picture.Stretch(ReadBgrRow(*m_picture.m_reader, from, m_read), m_stretched);
+            m_row = m_picture.Stretch(m_picture.FileRow(from, m_read), m_stretched);
             return m_row;
         }
 
@@ -61,12 +80,8 @@ private:
         const size_t width = m_columns.size();
         if (width == m_picture.GetWidth()) return row;
         stretched.resize(width * 3);
-        // Through local pointers: stores of bytes could alias the vectors' own fields, which the
-        // compiler would then read again for every pixel.
-        const uint32_t* __restrict columns = m_columns.data();
-        uint8_t* __restrict out = stretched.data();
-        for (size_t x = 0; x < width; ++x) std::memcpy(out + x * 3, row + size_t{columns[x]} * 3, 3);
-        return out;
+        StretchRun(row, 0, static_cast<uint32_t>(width), stretched.data());
+        return stretched.data();
     }
     static uint32_t Nearest(uint32_t i, uint32_t size, uint32_t stretchedSize) {
         return static_cast<uint32_t>(uint64_t{i} * size / stretchedSize);
@@ -74,55 +89,35 @@ private:
 
     CPicture m_picture;
     std::unique_ptr<CPixelReader> m_reader;
-    std::vector<uint32_t> m_columns;
+    std::vector<uint32_t> m_columns, m_first_column;
     uint32_t m_height = 0;
 };
 
-// Mixes picture and background through the mask, channel by channel: each channel becomes
-// trunc(m · q · c + (255 − m) · b · q) in double precision.
-class CMaskMixer {
-public:
-    CMaskMixer() {
-        for (size_t m = 0; m < 256; ++m) m_picture_weight[m] = static_cast<double>(m) * static_cast<double>(kByteScale);
-    }
-    uint8_t Mix(uint8_t m, uint8_t c, uint8_t b) const {
-        return TruncateChannel(m_picture_weight[m] * c +
-                               static_cast<double>((255 - m) * b) * static_cast<double>(kByteScale));
-    }
-    // With a background colour the result of a channel depends on the mask and the picture only:
-    // one table per channel, indexed by m · 256 + c.
-    void UseColour(RGBQUAD colour) {
-        const uint8_t back[3] = {colour.rgbBlue, colour.rgbGreen, colour.rgbRed};
-        for (size_t channel = 0; channel < 3; ++channel) {
-            m_table[channel].resize(256 * 256);
-            for (size_t m = 0; m < 256; ++m)
-                for (size_t c = 0; c < 256; ++c)
-                    m_table[channel][m * 256 + c] =
-                        Mix(static_cast<uint8_t>(m), static_cast<uint8_t>(c), back[channel]);
+// Mixes picture and background through the mask, byte by byte: (m · c + (255 − m) · b) / 255.
+// This equals, for all 2^24 triples, the former double-precision trunc(m · q · c + (255 − m) · b · q)
+// with q the single-precision 1/255 (every product there is exact, and q lies so little above
+// 1/255 that no quotient reaches the next integer); in 16-bit lanes, x / 255 is
+// (x + 1 + x / 256) / 256 for every sum up to 255².
+// Twice as many lanes where the processor has AVX2; the same integer results either way.
+__attribute__((target_clones("avx2", "default"))) void MixRow(const uint8_t* mask, const uint8_t* picture,
+                                                              const uint8_t* background, uint8_t* out, size_t count) {
+    // The output is often the picture row itself: mixed through a block that aliases nothing, so
+    // that the loop runs in vector instructions.
+    constexpr size_t kBlock = 4096;
+    uint8_t block[kBlock];
+    for (size_t start = 0; start < count; start += kBlock) {
+        const size_t n = std::min(kBlock, count - start);
+        const uint8_t* __restrict m = mask + start;
+        const uint8_t* __restrict c = picture + start;
+        const uint8_t* __restrict b = background + start;
+        uint8_t* __restrict mixed = block;
+        for (size_t i = 0; i < n; ++i) {
+            const auto sum = static_cast<uint16_t>(m[i] * c[i] + (255 - m[i]) * b[i]);
+            mixed[i] = static_cast<uint8_t>((sum + 1 + (sum >> 8)) >> 8);
         }
+        std::memcpy(out + start, block, n);
     }
-    // background null: the colour given to UseColour.
-    void MixRow(const uint8_t* mask, const uint8_t* picture, const uint8_t* background, uint8_t* out,
-                uint32_t count) const {
-        const size_t n = size_t{count} * 3;
-        if (background) {
-            for (size_t i = 0; i < n; ++i) out[i] = Mix(mask[i], picture[i], background[i]);
-            return;
-        }
-        const uint8_t* __restrict blue = m_table[0].data();
-        const uint8_t* __restrict green = m_table[1].data();
-        const uint8_t* __restrict red = m_table[2].data();
-        for (size_t i = 0; i < n; i += 3) {
-            out[i] = blue[size_t{mask[i]} * 256 + picture[i]];
-            out[i + 1] = green[size_t{mask[i + 1]} * 256 + picture[i + 1]];
-            out[i + 2] = red[size_t{mask[i + 2]} * 256 + picture[i + 2]];
-        }
-    }
-
-private:
-    std::array<double, 256> m_picture_weight{};
-    std::array<std::vector<uint8_t>, 3> m_table;
-};
+}
 
 }  // namespace
 
@@ -137,21 +132,27 @@ CEffectResult ImageMask(CPicture& source, std::unique_ptr<CPicture>& output, con
         return read;
     output.reset();
 
-    CMaskMixer mixer;
-    if (!background.UsesPicture()) mixer.UseColour(background.Colour());
     CKeptAlpha kept(source, background);
     // Each row is read before it is written, and only by its own band.
     CPixelWriter pixels(source);
     const uint32_t w = pixels.Width();
+    const size_t n = size_t{w} * 3;
     ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
         CStretchedPicture::CRows maskRows(mask);
-        std::vector<uint8_t> sourceScratch, backRow(background.UsesPicture() ? size_t{w} * 3 : 0);
+        std::vector<uint8_t> sourceScratch, backRow(n);
+        if (!background.UsesPicture()) {
+            const RGBQUAD colour = background.Colour();
+            for (size_t i = 0; i < n; i += 3) {
+                backRow[i] = colour.rgbBlue;
+                backRow[i + 1] = colour.rgbGreen;
+                backRow[i + 2] = colour.rgbRed;
+            }
+        }
         for (uint32_t y = begin; y < end; ++y) {
             if (background.UsesPicture()) background.ReadBgr(0, y, w, backRow.data());
             const uint8_t* maskRow = maskRows.Row(y);
-            mixer.MixRow(maskRow, ReadBgrRow(pixels, y, sourceScratch), backRow.empty() ? nullptr : backRow.data(),
-                         result.Begin(y), w);
+            MixRow(maskRow, ReadBgrRow(pixels, y, sourceScratch), backRow.data(), result.Begin(y), n);
             result.Commit();
             // A white mask pixel shows the picture alone.
             if (uint8_t* alpha = kept.AlphaRow(y))
@@ -176,21 +177,39 @@ CEffectResult PictureFrame(CPicture& source, std::unique_ptr<CPicture>& output, 
     const uint8_t windowLevel = frame.Type() == FORMAT_JPG ? kLossyWindowLevel : 0;
     ParallelRows(pixels.Height(), [&](uint32_t begin, uint32_t end) {
         CBgrRowOut result(pixels);
-        CStretchedPicture::CRows frameRows(frame);
-        std::vector<uint8_t> sourceScratch;
+        std::vector<uint8_t> sourceScratch, fileScratch, stretched(n);
+        // The runs of frame pixels (byte offsets [begin, end)) of the frame row last seen, found in
+        // the file's row and stretched, run by run: the picture shows through the rest, which is
+        // left as it is.
+        std::vector<std::pair<size_t, size_t>> runs;
+        uint32_t runsFrom = 0;
         for (uint32_t y = begin; y < end; ++y) {
+            if (y == begin || frame.SourceRow(y) != runsFrom) {
+                runsFrom = frame.SourceRow(y);
+                runs.clear();
+                const uint8_t* fileRow = frame.FileRow(runsFrom, fileScratch);
+                // Black frame pixels are the window onto the picture.
+                auto isWindow = [&](uint32_t c) {
+                    const uint8_t* p = fileRow + size_t{c} * 3;
+                    return std::max({p[0], p[1], p[2]}) <= windowLevel;
+                };
+                for (uint32_t c = 0, fileWidth = frame.FileWidth(); c < fileWidth;) {
+                    while (c < fileWidth && isWindow(c)) ++c;
+                    const uint32_t runBegin = c;
+                    while (c < fileWidth && !isWindow(c)) ++c;
+                    const uint32_t first = frame.FirstColumn(runBegin), last = frame.FirstColumn(c);
+                    if (last <= first) continue;
+                    frame.StretchRun(fileRow, first, last, stretched.data());
+                    runs.emplace_back(size_t{first} * 3, size_t{last} * 3);
+                }
+            }
             const uint8_t* picture = ReadBgrRow(pixels, y, sourceScratch);
-            const uint8_t* window = frameRows.Row(y);
             uint8_t* out = result.Begin(y);
+            if (out != picture) std::memcpy(out, picture, n);
             uint8_t* alpha = kept.AlphaRow(y);
-            // Black frame pixels are the window onto the picture.
-            for (size_t i = 0; i < n; i += 3) {
-                const bool inWindow = std::max({window[i], window[i + 1], window[i + 2]}) <= windowLevel;
-                if (alpha && !inWindow) alpha[i / 3] = 255;
-                const uint8_t* chosen = inWindow ? picture + i : window + i;
-                out[i] = chosen[0];
-                out[i + 1] = chosen[1];
-                out[i + 2] = chosen[2];
+            for (const auto& [runBegin, runEnd] : runs) {
+                std::memcpy(out + runBegin, stretched.data() + runBegin, runEnd - runBegin);
+                if (alpha) std::memset(alpha + runBegin / 3, 255, (runEnd - runBegin) / 3);
             }
             result.Commit();
         }

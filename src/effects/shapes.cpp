@@ -154,7 +154,8 @@ CEffectResult MoveAlphaPlane(const CPicture& source, CPicture& canvas, Shape&& s
     return CEffectResult::Done();
 }
 
-// Every row compressed toward the centre column; canvas pixels outside a row's span stay as they are.
+// Every row compressed toward the centre column; canvas pixels outside a row's span become 0 (on
+// canvases of 8 bits or more, which may start as anything; smaller ones start cleared).
 void CompressIntoTriangle(const CPicture& source, CPicture& canvas) {
     const uint32_t width = source.GetWidth(), height = source.GetHeight();
     const int64_t mid = width / 2;
@@ -162,16 +163,32 @@ void CompressIntoTriangle(const CPicture& source, CPicture& canvas) {
     ParallelRows(height, [&](uint32_t begin, uint32_t end) {
         CRowCopier copier(source, canvas);
         std::vector<const uint8_t*> pixels(width);
+        std::vector<int32_t> shifts;
         for (uint32_t y = begin; y < end; ++y) {
             std::fill(pixels.begin(), pixels.end(), nullptr);
             const int64_t span = Truncate(double(height - y) * ratio * 0.5);
+            // Every shift of the row first, in vector instructions: the same single-precision
+            // quotients, each at most mid and so held by 32 bits.
+            shifts.resize(size_t(std::max<int64_t>(span, 0)));
+            {
+                int32_t* __restrict shift = shifts.data();
+                const auto middle = static_cast<float>(mid), spanWidth = static_cast<float>(span);
+                for (size_t k = 0; k < shifts.size(); ++k)
+                    shift[k] = static_cast<int32_t>(static_cast<float>(static_cast<int32_t>(k)) * middle / spanWidth);
+            }
             for (int64_t k = 0; k < span; ++k) {
-                const auto shift =
-                    static_cast<int64_t>(static_cast<float>(k) * static_cast<float>(mid) / static_cast<float>(span));
+                const int64_t shift = shifts[size_t(k)];
                 for (const int64_t x : {mid - k, mid + k})
                     if (x >= 0 && x < width) pixels[size_t(x)] = copier.Source(x < mid ? mid - shift : mid + shift, y);
             }
             copier.CopyRow(y, pixels.data());
+            if (canvas.GetBpp() < 8) continue;
+            const size_t bytes = canvas.GetBpp() / 8;
+            const int64_t first = span > 0 ? std::max<int64_t>(mid - span + 1, 0) : 0;
+            const int64_t last = span > 0 ? std::min<int64_t>(mid + span, width) : 0;
+            uint8_t* row = canvas.GetBits(y);
+            std::memset(row, 0, size_t(first) * bytes);
+            std::memset(row + size_t(last) * bytes, 0, size_t(width - last) * bytes);
         }
     });
 }
@@ -191,7 +208,8 @@ SDiscPoint SquareToDisc(float x, float y) {
 
 CEffectResult OvalShape(const CPicture& source, std::unique_ptr<CPicture>& output) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
+    // The squeeze names a pixel, inside the picture or outside it, for every canvas pixel.
+    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, KCanvasPixels::Overwritten);
     const uint32_t width = source.GetWidth(), height = source.GetHeight();
     auto squeeze = [width, height](const CPicture& from, CPicture& to) {
         SqueezeIntoDisc(from, to, static_cast<float>(width * 0.5), static_cast<float>(height * 0.5),
@@ -208,7 +226,7 @@ CEffectResult CircleShape(CPicture& source, std::unique_ptr<CPicture>& output) {
     CPicture square;
     const uint32_t side = SmallerSide(source);
     if (!source.Resample(side, side, 1, &square)) return CEffectResult::Failed(source.GetLastError());
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(square, false);
+    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(square, KCanvasPixels::Overwritten);
     const float centre = static_cast<float>(side * 0.5);
     auto squeeze = [centre](const CPicture& from, CPicture& to) { SqueezeIntoDisc(from, to, centre, centre, 1.0f); };
     squeeze(square, *canvas);
@@ -226,7 +244,7 @@ CEffectResult SquareShape(CPicture& picture, std::unique_ptr<CPicture>&) {
 
 CEffectResult TriangleShape(const CPicture& source, std::unique_ptr<CPicture>& output) {
     if (CEffectResult check = CheckSource(source); !check.Ok()) return check;
-    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, false);
+    std::unique_ptr<CPicture> canvas = MakeCopyCanvas(source, KCanvasPixels::Overwritten);
     CompressIntoTriangle(source, *canvas);
     if (CEffectResult moved = MoveAlphaPlane(source, *canvas, CompressIntoTriangle); !moved.Ok()) return moved;
     output = std::move(canvas);

@@ -38,8 +38,8 @@ void SetMaxPixels(uint64_t limit) {
 
 CPicture::CPicture(uint32_t width, uint32_t height, uint32_t bpp, int type) { Create(width, height, bpp, type); }
 
-CPicture::CPicture(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha) {
-    CopyFrom(src, copyPixels, copySelection, copyAlpha);
+CPicture::CPicture(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha, KFill fill) {
+    CopyFrom(src, copyPixels, copySelection, copyAlpha, fill);
 }
 
 CPicture::CPicture(const CPicture& src) { CopyFrom(src, true, true, true); }
@@ -66,18 +66,22 @@ bool CPicture::Create(uint32_t width, uint32_t height, uint32_t bpp, int type, K
         SetLastError(NotEnoughMemory(width, height));
         return false;
     }
-    // A writer fills the pixels, not the padding after them; a new mapping already reads 0 there.
-    const size_t usedBytes = (size_t{width} * rounded + 7) / 8;
-    if (fill == KFill::Overwritten && !m_pixels.ReadsAsZero() && usedBytes < effWidth)
-        for (uint32_t y = 0; y < height; ++y)
-            std::memset(m_pixels.Data() + size_t{y} * effWidth + usedBytes, 0, effWidth - usedBytes);
     m_palette.assign(rounded <= 8 ? (size_t{1} << rounded) : 0, RGBQUAD{});
     m_bpp = rounded;
     m_row_stride = effWidth;
     m_type = keepType;
     m_width = width;
     m_height = height;
+    if (fill == KFill::Overwritten) ClearRowPadding();
     return true;
+}
+
+// A writer fills the pixels, not the padding after them; a new mapping already reads 0 there.
+void CPicture::ClearRowPadding() {
+    const size_t usedBytes = (size_t{m_width} * m_bpp + 7) / 8;
+    if (m_pixels.ReadsAsZero() || usedBytes >= m_row_stride) return;
+    for (uint32_t y = 0; y < m_height; ++y)
+        std::memset(m_pixels.Data() + size_t{y} * m_row_stride + usedBytes, 0, m_row_stride - usedBytes);
 }
 
 void CPicture::Destroy() {
@@ -104,9 +108,8 @@ void CPicture::Copy(const CPicture& src, bool copyPixels, bool copySelection, bo
     if (this != &src) CopyFrom(src, copyPixels, copySelection, copyAlpha);
 }
 
-void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha) {
-    const bool copied =
-        copyPixels ? m_pixels.CopyFrom(src.m_pixels) : m_pixels.Allocate(src.m_pixels.Size(), KFill::Zeroed);
+void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha, KFill fill) {
+    const bool copied = copyPixels ? m_pixels.CopyFrom(src.m_pixels) : m_pixels.Allocate(src.m_pixels.Size(), fill);
     if (!copied) {
         Destroy();
         SetLastError(NotEnoughMemory(src.m_width, src.m_height));
@@ -145,6 +148,7 @@ void CPicture::CopyFrom(const CPicture& src, bool copyPixels, bool copySelection
     m_disposal = src.m_disposal;
     m_loops = src.m_loops;
     m_last_error = src.m_last_error;
+    if (!copyPixels && fill == KFill::Overwritten) ClearRowPadding();
 }
 
 CPicture::SPlanes CPicture::TakePlanes() {

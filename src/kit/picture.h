@@ -36,7 +36,9 @@ public:
     // bpp is rounded up to 1, 4, 8 or 24; palette all black, pixels 0.
     CPicture(uint32_t width, uint32_t height, uint32_t bpp, int type = FORMAT_UNKNOWN);
     // Same size, depth, type and palette; pixels, selection and alpha copied only when asked.
-    CPicture(const CPicture& src, bool copyPixels, bool copySelection = true, bool copyAlpha = true);
+    // Pixels not copied are made as fill says (Overwritten: row padding still reads 0).
+    CPicture(const CPicture& src, bool copyPixels, bool copySelection = true, bool copyAlpha = true,
+             KFill fill = KFill::Zeroed);
     CPicture(const CPicture& src);
     CPicture& operator=(const CPicture& src);
     ~CPicture() = default;
@@ -315,7 +317,9 @@ private:
     // stores it (geometry.cpp).
     template <class Move>
     bool MoveAll(uint32_t width, uint32_t height, Move&& move, CPicture* dest);
-    void CopyFrom(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha);
+    void CopyFrom(const CPicture& src, bool copyPixels, bool copySelection, bool copyAlpha, KFill fill = KFill::Zeroed);
+    // Zeroes the bytes after each row's pixels, unless the buffer reads as zero anyway.
+    void ClearRowPadding();
 
     uint32_t m_width = 0;
     uint32_t m_height = 0;

@@ -1,4 +1,8 @@
 #include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -130,6 +134,41 @@ TEST(Shapes, TinyAndPalettePicturesWork) {
     ASSERT_TRUE(OvalShape(palette, out).Ok());
     EXPECT_EQ(out->GetBpp(), 8u);
     EXPECT_EQ(out->GetPixelIndex(4, 4), 3);
+}
+
+// Oval, circle and triangle write every canvas pixel, so their canvases may be buffers that an
+// earlier picture gave back: the results must not show what that picture held.
+TEST(Shapes, CanvasesFromReusedBuffersComeOutAsFromFreshOnes) {
+    using CShape = CEffectResult (*)(CPicture&, std::unique_ptr<CPicture>&);
+    const std::pair<const char*, CShape> shapes[] = {
+        {"oval", [](CPicture& p, std::unique_ptr<CPicture>& out) { return OvalShape(p, out); }},
+        {"circle", [](CPicture& p, std::unique_ptr<CPicture>& out) { return CircleShape(p, out); }},
+        {"triangle", [](CPicture& p, std::unique_ptr<CPicture>& out) { return TriangleShape(p, out); }}};
+    std::vector<CPicture> sources{PatternPicture(1001, 700), CPicture(1500, 800, 8)};
+    CPicture& palette = sources.back();
+    for (uint32_t i = 0; i < 256; ++i) palette.SetPaletteColor(uint8_t(i), Rgb(uint8_t(i), uint8_t(255 - i), 7));
+    for (uint32_t y = 0; y < 800; ++y)
+        for (uint32_t x = 0; x < 1500; ++x) palette.SetPixelIndex(x, y, uint8_t(x + y));
+    for (CPicture& source : sources) {
+        for (const auto& [name, shape] : shapes) {
+            // On a palette canvas every pixel is matched to the palette: slow, and only the
+            // triangle, which clears what it leaves, writes such canvases in a way of its own.
+            if (source.GetBpp() == 8 && std::string(name) != "triangle") continue;
+            std::unique_ptr<CPicture> fresh, reused;
+            ASSERT_TRUE(shape(source, fresh).Ok()) << name;
+            const CPixelBufferReuse reuse;
+            {
+                // Two given back: the circle's squashed picture takes one first.
+                CPicture dirty(*fresh), more(*fresh);
+                std::memset(dirty.GetBits(0), 0xAB, dirty.GetImageSize());
+                std::memset(more.GetBits(0), 0xCD, more.GetImageSize());
+            }
+            ASSERT_TRUE(shape(source, reused).Ok()) << name;
+            ASSERT_EQ(reused->GetImageSize(), fresh->GetImageSize()) << name;
+            EXPECT_EQ(std::memcmp(reused->GetBits(0), fresh->GetBits(0), fresh->GetImageSize()), 0)
+                << name << " on " << source.GetBpp() << " bits";
+        }
+    }
 }
 
 TEST(Shapes, EmptyPictureFails) {

@@ -41,6 +41,25 @@ TEST_F(MaskAndFrameTest, MaskMixesChannelByChannel) {
     EXPECT_EQ(PixelAt(*mixed, 0, 0).rgbRed, 120) << "51/255 of 200 and 204/255 of 100";
 }
 
+// Every mask level over every picture level, against the mix in single-precision weights that
+// saved pictures were made with.
+TEST_F(MaskAndFrameTest, MaskMixesEveryLevelPairAsBefore) {
+    CPicture levels(256, 256, 24), mask(256, 256, 24);
+    for (long y = 0; y < 256; ++y)
+        for (long x = 0; x < 256; ++x) {
+            levels.SetPixelColor(x, y, Rgb(uint8_t(x), uint8_t(x), uint8_t(x)));
+            mask.SetPixelColor(x, y, Rgb(uint8_t(y), uint8_t(y), uint8_t(y)));
+        }
+    const uint8_t back[3] = {0, 77, 255};
+    const auto out = Mask(levels, Write("levels.png", std::move(mask)), RGB(back[0], back[1], back[2]));
+    const double q = 1.0f / 255.0f;
+    auto mix = [q](int m, int c, int b) { return uint8_t(m * q * c + double((255 - m) * b) * q); };
+    for (int m = 0; m < 256; ++m)
+        for (int c = 0; c < 256; ++c)
+            ASSERT_EQ(PixelAt(*out, c, m), Rgb(mix(m, c, back[0]), mix(m, c, back[1]), mix(m, c, back[2])))
+                << "mask " << m << ", picture " << c;
+}
+
 TEST_F(MaskAndFrameTest, BlackMaskShowsTheTiledBackgroundExactly) {
     const CPicture source = PatternPicture(11, 7);
     const auto out = Mask(source, Write("black.png", SolidPicture(5, 5, Rgb(0, 0, 0))), RGB(1, 1, 1),
@@ -74,20 +93,30 @@ TEST_F(MaskAndFrameTest, CanvasKeepsPaletteAndAlpha) {
     EXPECT_EQ(out->AlphaGet(1, 3), 255);
 }
 
+// Frames stretched by whole and broken ratios, and shrunk so that some frame columns show nowhere.
 TEST_F(MaskAndFrameTest, FrameShowsThePictureThroughPureBlack) {
-    CPicture frame = SolidPicture(3, 3, Rgb(200, 30, 30));
-    frame.SetPixelColor(1, 1, Rgb(0, 0, 0));
-    frame.SetPixelColor(2, 2, Rgb(0, 0, 1));
-    const CPicture source = PatternPicture(9, 6);
-    CPicture framed(source);
-    auto out = std::make_unique<CPicture>();
-    ASSERT_TRUE(PictureFrame(framed, out, {Write("frame.png", frame)}).Ok());
-    EXPECT_EQ(out, nullptr) << "the frame is laid over the picture itself";
-    for (long y = 0; y < 6; ++y)
-        for (long x = 0; x < 9; ++x) {
-            const RGBQUAD f = PixelAt(frame, x / 3, y / 2);
-            ASSERT_EQ(PixelAt(framed, x, y), f == Rgb(0, 0, 0) ? PixelAt(source, x, y) : f) << x << "," << y;
-        }
+    struct SCase {
+        uint32_t frameWidth, frameHeight, width, height;
+    };
+    for (const SCase& size : {SCase{3, 3, 9, 6}, SCase{5, 4, 13, 9}, SCase{11, 7, 4, 5}}) {
+        CPicture frame = SolidPicture(size.frameWidth, size.frameHeight, Rgb(200, 30, 30));
+        for (long y = 0; y < long(size.frameHeight); ++y)
+            for (long x = 0; x < long(size.frameWidth); ++x)
+                if ((x * 2 + y) % 3 == 0) frame.SetPixelColor(x, y, Rgb(0, 0, 0));
+                else if ((x + y) % 4 == 1) frame.SetPixelColor(x, y, Rgb(0, 0, 1));
+        const CPicture source = PatternPicture(size.width, size.height);
+        CPicture framed(source);
+        auto out = std::make_unique<CPicture>();
+        ASSERT_TRUE(PictureFrame(framed, out, {Write("frame.png", frame)}).Ok());
+        EXPECT_EQ(out, nullptr) << "the frame is laid over the picture itself";
+        for (long y = 0; y < long(size.height); ++y)
+            for (long x = 0; x < long(size.width); ++x) {
+                const RGBQUAD f = PixelAt(frame, x * size.frameWidth / size.width, y * size.frameHeight / size.height);
+                ASSERT_EQ(PixelAt(framed, x, y), f == Rgb(0, 0, 0) ? PixelAt(source, x, y) : f)
+                    << size.frameWidth << "x" << size.frameHeight << " on " << size.width << "x" << size.height
+                    << " at " << x << "," << y;
+            }
+    }
 }
 
 TEST_F(MaskAndFrameTest, UnreadablePicturesFailNamingTheFile) {
