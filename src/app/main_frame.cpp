@@ -17,6 +17,7 @@
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <algorithm>
 #include <string_view>
 
 #include "app/app_commands.h"
@@ -405,7 +406,16 @@ void CMainFrame::ToggleHistogramBar() {
     }
     if (!m_histogram_placed) {
         const QRect frame = frameGeometry();
-        m_histogram_dock->move(frame.right() - kHistogramLeftOfRight, frame.top() + kHistogramBelowTop);
+        QPoint at(frame.right() - kHistogramLeftOfRight, frame.top() + kHistogramBelowTop);
+        // Wider than the room right of that point (a maximised window), it moves left: its close
+        // button stays on the screen.
+        if (const QScreen* shown = screen()) {
+            const QRect room = shown->availableGeometry();
+            const QSize size = m_histogram_dock->sizeHint();
+            at.setX(std::max(room.left(), std::min(at.x(), room.right() + 1 - size.width())));
+            at.setY(std::max(room.top(), std::min(at.y(), room.bottom() + 1 - size.height())));
+        }
+        m_histogram_dock->move(at);
         m_histogram_placed = true;
     }
     m_histogram_dock->show();

@@ -201,6 +201,6 @@ void CResourceCommands::WriteSample(const char* fileName, const std::vector<CPic
     // The sample has one format; a name promising another gets that format's extension added.
     if (SaveFormatOfPath(path) != format) path += "." + FirstExtension(format);
     std::string error;
-    if (WriteFrames(path, frames, format, error)) m_host.ShowMessage(FormatText(kSampleSaved, path.c_str()));
+    if (WriteFrames(path, frames, format, error)) m_host.ShowNotice(FormatText(kSampleSaved, path.c_str()));
     else m_host.ShowMessage(error);
 }

@@ -88,8 +88,11 @@ COptionsDialog::COptionsDialog(const SValues& values, QWidget* parent)
     Exchange().Check(grey, m_values.grey);
     m_picker->SetPath(m_values.path);
     Finish();
+    // At least the template's size, larger where the texts need it, and the user may widen it.
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
-    units.FixSize(this, kDialogWidth, kDialogHeight);
+    const QSize templateSize = units.ToPixels(kDialogWidth, kDialogHeight);
+    setMinimumSize(minimumSizeHint().expandedTo(templateSize));
+    resize(sizeHint().expandedTo(templateSize));
 }
 
 bool COptionsDialog::Accepted() {

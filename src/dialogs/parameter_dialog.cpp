@@ -19,6 +19,8 @@ namespace {
 constexpr const char* kOkText = "OK";
 constexpr const char* kCancelText = "Cancel";
 constexpr int kSpinArrowsWidth = 24;
+// The title bar's icon and buttons, in lines of text: about one line's height each, and margins.
+constexpr int kTitleBarLines = 5;
 
 QString ControlName(const char* kind, int id) { return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(id); }
 }  // namespace
@@ -140,6 +142,9 @@ void CParameterDialog::Finish() {
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(m_body);
     layout->addLayout(buttons);
+    // Wide enough for the title bar to show the whole title beside the window's icon and buttons.
+    const int titleWidth = fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarLines * fontMetrics().height();
+    layout->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_exchange.Write();
 }

@@ -24,8 +24,10 @@ public:
 
     virtual void UpdateAllViews(CPictureDocument& doc, int hint) = 0;
     virtual void SetStatusPane(int pane, const std::string& text) = 0;
-    // A message with an OK button.
+    // A message with an OK button: what went wrong, or a warning.
     virtual void ShowMessage(const std::string& text) = 0;
+    // A message that only tells what was done; where the interface shows no difference, a message.
+    virtual void ShowNotice(const std::string& text) { ShowMessage(text); }
     // A question with OK and Cancel; true for OK.
     virtual bool AskOkCancel(const std::string& text) = 0;
     // Modal file dialogs: the state comes filled in and goes back with what the user chose,

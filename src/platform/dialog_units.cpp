@@ -27,11 +27,3 @@ QRect CDialogUnits::ToPixels(int x, int y, int width, int height) const {
 }
 
 QSize CDialogUnits::ToPixels(int width, int height) const { return ToPixels(0, 0, width, height).size(); }
-
-void CDialogUnits::Place(QWidget* control, int x, int y, int width, int height) const {
-    control->setGeometry(ToPixels(x, y, width, height));
-}
-
-void CDialogUnits::FixSize(QWidget* dialog, int width, int height) const {
-    dialog->setFixedSize(ToPixels(width, height));
-}

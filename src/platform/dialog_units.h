@@ -17,11 +17,6 @@ public:
     QRect ToPixels(int x, int y, int width, int height) const;
     QSize ToPixels(int width, int height) const;
 
-    // Puts a control where the template has it.
-    void Place(QWidget* control, int x, int y, int width, int height) const;
-    // Makes the dialog's client area the template's size, fixed.
-    void FixSize(QWidget* dialog, int width, int height) const;
-
 private:
     int m_baseWidth;
     int m_baseHeight;

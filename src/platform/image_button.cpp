@@ -18,13 +18,14 @@ QColor BallColour(ButtonIcon icon) {
     return Qt::gray;
 }
 
-// The shade runs from a light top to the button colour at the bottom; pressed, it turns over.
+// The shade runs from a light top to the button colour at the bottom; pressed, or on (a toggle), it
+// turns over and darkens.
 constexpr const char* kShadedStyle =
     "QPushButton { border: 1px solid palette(mid); border-radius: 3px; padding: 4px 12px;"
     " background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 palette(light), stop:1 palette(button)); }"
     "QPushButton:hover { border-color: palette(highlight); }"
-    "QPushButton:pressed { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
-    " stop:0 palette(button), stop:1 palette(light)); }"
+    "QPushButton:pressed, QPushButton:checked { background: qlineargradient(x1:0, y1:0, x2:0, y2:1,"
+    " stop:0 palette(mid), stop:1 palette(light)); border-color: palette(dark); }"
     "QPushButton:default { border-width: 2px; }";
 
 }  // namespace

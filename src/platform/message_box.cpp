@@ -7,6 +7,10 @@ const QString kProgramTitle = QStringLiteral("Kestrix");
 }
 
 void ShowMessageBox(QWidget* parent, const QString& text) {
+    QMessageBox::warning(parent, kProgramTitle, text, QMessageBox::Ok);
+}
+
+void ShowInformationBox(QWidget* parent, const QString& text) {
     QMessageBox::information(parent, kProgramTitle, text, QMessageBox::Ok);
 }
 

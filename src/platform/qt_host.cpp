@@ -34,6 +34,10 @@ void CQtDocumentHost::ShowMessage(const std::string& text) {
     ShowMessageBox(m_dialog_parent, QString::fromStdString(text));
 }
 
+void CQtDocumentHost::ShowNotice(const std::string& text) {
+    ShowInformationBox(m_dialog_parent, QString::fromStdString(text));
+}
+
 bool CQtDocumentHost::AskOkCancel(const std::string& text) {
     return AskOkCancelBox(m_dialog_parent, QString::fromStdString(text));
 }

@@ -23,6 +23,7 @@ public:
     void UpdateAllViews(CPictureDocument& doc, int hint) override;
     void SetStatusPane(int pane, const std::string& text) override;
     void ShowMessage(const std::string& text) override;
+    void ShowNotice(const std::string& text) override;
     bool AskOkCancel(const std::string& text) override;
     bool RunFileDialog(SFileDialogState& state) override;
     bool RunIconDialog(SIconDialogState& state) override;

@@ -2,6 +2,7 @@
 #include <QDockWidget>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QScreen>
 #include <QtTest>
 #include <optional>
 
@@ -65,8 +66,20 @@ private slots:
         Trigger(ID_VIEW_HISTOGRAM);
         QVERIFY(Frame().HistogramDock()->isVisible());
         QVERIFY(Shown(ID_VIEW_HISTOGRAM)->isChecked());
+        // A curve's button shows whether it is on.
+        QAbstractButton* green = Bar().CurveButton(CHistogramBar::kGreen);
+        const QImage on = green->grab().toImage();
         for (int curve : {CHistogramBar::kGreen, CHistogramBar::kBlue, CHistogramBar::kGrey})
             Bar().CurveButton(CHistogramBar::Curve(curve))->setChecked(false);
+        QVERIFY(green->grab().toImage() != on);
+        // The floating bar opens whole on the screen, close button and all.
+        const QRect screen = Frame().screen()->availableGeometry();
+        QVERIFY2(screen.contains(Frame().HistogramDock()->frameGeometry()),
+                 qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                .arg(Frame().HistogramDock()->x())
+                                .arg(Frame().HistogramDock()->y())
+                                .arg(Frame().HistogramDock()->width())
+                                .arg(Frame().HistogramDock()->height())));
         for (const bool log : {true, false}) {
             Bar().LogBox()->setChecked(log);
             const QImage image = Bar().grab().toImage();

@@ -161,8 +161,10 @@ private slots:
         CPaletteDialog dialog(TestPalette(16));
         dialog.show();
         QString message;
-        WhenShown<QMessageBox>([&message](QMessageBox& box) {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        WhenShown<QMessageBox>([&message, &icon](QMessageBox& box) {
             message = box.text();
+            icon = box.icon();
             box.accept();
         });
         AnswerNextFileDialog(QString::fromStdString(path));
@@ -170,6 +172,7 @@ private slots:
         QCOMPARE(message,
                  QString::fromStdString(path) +
                      QStringLiteral("\n\nThe palette file is damaged: it holds fewer colours than its count says."));
+        QCOMPARE(icon, QMessageBox::Warning);
         QVERIFY(!dialog.Changed());
         QCOMPARE(dialog.Palette(), TestPalette(16));
     }
