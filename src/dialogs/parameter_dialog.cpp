@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -19,8 +20,9 @@ namespace {
 constexpr const char* kOkText = "OK";
 constexpr const char* kCancelText = "Cancel";
 constexpr int kSpinArrowsWidth = 24;
-// The title bar's icon and buttons, in lines of text: about one line's height each, and margins.
-constexpr int kTitleBarLines = 5;
+// The title bar's icon and buttons, in lines of text: about one line's height each, with their
+// spacing and the frame's margins. Title bars are usually bold.
+constexpr int kTitleBarLines = 8;
 
 QString ControlName(const char* kind, int id) { return QStringLiteral("%1%2").arg(QLatin1String(kind)).arg(id); }
 }  // namespace
@@ -143,7 +145,10 @@ void CParameterDialog::Finish() {
     layout->addLayout(m_body);
     layout->addLayout(buttons);
     // Wide enough for the title bar to show the whole title beside the window's icon and buttons.
-    const int titleWidth = fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarLines * fontMetrics().height();
+    QFont titleFont = font();
+    titleFont.setBold(true);
+    const int titleWidth =
+        QFontMetrics(titleFont).horizontalAdvance(windowTitle()) + kTitleBarLines * fontMetrics().height();
     layout->addItem(new QSpacerItem(titleWidth, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_exchange.Write();
