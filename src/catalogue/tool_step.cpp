@@ -155,7 +155,9 @@ std::string FormatToolStep(const SToolStep& step) {
                    picture && !*picture) {
             line += " --no-" + param.name;
         } else {
-            line += " --" + param.name + " " + QuotedWord(FormatParamValue(param, given->second));
+            // A text as it is: the formatted value shows it in quotes for people.
+            const std::string* text = std::get_if<std::string>(&given->second);
+            line += " --" + param.name + " " + QuotedWord(text ? *text : FormatParamValue(param, given->second));
         }
     }
     return line;

@@ -30,6 +30,8 @@ namespace {
 constexpr const char* kNoStepsText =
     "No tool has been applied to this picture since it was opened, so there are no steps to save.";
 constexpr int kListWidth = 260;
+// Wide enough for a recipe's name and title, and for most of its lines below.
+constexpr int kRecipeListWidth = 420;
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
@@ -80,7 +82,7 @@ CApplyRecipeDialog::CApplyRecipeDialog(CPictureDocument& doc, QWidget* parent)
     m_preview->setObjectName(QStringLiteral("preview"));
     m_problem->setObjectName(QStringLiteral("problem"));
     m_text->setObjectName(QStringLiteral("text"));
-    m_list->setMinimumWidth(kListWidth);
+    m_list->setMinimumWidth(kRecipeListWidth);
     m_preview->setFixedSize(kPreviewSide, kPreviewSide);
     m_preview->setAlignment(Qt::AlignCenter);
     m_problem->setWordWrap(true);
