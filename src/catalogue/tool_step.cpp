@@ -1,6 +1,5 @@
 #include "catalogue/tool_step.h"
 
-#include <cstdio>
 #include <filesystem>
 
 #include "effects/effect.h"
@@ -47,7 +46,7 @@ bool TakeValue(SToolStep& step, const SParam& param, const std::string& text, co
 }
 
 // A word as the recipe reader splits it back: quoted where it holds anything beyond plain characters,
-// a quote inside written as '\\''.
+// a quote inside written as '\''.
 std::string QuotedWord(const std::string& word) {
     const bool plain =
         !word.empty() && word != "#" && word != "+" &&
@@ -142,9 +141,8 @@ std::string FormatToolStep(const SToolStep& step) {
     std::string line = step.operation->name;
     for (const SParam& param : step.operation->params) {
         if (const auto percent = step.percentages.find(param.name); percent != step.percentages.end()) {
-            char text[32];
-            std::snprintf(text, sizeof text, "%g%%", percent->second);
-            line += " --" + param.name + " " + text;
+            // Written without the locale, as the reader takes it.
+            line += " --" + param.name + " " + FormatParamValue(param, percent->second) + "%";
             continue;
         }
         const auto given = step.given.find(param.name);
