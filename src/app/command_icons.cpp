@@ -40,6 +40,7 @@ const std::vector<SCommandIcon>& CommandIcons() {
             {ID_TOOL_TEXT, "insert-text", "tool_text"},
             {ID_VIEW_HISTOGRAM, nullptr, "histogram"},
             {ID_PALETTE, nullptr, "palette"},
+            {ID_APPLY_RECIPE, nullptr, "recipe"},
             {ID_APP_ABOUT, "help-about", "about"},
             // toolbar 149, less those above and its two images that belong to no command here
             {ID_OPTIONS, "document-properties", "options"},

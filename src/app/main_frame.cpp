@@ -151,6 +151,7 @@ const std::vector<SMenuLayout>& MenuLayout() {
           ID_TRIANGLE, ID_ELLIPSE_TRANSFORM},
          {}},
         {"&Special", {ID_RANDOM_EFFECT, 0, ID_CREATE_THUMBNAIL, ID_SAVE_ICON}, {}},
+        {"&Recipes", {ID_APPLY_RECIPE, ID_SAVE_STEPS_AS_RECIPE, 0, ID_MANAGE_RECIPES}, {}},
         {kWindowMenuTitle, {ID_WINDOW_CASCADE, ID_WINDOW_TILE, ID_WINDOW_ARRANGE, ID_CLOSE_ALL}, {}},
         {"&Help",
          {ID_APP_ABOUT},
@@ -199,6 +200,7 @@ const std::vector<int>& ToolBarLayout() {
         0,
         ID_VIEW_HISTOGRAM,
         ID_PALETTE,
+        ID_APPLY_RECIPE,
         0,
         ID_APP_ABOUT,
     };
@@ -243,6 +245,7 @@ CMainFrame::CMainFrame(SParts parts)
       m_windows(new CWindowArrangement(m_area)),
       m_panel_commands([this] { return ActiveDocument(); }, this),
       m_effect_commands([this] { return ActiveDocument(); }, this),
+      m_recipe_commands([this] { return ActiveDocument(); }, this),
       m_parameter_commands({[this] { return ActiveDocument(); }, [this] { return OpenDocuments(); }, this,
                             &m_parts.background, [this] { m_area->Refresh(); }}) {
     setWindowTitle(kProgramTitle);
@@ -263,6 +266,7 @@ CMainFrame::CMainFrame(SParts parts)
             route.push_back(&m_panel_commands);
             route.push_back(&m_effect_commands);
             route.push_back(&m_parameter_commands);
+            route.push_back(&m_recipe_commands);
             route.push_back(&frame->DocumentTarget());
         }
         route.push_back(this);

@@ -11,6 +11,7 @@
 #include "app/frame_commands.h"
 #include "dialogs/effect_commands.h"
 #include "dialogs/parameter_commands.h"
+#include "dialogs/recipe_commands.h"
 #include "panels/panel_commands.h"
 #include "platform/command_table.h"
 #include "platform/command_target.h"
@@ -102,6 +103,7 @@ private:
     QAction* m_leave_full_screen = nullptr;
     CPanelCommands m_panel_commands;
     CEffectCommands m_effect_commands;
+    CRecipeCommands m_recipe_commands;
     CParameterCommands m_parameter_commands;
     QDockWidget* m_histogram_dock = nullptr;
     CHistogramBar* m_histogram_bar = nullptr;

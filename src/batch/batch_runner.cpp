@@ -364,34 +364,16 @@ private:
     }
 
     bool RunChain(CPicture& picture, size_t input, std::string& error) const {
-        // A frame keeps its timing through operations that make a new picture.
-        const uint32_t delay = picture.GetFrameDelay();
-        const uint8_t disposal = picture.GetDisposalMethod();
-        const int loops = picture.GetLoops();
-        for (size_t step = 0; step < m_options.chain.size(); ++step) {
-            const STool& operation = *m_options.chain[step].operation;
-            const CArguments args = m_options.chain[step].ArgumentsFor(m_settings, picture);
-            SToolInput operationInput{picture, args, m_settings};
-            std::string problem;
-            bool done;
-            if (operation.usesRandom) {
+        return RunToolSteps(
+            m_options.chain, picture, m_settings,
+            [this, input](size_t step, const std::function<bool()>& run) {
                 std::lock_guard lock(g_random_lock);
                 const uint32_t seed = StepSeed(m_seed, input, step);
                 SetFixedRandomSeed(seed);
                 SeedRandom(seed);
-                done = operation.run(operationInput, problem);
-            } else {
-                done = operation.run(operationInput, problem);
-            }
-            if (!done) {
-                error = operation.name + ": " + problem;
-                return false;
-            }
-        }
-        picture.SetFrameDelay(delay);
-        picture.SetDisposalMethod(disposal);
-        picture.SetLoops(loops);
-        return true;
+                return run();
+            },
+            error);
     }
 
     // The encoder settings of the output, and what it carries beside its pixels.

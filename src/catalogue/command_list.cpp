@@ -94,6 +94,9 @@ const std::vector<SCommandInfo>& DocumentCommands() {
         {ID_RANDOM_EFFECT, "&Random Effect\tCtrl+R", R::Always},
         {ID_CREATE_THUMBNAIL, "Create &Thumbnail", R::Always},
         {ID_SAVE_ICON, "&Save as an Icon", R::Always},
+        {ID_APPLY_RECIPE, "&Apply Recipe...", R::PictureIdle},
+        {ID_SAVE_STEPS_AS_RECIPE, "&Save Steps as Recipe...", R::PictureIdle},
+        {ID_MANAGE_RECIPES, "&Manage Recipes...", R::Always},
     };
     return commands;
 }

@@ -95,6 +95,10 @@ enum CommandId : int {
     ID_CIRCLE = 32925,
     ID_SQUARE = 32926,
     ID_TRIANGLE = 32927,
+
+    ID_APPLY_RECIPE = 32960,
+    ID_SAVE_STEPS_AS_RECIPE = 32961,
+    ID_MANAGE_RECIPES = 32962,
 };
 
 // When a command may run.

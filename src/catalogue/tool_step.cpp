@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "effects/effect.h"
+#include "kit/picture.h"
 
 namespace {
 
@@ -42,6 +43,19 @@ bool TakeValue(SToolStep& step, const SParam& param, const std::string& text, co
     step.percentages.erase(param.name);
     step.given[param.name] = *value;
     return true;
+}
+
+// A word as the recipe reader splits it back: quoted where it holds anything beyond plain characters,
+// a quote inside written as '\''.
+std::string QuotedWord(const std::string& word) {
+    const bool plain =
+        !word.empty() && word != "#" && word != "+" &&
+        word.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_-.,:/%+=#@") ==
+            std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
 }
 
 }  // namespace
@@ -97,4 +111,52 @@ bool CheckStep(const SToolStep& step, std::string& error) {
     if (!step.operation->check) return true;
     error = step.operation->check(step.given);
     return error.empty();
+}
+
+bool RunToolSteps(const std::vector<SToolStep>& steps, CPicture& picture, const CSettings& settings,
+                  const RandomStepRunner& randomStep, std::string& error) {
+    // A frame keeps its timing through operations that make a new picture.
+    const uint32_t delay = picture.GetFrameDelay();
+    const uint8_t disposal = picture.GetDisposalMethod();
+    const int loops = picture.GetLoops();
+    for (size_t n = 0; n < steps.size(); ++n) {
+        if (picture.IsCancelRequested()) return false;
+        const STool& operation = *steps[n].operation;
+        const CArguments args = steps[n].ArgumentsFor(settings, picture);
+        SToolInput input{picture, args, settings};
+        std::string problem;
+        const auto run = [&] { return operation.run(input, problem); };
+        if (!(operation.usesRandom && randomStep ? randomStep(n, run) : run())) {
+            error = operation.name + ": " + (problem.empty() ? picture.GetLastError() : problem);
+            return false;
+        }
+    }
+    picture.SetFrameDelay(delay);
+    picture.SetDisposalMethod(disposal);
+    picture.SetLoops(loops);
+    return true;
+}
+
+std::string FormatToolStep(const SToolStep& step) {
+    std::string line = step.operation->name;
+    for (const SParam& param : step.operation->params) {
+        if (const auto percent = step.percentages.find(param.name); percent != step.percentages.end()) {
+            // Written without the locale, as the reader takes it.
+            line += " --" + param.name + " " + FormatParamValue(param, percent->second) + "%";
+            continue;
+        }
+        const auto given = step.given.find(param.name);
+        if (given == step.given.end()) continue;
+        if (param.kind == ParamKind::Flag) {
+            line += (std::get<bool>(given->second) ? " --" : " --no-") + param.name;
+        } else if (const auto* picture = std::get_if<std::optional<std::string>>(&given->second);
+                   picture && !*picture) {
+            line += " --no-" + param.name;
+        } else {
+            // A text as it is: the formatted value shows it in quotes for people.
+            const std::string* text = std::get_if<std::string>(&given->second);
+            line += " --" + param.name + " " + QuotedWord(text ? *text : FormatParamValue(param, given->second));
+        }
+    }
+    return line;
 }

@@ -33,3 +33,16 @@ bool TakeStepOption(SToolStep& step, const std::string& token, const NextWord& n
 
 // After the last option: whether the options given go together.
 bool CheckStep(const SToolStep& step, std::string& error);
+
+// Runs a step that draws from the effects' shared random generator: it may seed the generator and
+// keep other threads out while run() works. Returns what run() returns.
+using RandomStepRunner = std::function<bool(size_t step, const std::function<bool()>& run)>;
+
+// Runs the steps in order on the picture, each with the values it takes on the picture as the step
+// before left it; a frame keeps its timing. Stops at the first step that fails ("tool: why") or
+// when the picture's cancel flag is raised; the picture is then part-way and the caller's to undo.
+bool RunToolSteps(const std::vector<SToolStep>& steps, CPicture& picture, const CSettings& settings,
+                  const RandomStepRunner& randomStep, std::string& error);
+
+// The step as a line of a recipe (or one operation of a chain): its tool, then every option given.
+std::string FormatToolStep(const SToolStep& step);

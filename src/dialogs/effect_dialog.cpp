@@ -318,7 +318,9 @@ void CEffectDialog::accept() {
         applied = m_session->Apply(
             [this](CPicture& source, std::unique_ptr<CPicture>& output) { return RunTool(source, output); });
     }
-    if (applied) QDialog::accept();
+    if (!applied) return;
+    m_doc.RecordAppliedSteps({SToolStep{&m_tool, Values(), {}}});
+    QDialog::accept();
 }
 
 void CEffectDialog::reject() {

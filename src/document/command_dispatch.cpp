@@ -18,11 +18,24 @@ bool StartToolOperation(CPictureDocument& doc, const STool& tool, const std::map
     if (!picture || doc.IsBusy()) return false;
     // The values are resolved now, against the picture as it is before the worker changes it.
     const CSettings& settings = doc.App().m_settings;
-    return doc.StartOperation([&tool, args = CArguments(tool.params, given, settings, *picture), settings](
+    return doc.StartOperation([&doc, &tool, given, args = CArguments(tool.params, given, settings, *picture), settings](
                                   CPicture& target, std::string& error) {
         SToolInput input{target, args, settings};
-        return tool.run(input, error);
+        if (!tool.run(input, error)) return false;
+        doc.RecordAppliedSteps({SToolStep{&tool, given, {}}});
+        return true;
     });
+}
+
+bool StartRecipeOperation(CPictureDocument& doc, std::vector<SToolStep> steps) {
+    if (!doc.GetPicture() || doc.IsBusy() || steps.empty()) return false;
+    return doc.StartOperation(
+        [&doc, steps = std::move(steps), settings = doc.App().m_settings](CPicture& target, std::string& error) {
+            // A step that fails leaves the picture part-way; the runner puts back the step it recorded.
+            if (!RunToolSteps(steps, target, settings, {}, error)) return false;
+            doc.RecordAppliedSteps(steps);
+            return true;
+        });
 }
 
 bool RunDocumentCommand(CPictureDocument& doc, int id) {

@@ -105,6 +105,16 @@ void CPictureDocument::MeasureTime(int stop) {
     else m_elapsed = std::chrono::duration<float>(now - m_counter_start).count();
 }
 
+void CPictureDocument::RecordAppliedSteps(const std::vector<SToolStep>& steps) {
+    std::lock_guard lock(m_applied_guard);
+    m_applied_steps.insert(m_applied_steps.end(), steps.begin(), steps.end());
+}
+
+std::vector<SToolStep> CPictureDocument::AppliedSteps() const {
+    std::lock_guard lock(m_applied_guard);
+    return m_applied_steps;
+}
+
 void CPictureDocument::PostProgress(int percent) { m_host.PostProgress(*this, percent); }
 
 void CPictureDocument::PostOperationFinished() { m_host.PostOperationFinished(*this); }

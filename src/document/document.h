@@ -5,9 +5,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "catalogue/tool_step.h"
 #include "document/histogram.h"
 #include "document/history.h"
 #include "document/mouse_tool_state.h"
@@ -139,6 +141,11 @@ public:
     // Why the last operation failed, once; empty when it worked or was cancelled.
     std::string TakeOperationFailure() { return m_runner.TakeFailure(); }
 
+    // ---- the catalogue tools applied to the picture since it was opened, for a recipe made of them
+    // Called from the worker too. Undo does not take a step back out: the list says what was done.
+    void RecordAppliedSteps(const std::vector<SToolStep>& steps);
+    std::vector<SToolStep> AppliedSteps() const;
+
     // Shown when a command that reads the picture meets a running operation.
     static constexpr const char* kBusyText =
         "An operation is still running on this picture; try again when it has finished.";
@@ -185,6 +192,9 @@ private:
 
     std::chrono::steady_clock::time_point m_counter_start;
     std::atomic<float> m_elapsed{0.0f};
+
+    mutable std::mutex m_applied_guard;
+    std::vector<SToolStep> m_applied_steps;
 
     COperationRunner m_runner{*this};
 };

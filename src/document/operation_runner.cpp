@@ -1,11 +1,13 @@
 #include "document/operation_runner.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "kit/picture.h"
 
 namespace {
 constexpr const char* kUnexplainedFailure = "The operation could not be done on this picture.";
+constexpr long kLastRunningPercent = 99;
 }  // namespace
 
 bool COperationRunner::Start(OperationJob job) {
@@ -62,6 +64,7 @@ void COperationRunner::OperationThread() {
         m_worker_done = true;
     }
     m_op_thread = false;
+    m_wake.notify_all();
 }
 
 std::string COperationRunner::TakeFailure() {
@@ -71,20 +74,27 @@ std::string COperationRunner::TakeFailure() {
 
 long COperationRunner::ReadProgress() {
     std::lock_guard lock(m_picture_guard);
-    return m_worker_done ? 100 : m_doc.GetPicture()->GetProgress();
+    // A job of several steps sees each step reach 100; only the worker's end finishes it.
+    return m_worker_done ? 100 : std::min(m_doc.GetPicture()->GetProgress(), kLastRunningPercent);
 }
 
 void COperationRunner::ProgressWatcher() {
     for (;;) {
         const long progress = ReadProgress();
         if (progress >= 100) break;
-        if (!Pause(kPollInterval)) break;
+        if (!WaitForWorker(kPollInterval)) break;
         m_doc.PostProgress(static_cast<int>(progress));
     }
     // A closing document has no views left to tell.
     if (m_closing) return;
     m_doc.PostProgress(100);
     if (Pause(kFinalPause)) m_doc.PostOperationFinished();
+}
+
+bool COperationRunner::WaitForWorker(std::chrono::milliseconds duration) {
+    std::unique_lock lock(m_picture_guard);
+    m_wake.wait_for(lock, duration, [this] { return m_closing.load() || m_worker_done; });
+    return !m_closing;
 }
 
 bool COperationRunner::Pause(std::chrono::milliseconds duration) {

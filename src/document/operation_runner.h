@@ -58,6 +58,8 @@ private:
     long ReadProgress();
     // Sleeps for duration; false, at once, when the document is closing.
     bool Pause(std::chrono::milliseconds duration);
+    // Sleeps for duration or until the worker has finished; false when the document is closing.
+    bool WaitForWorker(std::chrono::milliseconds duration);
     void JoinThreads();
 
     COperationTarget& m_doc;

@@ -160,3 +160,30 @@ TEST_F(RunnerTest, ClosingDuringAMedianStopsItAndWaitsForBothThreads) {
     // Both threads are gone with the document, and a closing document sends no final messages.
     for (const auto& [message, value] : m_host.Posted()) EXPECT_NE(message, POSTED_FINISHED);
 }
+
+// A job of several steps sees each step raise the progress to 100; the job ends with its worker: the
+// view hears of the end once, after the last step, and with the failure of a later step.
+TEST_F(RunnerTest, AStepReachingAHundredDoesNotEndAJobOfSeveral) {
+    CPictureDocument& doc = Document(SolidPicture(6, 4, {10, 20, 30, 0}));
+    ASSERT_TRUE(doc.StartOperation([](CPicture& picture, std::string& error) {
+        picture.SetProgress(100);
+        std::this_thread::sleep_for(2 * COperationRunner::kPollInterval + COperationRunner::kFinalPause);
+        error = "the second step failed";
+        return false;
+    }));
+    const auto finishes = [this] {
+        size_t count = 0;
+        for (const auto& [message, value] : m_host.Posted()) count += message == POSTED_FINISHED ? 1 : 0;
+        return count;
+    };
+    bool endedEarly = false;
+    while (doc.IsBusy()) {
+        endedEarly = endedEarly || finishes() != 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    WaitForRefresh();
+    EXPECT_FALSE(endedEarly);
+    EXPECT_EQ(finishes(), 1u);
+    EXPECT_EQ(doc.TakeOperationFailure(), "the second step failed");
+    EXPECT_EQ(doc.History().Level(), 0);
+}

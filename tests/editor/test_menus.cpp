@@ -110,7 +110,7 @@ private slots:
             {ID_EDIT_UNDO, ID_EDIT_REDO},
             {ID_VIEW_ZOOM_IN, ID_VIEW_ZOOM_NORMAL, ID_VIEW_ZOOM_OUT},
             {ID_TOOL_MOVE, ID_TOOL_SELECT, ID_TOOL_ZOOM, ID_TOOL_TEXT},
-            {ID_VIEW_HISTOGRAM, ID_PALETTE},
+            {ID_VIEW_HISTOGRAM, ID_PALETTE, ID_APPLY_RECIPE},
             {ID_APP_ABOUT},
         };
         std::vector<int> expected;
